@@ -1,0 +1,79 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "output_path.h"
+#include "separators.h"
+#include "short_id.h"
+
+namespace zorvan {
+
+/// A failure that the run does not catch: the output file could not be
+/// written, or the memo could not be reloaded. Front ends show it in their
+/// exception report.
+class ConversionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// What a run tells its front end, in the order the run does it.
+class ConversionReport {
+public:
+    virtual ~ConversionReport() = default;
+
+    /// The run named the output file because the output path was empty.
+    virtual void OutputPathNamed(std::string_view path) = 0;
+
+    /// A message for the user ("Error!", "El Fichero no contiene datos adecuados", ...).
+    virtual void ShowMessage(std::string_view text) = 0;
+
+    /// Called right before ShowMessage("Error!") with an English account of
+    /// what failed, for front ends that can show it; the window ignores it.
+    virtual void FailureDetail(std::string_view /*detail*/) {}
+
+    /// Whether the run should fill the memo; a front end without a memo says
+    /// no, and the memo steps (and the reload of the written file) are skipped.
+    virtual bool WantsMemo() const { return true; }
+
+    /// Replaces the memo's lines. `text` holds the lines joined by LF, without
+    /// a final line break; it is empty to clear the memo.
+    virtual void ReplaceMemo(std::string_view text) = 0;
+
+    /// Writes the finished import file. The default saves it atomically at
+    /// `path` and throws ConversionError on failure.
+    virtual void WriteOutput(const std::string& path, std::string_view bytes);
+};
+
+/// The four texts of a run, as the window's edit boxes hold them.
+struct ConversionInputs {
+    std::string exportPath;
+    std::string ipAddress;
+    std::string deviceName;
+    std::string outputPath;
+};
+
+/// What a run depends on outside its inputs.
+struct ConversionEnvironment {
+    IdSource& ids;
+    const Clock& clock;
+    Separators separators;
+};
+
+/// How a run ended, for front ends that need an exit status.
+enum class ConversionOutcome {
+    NoExportFile,    ///< nothing at the export path: nothing was done
+    NothingWritten,  ///< the export held no importable data, or failed to load or map
+    Written,         ///< the import file was written
+};
+
+/// Converts the export at `inputs.exportPath` into a device-import file.
+/// Names the output when `inputs.outputPath` is empty, shows the run's
+/// messages, writes the file all or nothing, and reloads the memo from the
+/// file at the output path. Throws ConversionError when writing or reloading
+/// fails.
+ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
+                                ConversionReport& report);
+
+}  // namespace zorvan

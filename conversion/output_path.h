@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvan {
+
+/// A local date and time to the minute.
+struct LocalMinute {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+};
+
+/// Tells the local time; tests replace it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalMinute Now() const = 0;
+};
+
+/// The operating system's local clock.
+class SystemClock final : public Clock {
+public:
+    LocalMinute Now() const override;
+};
+
+/// The export's folder part (up to and including its last "\", "/" or ":"),
+/// then "devicescada", the twelve digits YYYYMMDDhhmm of `now` and ".JSON".
+std::string DefaultOutputPath(std::string_view exportPath, const LocalMinute& now);
+
+/// `DefaultOutputPath` at the current minute of `clock`.
+std::string DefaultOutputPath(std::string_view exportPath, const Clock& clock);
+
+}  // namespace zorvan
