@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the export fuzzer for SECONDS (default 60) and fails on any crash,
+# leak, sanitizer report or input slower than one second.
+#   fuzz/run-fuzz.sh [SECONDS] [more libFuzzer options...]
+# Needs the fuzz preset built: cmake --preset fuzz && cmake --build --preset fuzz
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+fuzzer=build-fuzz/bin/fuzz-convert-export
+work=${FUZZ_WORK:-build-fuzz/fuzz-run}  # FUZZ_WORK lets a long run keep its own folder
+seeds=$work/seeds
+corpus=$work/corpus        # grows across runs; delete it to start afresh
+artifacts=$work/artifacts  # crash-*, leak-*, timeout-*, slow-unit-*, oom-*
+mkdir -p "$seeds" "$corpus"
+rm -rf "$artifacts" && mkdir -p "$artifacts"
+
+# Seeds: the project's own example exports and test fixtures.
+find examples tests -type f -name '*.json' -size -64k -exec cp {} "$seeds"/ \;
+
+log=$work/fuzz.log
+status=0
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$fuzzer" "$corpus" "$seeds" \
+    -dict=fuzz/export.dict -max_total_time="$seconds" -timeout=1 -report_slow_units=1 \
+    -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$artifacts"/ "$@" >"$log" 2>&1 || status=$?
+
+found=$(find "$artifacts" -type f | wc -l)
+if grep -q -E 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: ' "$log" ||
+   [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
+  tail -n 60 "$log"
+  echo "fuzzing failed (exit $status, $found artifacts in $artifacts; full log in $log)" >&2
+  exit 1
+fi
+grep -E '^stat::|Done [0-9]+ runs' "$log" || true
+echo "fuzzing passed: $seconds s without a crash, leak, sanitizer report or slow input"
