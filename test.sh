@@ -10,3 +10,18 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+
+# The same suite again with AddressSanitizer, UndefinedBehaviorSanitizer and
+# leak checking: any report fails the run.
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+# A minute of fuzzing the load-and-convert path, when clang is there.
+if command -v clang++-14 >/dev/null; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz -j "$jobs"
+  fuzz/run-fuzz.sh 60
+else
+  echo "clang++-14 not found: fuzzing skipped"
+fi
