@@ -80,8 +80,36 @@ std::vector<std::string> ProgramResult::ErrorLines() const {
     return lines;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const RunOptions& options) {
+RunningProgram::RunningProgram(int pid, int in, int out, int err, std::string input)
+    : pid_(pid), in_(in), out_(out), err_(err), input_(std::move(input)) {}
+
+RunningProgram::~RunningProgram() {
+    if (!waited_) Wait();
+}
+
+bool RunningProgram::Running() const {
+    if (waited_) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+void RunningProgram::Signal(int signal) const {
+    if (!waited_) ::kill(pid_, signal);
+}
+
+ProgramResult RunningProgram::Wait() {
+    waited_ = true;
+    ProgramResult result;
+    Exchange(in_, out_, err_, std::move(input_), result);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const RunOptions& options) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -110,14 +138,12 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     ::close(out[1]);
     ::close(err[1]);
     ::signal(SIGPIPE, SIG_IGN);
+    return RunningProgram(child, in[1], out[0], err[0], options.standardInput);
+}
 
-    ProgramResult result;
-    Exchange(in[1], out[0], err[0], options.standardInput, result);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
+    return StartProgram(program, arguments, options).Wait();
 }
 
 std::string BuiltProgram(const std::string& name) {

@@ -22,6 +22,35 @@ struct RunOptions {
     long fileSizeLimit = -1;  ///< RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored; -1 for none
 };
 
+/// A program started by StartProgram. Its outputs are collected only in
+/// Wait, so it may stall once it has filled a pipe (64 KiB) before then.
+class RunningProgram {
+public:
+    RunningProgram(int pid, int in, int out, int err, std::string input);
+    /// Waits for the program when Wait was not called.
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    /// Whether the program has not ended yet (it is not reaped until Wait).
+    bool Running() const;
+    /// Sends `signal` to the program, unless it has already been waited for.
+    void Signal(int signal) const;
+    /// Feeds standard input, collects both outputs and waits for the end.
+    /// Call it once.
+    ProgramResult Wait();
+
+private:
+    int pid_;
+    int in_, out_, err_;
+    std::string input_;
+    bool waited_ = false;
+};
+
+/// Starts `program` with `arguments` and returns while it runs.
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const RunOptions& options = {});
+
 /// Runs `program` with `arguments` and waits for it to end.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const RunOptions& options = {});
