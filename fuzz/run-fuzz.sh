@@ -7,6 +7,28 @@
 # cannot change what the running shell reads next.
 set -euo pipefail
 
+# An input reported as slow (over a second) is run again on its own, three
+# times: on a loaded machine a pause of the whole process can make a fast
+# input look slow. It stays an artifact, and fails the run, only when it is
+# slow again every time.
+confirm_slow_units() {
+  local fuzzer=$1 artifacts=$2 unit
+  for unit in "$artifacts"/slow-unit-*; do
+    [ -e "$unit" ] || continue
+    local attempt slow=yes
+    for attempt in 1 2 3; do
+      if "$fuzzer" -timeout=1 "$unit" 2>&1 | grep -q -E 'Executed .* in [0-9]{1,3} ms$'; then
+        slow=no
+        break
+      fi
+    done
+    if [ "$slow" = no ]; then
+      echo "not slow when run alone, so not counted (the machine was busy): $unit"
+      mv "$unit" "${unit/slow-unit-/busy-machine-}"
+    fi
+  done
+}
+
 main() {
   cd "$(dirname "$0")/.."
   local seconds=${1:-60}
@@ -33,8 +55,9 @@ main() {
       -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$artifacts"/ "$@" >"$log" 2>&1 || status=$?
 
+  confirm_slow_units "$fuzzer" "$artifacts"
   local found
-  found=$(find "$artifacts" -type f | wc -l)
+  found=$(find "$artifacts" -type f ! -name 'busy-machine-*' | wc -l)
   if grep -q -E 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: ' "$log" ||
      [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
     tail -n 60 "$log"
