@@ -74,6 +74,11 @@ void ConversionReport::WriteOutput(const std::string& path, std::string_view byt
 
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report) {
+    return ConvertExport(inputs, env, report, nullptr);
+}
+
+ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
+                                ConversionReport& report, DeviceTreeStep* step) {
     if (!IsExistingFile(inputs.exportPath)) return ConversionOutcome::NoExportFile;
 
     std::string outputPath = inputs.outputPath;
@@ -87,6 +92,7 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
 
     ConversionOutcome outcome = ConversionOutcome::NothingWritten;
     if (deviceCreated) {
+        if (step != nullptr) tree = step->Apply(std::move(tree));
         const std::string bytes = ImportFileBytes(*tree);
         tree.reset();  // the text is all that is needed from here on
         report.WriteOutput(outputPath, bytes);

@@ -36,18 +36,6 @@ bool IsEmpty(element value) {
     return false;
 }
 
-/// The account of a failed variable: its position and, when it has one, its name.
-std::string VariableLabel(std::size_t position, const std::vector<RecognisedMember>& members) {
-    std::string label = "variables[" + std::to_string(position) + "]";
-    for (const auto& member : members) {
-        if (member.key == RecognisedKey::Variable && member.value.is_string()) {
-            label += ' ';
-            AppendJsonString(label, TextOf(member.value));
-        }
-    }
-    return label;
-}
-
 /// Builds the tag record of one variable object and, on the first
 /// recognised key of the run, the device record.
 class VariableMapper {
@@ -100,6 +88,17 @@ void MapVariables(element variables, VariableMapper& mapper) {
 }
 
 }  // namespace
+
+std::string VariableLabel(std::size_t position, const std::vector<RecognisedMember>& members) {
+    std::string label = "variables[" + std::to_string(position) + "]";
+    for (const auto& member : members) {
+        if (member.key == RecognisedKey::Variable && member.value.is_string()) {
+            label += ' ';
+            AppendJsonString(label, TextOf(member.value));
+        }
+    }
+    return label;
+}
 
 std::vector<RecognisedMember> RecognisedMembers(simdjson::dom::object variable) {
     std::vector<RecognisedMember> members;
