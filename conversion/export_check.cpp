@@ -1,5 +1,6 @@
 #include "export_check.h"
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -22,14 +23,28 @@ constexpr std::string_view kNoFile = ", so no file would be written";
 constexpr double kLowestAddress = 1;
 constexpr double kHighestAddress = 65536;
 
-/// A member's value as the findings show it: the string quoted, else its kind.
-std::string Shown(const FieldValue& value) {
-    return value.isString ? JsonString(value.text) : "(a JSON " + std::string(value.kindName) + ")";
-}
-
 std::optional<std::string> StringValue(const FieldValue& value) {
     if (!value.isString) return std::nullopt;
     return std::string(value.text);
+}
+
+/// The text a member's rule looks at: its string value, or for
+/// "valueConverters" the first converter.
+std::optional<std::string> RuleText(const RecognisedMember& member) {
+    const FieldValue value = ReadFieldValue(member.value);
+    if (member.key != RecognisedKey::ValueConverters) return StringValue(value);
+    simdjson::dom::array converters;
+    if (member.value.get_array().get(converters) || !value.isNonEmptyArray) return std::nullopt;
+    if (!(*converters.begin()).is_string()) return std::nullopt;
+    return std::string(value.firstElementText);
+}
+
+/// A member as the findings show it: its name, then the text its rule looks
+/// at, or its JSON kind when that is no text (`modbusAddress "9"`, `dataType (a JSON number)`).
+std::string Shown(const RecognisedMember& member) {
+    std::string shown(KeyName(member.key));
+    if (const auto text = RuleText(member)) return shown + " " + JsonString(*text);
+    return shown + " (a JSON " + std::string(ReadFieldValue(member.value).kindName) + ")";
 }
 
 /// The string held by field `name` of `object`, if it is there as a string.
@@ -39,10 +54,12 @@ std::optional<std::string> StringField(const JsonTree& tree, JsonTree::NodeId ob
     return std::string(tree.Value(field));
 }
 
-bool IsWholeRegister(std::string_view addressText, const Separators& separators) {
+/// What is wrong with a tag's address as a Modbus register number; empty when nothing.
+std::string_view AddressProblem(std::string_view addressText, const Separators& separators) {
     const auto address = ReadNumber(addressText, separators);
-    return address && *address >= kLowestAddress && *address <= kHighestAddress &&
-           *address == static_cast<double>(static_cast<long long>(*address));
+    if (!address || *address != std::floor(*address)) return "not a whole number";
+    if (*address < kLowestAddress || *address > kHighestAddress) return "outside 1 to 65536";
+    return {};
 }
 
 /// Where the tags seen so far stand, to tell when two of them share a name
@@ -172,7 +189,7 @@ private:
         CheckFinding finding{severity, variable.place, variable.position, variable.text, {}, {}, std::move(message)};
         if (member != nullptr) {
             finding.member = std::string(KeyName(member->key));
-            finding.value = StringValue(ReadFieldValue(member->value));
+            finding.value = RuleText(*member);
         }
         Add(std::move(finding));
     }
@@ -223,9 +240,7 @@ private:
         for (std::string_view scadaType : known) {
             if (*type == scadaType) return;
         }
-        std::string message = Shown(ReadFieldValue(source->value));
-        message = std::string(KeyName(source->key)) + " " + message + " gives type " + JsonString(*type) +
-                  ", not a SCADA Modbus type";
+        std::string message = Shown(*source) + " gives type " + JsonString(*type) + ", not a SCADA Modbus type";
         if (!type->empty()) message += "; nearest: " + std::string(NearestName(*type, known)) + "?";
         Report(FindingSeverity::Warning, variable, source, std::move(message));
     }
@@ -237,7 +252,7 @@ private:
         }
         const FieldValue value = ReadFieldValue(member->value);
         if (RegisterPrefix(value.text)) return;
-        std::string message = "modbusRegType " + Shown(value) + " is not a register type, so its tag gets no memaddress";
+        std::string message = Shown(*member) + " is not a register type, so its tag gets no memaddress";
         if (!value.text.empty()) message += "; nearest: " + std::string(NearestName(value.text, RegisterTypes())) + "?";
         Report(FindingSeverity::Warning, variable, member, std::move(message));
     }
@@ -248,10 +263,11 @@ private:
             return;
         }
         const auto address = StringField(tag, tag.Root(), "address");
-        if (!address || IsWholeRegister(*address, separators_)) return;  // a failed rule is already an error
+        if (!address) return;  // the rule failed, which is an error already
+        const std::string_view problem = AddressProblem(*address, separators_);
+        if (problem.empty()) return;
         Report(FindingSeverity::Warning, variable, member,
-               "modbusAddress " + Shown(ReadFieldValue(member->value)) + " gives address " + JsonString(*address) +
-                   ", not a whole number from 1 to 65536");
+               Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(problem));
     }
 
     void CheckShared(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember,
@@ -260,7 +276,7 @@ private:
         if (name) {
             if (const auto first = shared_.NameUsedBy(*name, variable.place)) {
                 Report(FindingSeverity::Warning, variable, nameMember,
-                       "variable " + Shown(ReadFieldValue(nameMember->value)) + " gives name " + JsonString(*name) +
+                       Shown(*nameMember) + " gives name " + JsonString(*name) +
                            ", as does " + *first);
             }
         }
@@ -269,7 +285,7 @@ private:
         if (address && memaddress) {
             if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
                 Report(FindingSeverity::Warning, variable, addressMember,
-                       "modbusAddress " + Shown(ReadFieldValue(addressMember->value)) + " gives address " +
+                       Shown(*addressMember) + " gives address " +
                            JsonString(*address) + " in memaddress " + JsonString(*memaddress) + ", as does " + *first);
             }
         }
