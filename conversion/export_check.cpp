@@ -201,7 +201,7 @@ private:
 
     /// Applies every recognised member's rule to a scratch tag record, going
     /// on past failing members, then looks at the fields the tag ended up with.
-    void CheckTag(const std::vector<RecognisedMember>& members, std::size_t position) {
+    void CheckTag(const RecognisedMemberList& members, std::size_t position) {
         Variable variable{VariableLabel(position, members), position, std::nullopt};
         for (const auto& member : members) {
             if (member.key == RecognisedKey::Variable) variable.text = StringValue(ReadFieldValue(member.value));
