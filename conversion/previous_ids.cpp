@@ -17,6 +17,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void Fail(const std::string& why) { throw PreviousImportError("the earlier import " + why); }
 
+/// A record of the array that is not what a device or tag record must be.
+[[noreturn]] void FailRecord(const std::string& why) { Fail("is not an array of device records: " + why); }
+
 /// A field as text: a string's value, or an integer's digits; nullopt otherwise.
 std::optional<std::string> FieldText(simdjson::dom::object record, std::string_view name) {
     element value;
@@ -32,13 +35,13 @@ std::optional<std::string> FieldText(simdjson::dom::object record, std::string_v
 
 std::string RequiredId(simdjson::dom::object record, const std::string& what) {
     std::string_view id;
-    if (record["id"].get_string().get(id) || id.empty()) Fail(what + " has no \"id\" text");
+    if (record["id"].get_string().get(id) || id.empty()) FailRecord(what + " has no \"id\" text");
     return std::string(id);
 }
 
 simdjson::dom::object RecordObject(element value, const std::string& what) {
     simdjson::dom::object record;
-    if (value.get_object().get(record)) Fail(what + " is not an object");
+    if (value.get_object().get(record)) FailRecord(what + " is not an object");
     return record;
 }
 
@@ -60,7 +63,7 @@ std::vector<PreviousTag> ReadTags(simdjson::dom::object device, const std::strin
         std::size_t position = 0;
         for (element tag : inOrder) tags.push_back(ReadTag(tag, what + " tag [" + std::to_string(position++) + "]"));
     } else {
-        Fail(what + " has \"tags\" that are neither an object nor an array");
+        FailRecord(what + " has \"tags\" that are neither an object nor an array");
     }
     return tags;
 }
