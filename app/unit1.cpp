@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QScreen>
 
@@ -47,6 +48,10 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
       separators_(RegionalSeparators(QLocale::system())) {
     LoadWindowResources();
     ui->setupUi(this);
+    // Labels take the size of their text in the font in use, as they grow with it.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
+        label->adjustSize();
+    }
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
