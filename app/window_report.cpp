@@ -3,7 +3,9 @@
 #include <utility>
 
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace zorvan {
 
@@ -11,6 +13,28 @@ namespace {
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// Puts `text` into `memo` as a new document. Filling a document that no
+/// view lays out yet, without undo steps, takes much less time than setting
+/// the text of the shown one; the memo's text settings carry over.
+void ReplaceDocumentText(QPlainTextEdit& memo, const QString& text) {
+    QTextDocument* old = memo.document();
+    auto* document = new QTextDocument(&memo);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(old->defaultFont());
+    document->setDefaultTextOption(old->defaultTextOption());
+    document->setDocumentMargin(old->documentMargin());
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(text);
+    document->setUndoRedoEnabled(true);
+    // The first document belongs to the memo's inner control, which frees it
+    // when it is replaced; the ones made here are freed here.
+    const bool madeHere = old->parent() == &memo;
+    memo.setDocument(document);
+    if (madeHere) {
+        delete old;
+    }
 }
 
 }  // namespace
@@ -37,7 +61,7 @@ void WindowReport::ShowPendingMemo() {
     }
     const QString text = FromUtf8(*pendingMemo_);
     pendingMemo_.reset();
-    memo_.setPlainText(text);
+    ReplaceDocumentText(memo_, text);
 }
 
 }  // namespace zorvan

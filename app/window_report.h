@@ -18,8 +18,9 @@ namespace zorvan {
 ///
 /// The run replaces the memo twice in a row (after writing and after reloading
 /// the file); laying out megabytes of text twice would freeze the window, so
-/// the memo text is kept and put into the memo only before anything else
-/// reaches the user (a message) and by `ShowPendingMemo` when the run ends.
+/// the memo text is kept and put into the memo, in one piece, only before
+/// anything else reaches the user (a message) and by `ShowPendingMemo` when
+/// the run ends.
 class WindowReport final : public ConversionReport {
 public:
     WindowReport(QLineEdit& outputPath, QPlainTextEdit& memo, std::function<void(const QString&)> showMessage);

@@ -208,6 +208,19 @@ TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
     EXPECT_EQ(memo, MemoOf(zorvan::testing::ReadBytes(outputPath)));
     EXPECT_EQ(harness.Memo().blockCount(), memo.count(QLatin1Char('\n')) + 1);
     EXPECT_TRUE(memo.contains(QStringLiteral("\"name\": \"V1999\"")));
+
+    // The memo keeps wrapping like a fresh one, and stays editable with its own undo.
+    const QPlainTextEdit fresh;
+    EXPECT_EQ(harness.Memo().wordWrapMode(), fresh.wordWrapMode());
+    EXPECT_EQ(harness.Memo().document()->defaultTextOption().wrapMode(), fresh.document()->defaultTextOption().wrapMode());
+    EXPECT_EQ(harness.Memo().lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(harness.Memo().font(), fresh.font());
+    harness.Memo().setFocus();
+    harness.Memo().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&harness.Memo(), QStringLiteral("!"));
+    EXPECT_TRUE(harness.Memo().toPlainText().endsWith(QStringLiteral("]!")));
+    harness.Memo().undo();
+    EXPECT_EQ(harness.Memo().toPlainText(), memo) << "undo goes back to the converted text, not before it";
 }
 
 }  // namespace

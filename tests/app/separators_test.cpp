@@ -33,6 +33,12 @@ TEST(RegionalSeparators, TheWindowTakesTheSystemsAndReadsThemAgainWhenTheyChange
     const Separators system = RegionalSeparators(QLocale::system());
     EXPECT_EQ(harness.window.NumberSeparators().decimal, system.decimal);
     EXPECT_EQ(harness.window.NumberSeparators().thousands, system.thousands);
+    // CTest also runs this in a Spanish (Spain) locale, where they differ from
+    // the library's defaults.
+    if (const QByteArray decimal = qgetenv("ZORVAN_EXPECTED_DECIMAL"); !decimal.isEmpty()) {
+        EXPECT_EQ(harness.window.NumberSeparators().decimal, decimal.toStdString());
+        EXPECT_EQ(harness.window.NumberSeparators().thousands, qgetenv("ZORVAN_EXPECTED_THOUSANDS").toStdString());
+    }
 
     // The window must not keep a copy that a locale change leaves stale: put
     // in other separators by hand, announce a change, and see the system's
