@@ -19,6 +19,8 @@
 namespace zorvan {
 namespace {
 
+using test::Q;
+
 using test::ShownBox;
 
 const QString kNothingWritten =
@@ -51,10 +53,6 @@ QString MemoOf(const std::string& fileBytes) {
 std::string WithoutIdentifiers(const std::string& text) {
     static const std::regex id("[0-9a-f]{8}-[0-9a-f]{8}");
     return std::regex_replace(text, id, "<id>");
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 class Convert : public ::testing::Test {

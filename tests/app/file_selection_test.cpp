@@ -13,9 +13,7 @@
 namespace zorvan {
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using test::Q;
 
 /// Whether `output` is `DefaultOutputPath` of `exportPath` at one of the two
 /// minutes around the click.

@@ -16,11 +16,6 @@
 namespace zorvan {
 namespace {
 
-qreal ExpectedPixelRatio() {
-    const QByteArray told = qgetenv("ZORVAN_EXPECTED_PIXEL_RATIO");
-    return told.isEmpty() ? 1.0 : told.toDouble();
-}
-
 struct Placed {
     const char* name;
     QRect at120Ppi;
@@ -61,7 +56,7 @@ class Geometry : public ::testing::Test {
 protected:
     void SetUp() override {
         ratio = harness.window.devicePixelRatioF();
-        ASSERT_DOUBLE_EQ(ratio, ExpectedPixelRatio());
+        ASSERT_DOUBLE_EQ(ratio, test::ExpectedPixelRatio());
         tolerance = ratio == 1.0 ? 0 : 1;
         harness.window.show();
     }

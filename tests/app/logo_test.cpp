@@ -32,18 +32,12 @@ TEST(Logo, FitPictureShrinksProportionallyCentresAndNeverEnlarges) {
     }
 }
 
-/// The pixel ratio the run was started with; 1 unless told otherwise.
-qreal ExpectedPixelRatio() {
-    const QByteArray told = qgetenv("ZORVAN_EXPECTED_PIXEL_RATIO");
-    return told.isEmpty() ? 1.0 : told.toDouble();
-}
-
 TEST(Logo, IsDrawnCentredInThePanelAtTheScreenDensity) {
     test::WindowHarness harness;
     auto& logo = harness.Control<LogoView>("Image1");
-    ASSERT_DOUBLE_EQ(logo.devicePixelRatioF(), ExpectedPixelRatio());
+    ASSERT_DOUBLE_EQ(logo.devicePixelRatioF(), test::ExpectedPixelRatio());
     ASSERT_EQ(logo.Picture().size(), QSize(2152, 1054)) << "decoded when the window is created";
-    if (ExpectedPixelRatio() == 1.25) {
+    if (test::ExpectedPixelRatio() == 1.25) {
         EXPECT_EQ(logo.DrawnRect(), QRect(117, 0, 567, 278));
     } else {
         EXPECT_EQ(logo.DrawnRect(), QRect(94, 0, 453, 222));

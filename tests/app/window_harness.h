@@ -53,6 +53,18 @@ private:
     QString MemoText(QWidget* parent) const;
 };
 
+/// A UTF-8 text as a Qt text.
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+/// The device-pixel ratio this run was started with (CTest sets
+/// ZORVAN_EXPECTED_PIXEL_RATIO next to QT_SCALE_FACTOR); 1 otherwise.
+inline qreal ExpectedPixelRatio() {
+    const QByteArray told = qgetenv("ZORVAN_EXPECTED_PIXEL_RATIO");
+    return told.isEmpty() ? 1.0 : told.toDouble();
+}
+
 /// A fresh main window on the recorder.
 class WindowHarness {
 public:
