@@ -7,13 +7,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
 
 #include "box_texts.h"
 #include "conversion/convert_export.h"
+#include "conversion/file_system.h"
 #include "conversion/output_path.h"
 #include "regional_separators.h"
 #include "ui_unit1.h"
@@ -83,7 +83,7 @@ void TForm1::Button5Click() {
         ShowMessageBox(QStringLiteral("No se ha seleccionado fichero"));
         return;
     }
-    if (QFileInfo(OpenDialog1.FileName).isFile()) {
+    if (IsExistingFile(Utf8(OpenDialog1.FileName))) {
         ui->Edit1->setText(OpenDialog1.FileName);
     }
     ui->Edit4->setText(QString::fromStdString(DefaultOutputPath(Utf8(ui->Edit1->text()), SystemClock())));
