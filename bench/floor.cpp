@@ -7,13 +7,13 @@
 
 #include <simdjson.h>
 
+#include "decimal_count.h"
+
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -23,11 +23,6 @@ constexpr std::string_view kUsage =
 
 /// Nesting limit of the converter's parser: 1000 containers load, 1001 fail.
 constexpr std::size_t kMaxDepth = 1000;
-
-bool ParseByteCount(std::string_view text, std::size_t& count) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
-  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
 
 /// Writes `byte_count` bytes of filler text to `path`; false with a message on failure.
 bool WriteFiller(const char* path, std::size_t byte_count) {
@@ -49,7 +44,7 @@ bool WriteFiller(const char* path, std::size_t byte_count) {
 
 int main(int argc, char** argv) {
   std::size_t byte_count = 0;
-  if (argc != 4 || !ParseByteCount(argv[2], byte_count)) {
+  if (argc != 4 || !ParseDecimalCount(argv[2], byte_count)) {
     std::fputs(kUsage.data(), stderr);
     return 2;
   }

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "decimal_count.h"
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -95,11 +97,6 @@ void WriteExport(BufferedWriter& out, std::uint64_t variable_count) {
   out.Append(variable_count == 0 ? " ]\n}\n" : "\n  ]\n}\n");
 }
 
-bool ParseCount(std::string_view text, std::uint64_t& count) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
-  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
 /// Writes the document to the named file, removing it again if any write fails.
 int WriteToFile(const char* path, std::uint64_t variable_count) {
   std::FILE* stream = std::fopen(path, "wb");
@@ -132,7 +129,7 @@ int WriteToStandardOutput(std::uint64_t variable_count) {
 
 int main(int argc, char** argv) {
   std::uint64_t variable_count = 0;
-  if (argc != 3 || !ParseCount(argv[1], variable_count)) {
+  if (argc != 3 || !ParseDecimalCount(argv[1], variable_count)) {
     std::fputs(kUsage.data(), stderr);
     return 2;
   }
