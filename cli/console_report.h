@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "conversion/convert_export.h"
+
+namespace zorvan::cli {
+
+/// Shows a run's messages as lines on standard error and, when asked to,
+/// writes the import file to standard output instead of to a file.
+class ConsoleReport final : public ConversionReport {
+public:
+    explicit ConsoleReport(bool writeToStandardOutput) : toStandardOutput_(writeToStandardOutput) {}
+
+    void OutputPathNamed(std::string_view /*path*/) override {}
+    void ShowMessage(std::string_view text) override;
+    void FailureDetail(std::string_view detail) override { detail_ = detail; }
+    bool WantsMemo() const override { return false; }
+    void ReplaceMemo(std::string_view /*text*/) override {}
+    void WriteOutput(const std::string& path, std::string_view bytes) override;
+
+    /// Where the file went: the path it was written to, or empty.
+    const std::string& WrittenPath() const { return writtenPath_; }
+
+private:
+    bool toStandardOutput_;
+    std::string detail_;
+    std::string writtenPath_;
+};
+
+/// Prints `text` and a line break to `stream`.
+void PrintLine(std::FILE* stream, std::string_view text);
+
+}  // namespace zorvan::cli

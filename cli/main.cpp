@@ -1,0 +1,110 @@
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_report.h"
+#include "conversion/convert_export.h"
+#include "system_separators.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace zorvan::cli {
+namespace {
+
+constexpr int kConverted = 0;
+constexpr int kNotConverted = 1;
+constexpr int kUsageError = 2;
+constexpr std::string_view kStandardOutput = "-";
+
+struct Options {
+    ConversionInputs inputs;
+    std::optional<std::string> decimalSeparator;
+    std::optional<std::string> thousandsSeparator;
+};
+
+void DefineOptions(CLI::App& app, Options& options) {
+    app.description("Converts a Zorvan device export (JSON) into a Zorvan SCADA device-import file.");
+    app.add_option("EXPORT", options.inputs.exportPath, "The export document to convert")->required();
+    app.add_option("--ip", options.inputs.ipAddress, "IP address of the device (default: empty)");
+    app.add_option("--name", options.inputs.deviceName, "Device name (default: ZORVAN)");
+    app.add_option("-o,--output", options.inputs.outputPath,
+                   "Import file to write, or - for standard output (default: devicescadaYYYYMMDDhhmm.JSON "
+                   "beside the export)");
+    app.add_option("--decimal-separator", options.decimalSeparator,
+                   "Decimal separator for reading addresses (default: from the locale)");
+    app.add_option("--thousands-separator", options.thousandsSeparator,
+                   "Thousands separator for reading addresses (default: from the locale)");
+    app.set_version_flag("--version", std::string("zorvan-convert ") + ZORVAN_VERSION);
+}
+
+Separators ChosenSeparators(const Options& options) {
+    Separators separators = SystemSeparators();
+    if (options.decimalSeparator) separators.decimal = *options.decimalSeparator;
+    if (options.thousandsSeparator) separators.thousands = *options.thousandsSeparator;
+    return separators;
+}
+
+int Convert(const Options& options) {
+    const bool toStandardOutput = options.inputs.outputPath == kStandardOutput;
+    ConsoleReport report(toStandardOutput);
+    RandomIdSource ids;
+    SystemClock clock;
+    const ConversionEnvironment env{ids, clock, ChosenSeparators(options)};
+    try {
+        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report);
+        if (outcome == ConversionOutcome::NoExportFile) {
+            PrintLine(stderr, "no file at " + options.inputs.exportPath);
+            return kNotConverted;
+        }
+        if (outcome != ConversionOutcome::Written) return kNotConverted;
+    } catch (const std::exception& failure) {
+        PrintLine(stderr, failure.what());
+        return kNotConverted;
+    }
+    if (!toStandardOutput) PrintLine(stdout, report.WrittenPath());
+    return kConverted;
+}
+
+int Run(int argc, const char* const* argv) {
+    CLI::App app{"zorvan-convert"};
+    Options options;
+    DefineOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kUsageError;
+    }
+    return Convert(options);
+}
+
+}  // namespace
+}  // namespace zorvan::cli
+
+#ifdef _WIN32
+// Arguments come from the UTF-16 command line so that any file name works.
+int wmain(int argc, wchar_t** wargv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, utf8.data(), size, nullptr, nullptr);
+        arguments.push_back(std::move(utf8));
+    }
+    std::vector<const char*> argv;
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    return zorvan::cli::Run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return zorvan::cli::Run(argc, argv); }
+#endif

@@ -1,0 +1,59 @@
+#include "device_record.h"
+
+namespace zorvan {
+namespace {
+
+constexpr std::string_view kDefaultDeviceName = "ZORVAN";
+constexpr std::string_view kDefaultSlaveId = "1";
+
+void SetString(JsonTree& tree, std::initializer_list<std::string_view> path, std::string_view text) {
+    tree.SetString(tree.Place(tree.Root(), path), text);
+}
+
+void SetNumber(JsonTree& tree, std::initializer_list<std::string_view> path, std::string_view digits) {
+    tree.SetNumberText(tree.Place(tree.Root(), path), digits);
+}
+
+void SetNull(JsonTree& tree, std::initializer_list<std::string_view> path) {
+    tree.SetNull(tree.Place(tree.Root(), path));
+}
+
+}  // namespace
+
+void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_view deviceName,
+                        std::string_view slaveText, IdSource& ids) {
+    SetString(tree, {"id"}, "d_" + ids.NextShortId());
+    SetString(tree, {"property", "address"}, ipAddress);
+    SetNull(tree, {"property", "port"});
+    SetNull(tree, {"property", "slot"});
+    SetNull(tree, {"property", "rack"});
+    SetString(tree, {"property", "slaveid"}, slaveText.empty() ? kDefaultSlaveId : slaveText);
+    // Whole numbers: their number text is the same digits in every region.
+    SetNumber(tree, {"property", "baudrate"}, "9600");
+    SetNumber(tree, {"property", "databits"}, "8");
+    SetNumber(tree, {"property", "stopbits"}, "1");
+    SetString(tree, {"property", "parity"}, "None");
+    tree.SetBoolean(tree.Place(tree.Root(), {"enabled"}), true);
+    SetString(tree, {"name"}, deviceName.empty() ? kDefaultDeviceName : deviceName);
+    SetString(tree, {"type"}, "ModbusTCP");
+    SetNumber(tree, {"polling"}, "1000");
+}
+
+std::string TagKey(std::string_view tagId) {
+    std::string key = "t_";
+    key += tagId;
+    return key;
+}
+
+JsonTree::NodeId SetTagIdField(JsonTree& tree, std::string_view tagId) {
+    const std::string key = TagKey(tagId);
+    const JsonTree::NodeId tag = tree.Place(tree.Root(), {"tags", key});
+    tree.SetString(tree.PlaceMember(tag, "id"), key);
+    return tag;
+}
+
+JsonTree::NodeId PlaceTagField(JsonTree& tree, std::string_view tagId, std::string_view field) {
+    return tree.Place(tree.Root(), {"tags", TagKey(tagId), field});
+}
+
+}  // namespace zorvan

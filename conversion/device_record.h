@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json_tree.h"
+#include "short_id.h"
+
+namespace zorvan {
+
+/// Fills the root of `tree` with the device record: "id" ("d_" and a fresh
+/// short identifier), "property" (address, port, slot, rack, slaveid,
+/// baudrate, databits, stopbits, parity), "enabled", "name" (ZORVAN when
+/// `deviceName` is empty), "type" and "polling". An empty `slaveText` gives
+/// slave id "1".
+void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_view deviceName,
+                        std::string_view slaveText, IdSource& ids);
+
+/// The member name of a tag record, "t_" followed by its short identifier.
+std::string TagKey(std::string_view tagId);
+
+/// Sets tags/t_<id>/id to "t_<id>" and returns the tag record's node.
+JsonTree::NodeId SetTagIdField(JsonTree& tree, std::string_view tagId);
+
+/// Places tags/t_<id>/<field> and returns its node.
+JsonTree::NodeId PlaceTagField(JsonTree& tree, std::string_view tagId, std::string_view field);
+
+}  // namespace zorvan

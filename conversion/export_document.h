@@ -1,0 +1,43 @@
+#pragma once
+
+#include <simdjson.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace zorvan {
+
+/// The export document could not be loaded; what() tells why in English.
+class LoadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Containers may nest this deep; one level more fails to load.
+constexpr std::size_t kMaxNesting = 1000;
+
+/// An export document loaded into simdjson's DOM. Its root is an object or
+/// an array; the elements it hands out live as long as the document.
+class ExportDocument {
+public:
+    /// Loads and parses the file at `path`. Throws LoadFailure when the file
+    /// cannot be read, begins with a byte-order mark, is not valid JSON
+    /// (UTF-8, at most kMaxNesting containers deep, only whitespace after the
+    /// root) or has a root that is neither object nor array.
+    explicit ExportDocument(const std::string& path);
+
+    // The DOM's elements point into the parser: the document never moves.
+    ExportDocument(const ExportDocument&) = delete;
+    ExportDocument& operator=(const ExportDocument&) = delete;
+
+    simdjson::dom::element Root() const { return root_; }
+
+private:
+    void Parse();
+
+    std::string bytes_;
+    simdjson::dom::parser parser_;
+    simdjson::dom::element root_;
+};
+
+}  // namespace zorvan

@@ -1,0 +1,172 @@
+#include "export_walk.h"
+
+#include <array>
+
+#include "device_record.h"
+#include "export_document.h"
+#include "json_text.h"
+
+namespace zorvan {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+std::string_view KindName(element_type type) {
+    switch (type) {
+        case element_type::ARRAY: return "array";
+        case element_type::OBJECT: return "object";
+        case element_type::STRING: return "string";
+        case element_type::BOOL: return "boolean";
+        case element_type::NULL_VALUE: return "null";
+        default: return "number";
+    }
+}
+
+std::string_view TextOf(element value) {
+    std::string_view text;
+    return value.get_string().get(text) ? std::string_view{} : text;
+}
+
+bool IsEmpty(element value) {
+    simdjson::dom::object object;
+    if (!value.get_object().get(object)) return object.begin() == object.end();
+    simdjson::dom::array array;
+    if (!value.get_array().get(array)) return array.begin() == array.end();
+    return false;
+}
+
+/// The account of a failed variable: its position and, when it has one, its name.
+std::string VariableLabel(std::size_t position, const std::vector<RecognisedMember>& members) {
+    std::string label = "variables[" + std::to_string(position) + "]";
+    for (const auto& member : members) {
+        if (member.key == RecognisedKey::Variable && member.value.is_string()) {
+            label += ' ';
+            AppendJsonString(label, TextOf(member.value));
+        }
+    }
+    return label;
+}
+
+/// Builds the tag record of one variable object and, on the first
+/// recognised key of the run, the device record.
+class VariableMapper {
+public:
+    VariableMapper(const DeviceInputs& device, IdSource& ids, const Separators& separators, JsonTree& tree)
+        : device_(device), ids_(ids), separators_(separators), tree_(tree) {}
+
+    void SetSlaveText(std::string_view slave) { slave_ = slave; }
+    bool DeviceCreated() const { return deviceCreated_; }
+
+    void Map(simdjson::dom::object variable, std::size_t position) {
+        // Every non-empty object draws an identifier, also one without a recognised key.
+        const std::string tagId = ids_.NextShortId();
+        const auto members = RecognisedMembers(variable);
+        try {
+            for (const auto& member : members) {
+                EnsureDevice();
+                const JsonTree::NodeId tag = SetTagIdField(tree_, tagId);
+                ApplyFieldRule(tree_, tag, member.key, ReadFieldValue(member.value), separators_);
+            }
+        } catch (const MappingFailure& failure) {
+            throw MappingFailure(VariableLabel(position, members) + ": " + failure.what());
+        }
+    }
+
+private:
+    void EnsureDevice() {
+        if (deviceCreated_) return;
+        CreateDeviceRecord(tree_, device_.ipAddress, device_.deviceName, slave_, ids_);
+        deviceCreated_ = true;
+    }
+
+    const DeviceInputs& device_;
+    IdSource& ids_;
+    const Separators& separators_;
+    JsonTree& tree_;
+    std::string_view slave_;
+    bool deviceCreated_ = false;
+};
+
+void MapVariables(element variables, VariableMapper& mapper) {
+    simdjson::dom::array entries;
+    if (variables.get_array().get(entries)) return;
+    std::size_t position = 0;
+    for (element entry : entries) {
+        simdjson::dom::object variable;
+        if (!entry.get_object().get(variable) && variable.begin() != variable.end()) mapper.Map(variable, position);
+        ++position;
+    }
+}
+
+}  // namespace
+
+std::vector<RecognisedMember> RecognisedMembers(simdjson::dom::object variable) {
+    std::vector<RecognisedMember> members;
+    std::array<int, 5> slotOf{-1, -1, -1, -1, -1};
+    for (auto field : variable) {
+        const auto key = RecogniseKey(field.key);
+        if (!key) continue;
+        int& slot = slotOf[static_cast<std::size_t>(*key)];
+        if (slot < 0) {
+            slot = static_cast<int>(members.size());
+            members.push_back({*key, field.value});
+        } else {
+            members[static_cast<std::size_t>(slot)].value = field.value;
+        }
+    }
+    return members;
+}
+
+FieldValue ReadFieldValue(element value) {
+    FieldValue field;
+    field.isString = value.is_string();
+    field.text = TextOf(value);
+    field.kindName = KindName(value.type());
+    simdjson::dom::array array;
+    if (!value.get_array().get(array)) {
+        auto first = array.begin();
+        if (first != array.end()) {
+            field.isNonEmptyArray = true;
+            field.firstElementText = TextOf(*first);
+        }
+    }
+    return field;
+}
+
+RootMembers ReadRootMembers(simdjson::dom::object root) {
+    RootMembers members;
+    for (auto field : root) {
+        if (field.key == "modbusSlave") {
+            if (!members.hasSlave) members.slaveFirst = !members.hasVariables;
+            members.hasSlave = true;
+            members.slave = field.value;
+        } else if (field.key == "variables") {
+            members.hasVariables = true;
+            members.variables = field.value;
+        }
+    }
+    return members;
+}
+
+WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& device, IdSource& ids,
+                           const Separators& separators, JsonTree& tree) {
+    WalkResult result;
+    const element root = document.Root();
+    if (IsEmpty(root)) {
+        result.emptyRoot = true;
+        return result;
+    }
+    simdjson::dom::object rootObject;
+    if (root.get_object().get(rootObject)) return result;  // an array root names no members
+
+    const RootMembers members = ReadRootMembers(rootObject);
+    VariableMapper mapper(device, ids, separators, tree);
+    const bool slaveIsText = members.hasSlave && members.slave.is_string();
+    if (slaveIsText && (members.slaveFirst || !members.hasVariables)) mapper.SetSlaveText(TextOf(members.slave));
+    if (members.hasVariables) MapVariables(members.variables, mapper);
+    result.deviceCreated = mapper.DeviceCreated();
+    return result;
+}
+
+}  // namespace zorvan

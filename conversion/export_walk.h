@@ -1,0 +1,62 @@
+#pragma once
+
+#include <simdjson.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "field_rules.h"
+#include "json_tree.h"
+#include "separators.h"
+#include "short_id.h"
+
+namespace zorvan {
+
+class ExportDocument;
+
+/// A recognised member of a variable object, after duplicate names are
+/// resolved: a later member of the same name gives its value to the earlier place.
+struct RecognisedMember {
+    RecognisedKey key;
+    simdjson::dom::element value;
+};
+
+/// The recognised members of `variable` in member order.
+std::vector<RecognisedMember> RecognisedMembers(simdjson::dom::object variable);
+
+/// `value` as the field rules read it: strings give their text, anything else the empty text.
+FieldValue ReadFieldValue(simdjson::dom::element value);
+
+/// The "modbusSlave" and "variables" members of an export's root object,
+/// with the duplicate-name rule applied. `slaveFirst` tells whether
+/// "modbusSlave" stands before "variables".
+struct RootMembers {
+    bool hasSlave = false;
+    simdjson::dom::element slave;
+    bool hasVariables = false;
+    simdjson::dom::element variables;
+    bool slaveFirst = false;
+};
+RootMembers ReadRootMembers(simdjson::dom::object root);
+
+/// The texts the device record is made from.
+struct DeviceInputs {
+    std::string_view ipAddress;
+    std::string_view deviceName;
+};
+
+/// What walking an export produced.
+struct WalkResult {
+    bool emptyRoot = false;      ///< the root has no members or elements
+    bool deviceCreated = false;  ///< `tree` holds a device record
+};
+
+/// Walks the export's variables and builds the device record and one tag
+/// record per variable object that holds a recognised key. Throws
+/// MappingFailure naming the variable (`variables[1] "TankLevel": ...`) when
+/// a field rule fails.
+WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& device, IdSource& ids,
+                           const Separators& separators, JsonTree& tree);
+
+}  // namespace zorvan

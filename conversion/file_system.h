@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvan {
+
+/// Whether `path` (UTF-8) names a regular file; links are judged by their
+/// target. Folders, pipes and devices are not files.
+bool IsExistingFile(const std::string& path);
+
+/// Reads the whole regular file at `path` without letting other programs
+/// write it meanwhile (on Windows), leaving at least `padding` bytes of spare
+/// capacity after the content. Throws std::system_error with the system's
+/// error, also when `path` is not a regular file.
+std::string ReadRegularFile(const std::string& path, std::size_t padding = 0);
+
+/// Saves `bytes` at `path` atomically: they go to a new file in the same
+/// folder, which is flushed to disk and then renamed over `path`. On any
+/// failure the temporary file is removed, a file already at `path` is left
+/// as it was, and std::system_error is thrown.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+#ifdef _WIN32
+/// `text` (UTF-8) as UTF-16, for the wide file-system calls.
+std::wstring WidePath(std::string_view text);
+#endif
+
+}  // namespace zorvan

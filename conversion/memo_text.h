@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvan {
+
+/// The lines of a file's text as a memo shows them, joined by LF: a leading
+/// UTF-8 or UTF-16 byte-order mark is dropped (UTF-16 is turned into UTF-8),
+/// CR LF, lone CR and lone LF each end a line, and a final line break opens
+/// no empty line.
+std::string MemoText(std::string_view fileText);
+
+}  // namespace zorvan

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zorvan::testing {
+
+/// A fresh folder under the system's temporary folder, removed with its
+/// content when the object goes away.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    /// The path of `name` inside the folder, as a UTF-8 text.
+    std::string File(std::string_view name) const;
+    /// Writes `bytes` to `name` inside the folder and returns its path.
+    std::string Write(std::string_view name, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+/// The whole content of the file at `path`; throws when it cannot be read.
+std::string ReadBytes(const std::string& path);
+
+}  // namespace zorvan::testing
