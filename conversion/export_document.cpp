@@ -7,24 +7,28 @@
 namespace zorvan {
 namespace {
 
-std::string ReadExport(const std::string& path) {
+}  // namespace
+
+ExportDocument::ExportDocument(const std::string& path) {
     try {
-        return ReadRegularFile(path, simdjson::SIMDJSON_PADDING);
+        // simdjson's padded buffer: only the padding is cleared, not the whole size.
+        length_ = ReadRegularFile(path, [this](std::size_t size) {
+            bytes_ = simdjson::padded_string(size);
+            return bytes_.data();
+        });
     } catch (const std::system_error& e) {
         throw LoadFailure("cannot read the export: " + e.code().message());
     }
+    Parse();
 }
 
-}  // namespace
-
-ExportDocument::ExportDocument(const std::string& path) : bytes_(ReadExport(path)) { Parse(); }
-
 void ExportDocument::Parse() {
-    if (bytes_.starts_with("\xEF\xBB\xBF")) throw LoadFailure("the export begins with a UTF-8 byte-order mark");
-    if (auto error = parser_.allocate(bytes_.size(), kMaxNesting)) {
+    const std::string_view bytes(bytes_.data(), length_);
+    if (bytes.starts_with("\xEF\xBB\xBF")) throw LoadFailure("the export begins with a UTF-8 byte-order mark");
+    if (auto error = parser_.allocate(length_, kMaxNesting)) {
         throw LoadFailure(std::string("the export is too large to parse: ") + simdjson::error_message(error));
     }
-    if (auto error = parser_.parse(simdjson::padded_string_view(bytes_)).get(root_)) {
+    if (auto error = parser_.parse(bytes_.data(), length_, false).get(root_)) {
         throw LoadFailure(std::string("the export is not valid JSON: ") + simdjson::error_message(error));
     }
     const auto type = root_.type();

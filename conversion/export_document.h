@@ -35,7 +35,8 @@ public:
 private:
     void Parse();
 
-    std::string bytes_;
+    simdjson::padded_string bytes_;
+    std::size_t length_ = 0;
     simdjson::dom::parser parser_;
     simdjson::dom::element root_;
 };

@@ -37,7 +37,7 @@ bool IsEmpty(element value) {
 }
 
 /// The account of a failed variable: its position and, when it has one, its name.
-std::string VariableLabel(std::size_t position, const std::vector<RecognisedMember>& members) {
+std::string VariableLabel(std::size_t position, const RecognisedMemberList& members) {
     std::string label = "variables[" + std::to_string(position) + "]";
     for (const auto& member : members) {
         if (member.key == RecognisedKey::Variable && member.value.is_string()) {
@@ -63,9 +63,12 @@ public:
         const std::string tagId = ids_.NextShortId();
         const auto members = RecognisedMembers(variable);
         try {
+            // The identifier field is set before the first rule; setting it again
+            // for every later key would write the same value at the same place.
+            JsonTree::NodeId tag = JsonTree::kNone;
             for (const auto& member : members) {
                 EnsureDevice();
-                const JsonTree::NodeId tag = SetTagIdField(tree_, tagId);
+                if (tag == JsonTree::kNone) tag = SetTagIdField(tree_, tagId);
                 ApplyFieldRule(tree_, tag, member.key, ReadFieldValue(member.value), separators_);
             }
         } catch (const MappingFailure& failure) {
@@ -88,9 +91,14 @@ private:
     bool deviceCreated_ = false;
 };
 
-void MapVariables(element variables, VariableMapper& mapper) {
+/// Room for a typical tag record: its node, five fields and their texts.
+constexpr std::size_t kNodesPerTag = 6;
+constexpr std::size_t kTextBytesPerTag = 96;
+
+void MapVariables(element variables, VariableMapper& mapper, JsonTree& tree) {
     simdjson::dom::array entries;
     if (variables.get_array().get(entries)) return;
+    tree.Reserve(entries.size() * kNodesPerTag, entries.size() * kTextBytesPerTag);
     std::size_t position = 0;
     for (element entry : entries) {
         simdjson::dom::object variable;
@@ -101,19 +109,20 @@ void MapVariables(element variables, VariableMapper& mapper) {
 
 }  // namespace
 
-std::vector<RecognisedMember> RecognisedMembers(simdjson::dom::object variable) {
-    std::vector<RecognisedMember> members;
-    std::array<int, 5> slotOf{-1, -1, -1, -1, -1};
+void RecognisedMemberList::Put(RecognisedKey key, simdjson::dom::element value) {
+    std::int8_t& place = placeOf_[static_cast<std::size_t>(key)];
+    if (place < 0) {
+        place = static_cast<std::int8_t>(count_);
+        members_[count_++] = {key, value};
+    } else {
+        members_[static_cast<std::size_t>(place)].value = value;
+    }
+}
+
+RecognisedMemberList RecognisedMembers(simdjson::dom::object variable) {
+    RecognisedMemberList members;
     for (auto field : variable) {
-        const auto key = RecogniseKey(field.key);
-        if (!key) continue;
-        int& slot = slotOf[static_cast<std::size_t>(*key)];
-        if (slot < 0) {
-            slot = static_cast<int>(members.size());
-            members.push_back({*key, field.value});
-        } else {
-            members[static_cast<std::size_t>(slot)].value = field.value;
-        }
+        if (const auto key = RecogniseKey(field.key)) members.Put(*key, field.value);
     }
     return members;
 }
@@ -164,7 +173,7 @@ WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& d
     VariableMapper mapper(device, ids, separators, tree);
     const bool slaveIsText = members.hasSlave && members.slave.is_string();
     if (slaveIsText && (members.slaveFirst || !members.hasVariables)) mapper.SetSlaveText(TextOf(members.slave));
-    if (members.hasVariables) MapVariables(members.variables, mapper);
+    if (members.hasVariables) MapVariables(members.variables, mapper, tree);
     result.deviceCreated = mapper.DeviceCreated();
     return result;
 }

@@ -2,9 +2,10 @@
 
 #include <simdjson.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "field_rules.h"
 #include "json_tree.h"
@@ -18,12 +19,32 @@ class ExportDocument;
 /// A recognised member of a variable object, after duplicate names are
 /// resolved: a later member of the same name gives its value to the earlier place.
 struct RecognisedMember {
-    RecognisedKey key;
+    RecognisedKey key = RecognisedKey::Variable;
     simdjson::dom::element value;
 };
 
+/// At most one member per recognised key, in member order; kept inline
+/// because a run reads one such list per variable.
+class RecognisedMemberList {
+public:
+    const RecognisedMember* begin() const { return members_.data(); }
+    const RecognisedMember* end() const { return members_.data() + count_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const RecognisedMember& operator[](std::size_t i) const { return members_[i]; }
+
+    /// Adds `value` for `key`, or gives it to the place `key` already has.
+    void Put(RecognisedKey key, simdjson::dom::element value);
+
+private:
+    static constexpr std::size_t kKeyCount = 5;
+    std::array<RecognisedMember, kKeyCount> members_{};
+    std::array<std::int8_t, kKeyCount> placeOf_{-1, -1, -1, -1, -1};
+    std::size_t count_ = 0;
+};
+
 /// The recognised members of `variable` in member order.
-std::vector<RecognisedMember> RecognisedMembers(simdjson::dom::object variable);
+RecognisedMemberList RecognisedMembers(simdjson::dom::object variable);
 
 /// `value` as the field rules read it: strings give their text, anything else the empty text.
 FieldValue ReadFieldValue(simdjson::dom::element value);

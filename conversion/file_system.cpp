@@ -72,6 +72,16 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
 
 }  // namespace
 
+std::string ReadRegularFile(const std::string& path) {
+    std::string bytes;
+    const std::size_t size = ReadRegularFile(path, [&](std::size_t length) {
+        bytes.resize(length);
+        return bytes.data();
+    });
+    bytes.resize(size);
+    return bytes;
+}
+
 #ifdef _WIN32
 std::wstring WidePath(std::string_view text) {
     if (text.empty()) return {};
@@ -86,21 +96,20 @@ bool IsExistingFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string ReadRegularFile(const std::string& path, std::size_t padding) {
+std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate) {
     HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) ThrowSystemError(static_cast<int>(GetLastError()));
     LARGE_INTEGER size{};
     GetFileSizeEx(file, &size);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(size.QuadPart) + padding);
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    const auto length = static_cast<std::size_t>(size.QuadPart);
+    char* buffer = allocate(length);
     DWORD got = 0;
-    const BOOL ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    const BOOL ok = ReadFile(file, buffer, static_cast<DWORD>(length), &got, nullptr);
+    const DWORD error = GetLastError();
     CloseHandle(file);
-    if (!ok) ThrowSystemError(static_cast<int>(GetLastError()));
-    bytes.resize(got);
-    return bytes;
+    if (!ok) ThrowSystemError(static_cast<int>(error));
+    return got;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
@@ -125,7 +134,7 @@ bool IsExistingFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string ReadRegularFile(const std::string& path, std::size_t padding) {
+std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate) {
     // O_NONBLOCK keeps a pipe swapped in for the file from blocking the open.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) ThrowErrno();
@@ -134,13 +143,11 @@ std::string ReadRegularFile(const std::string& path, std::size_t padding) {
     if (S_ISDIR(info.st_mode)) ThrowSystemError(EISDIR);
     if (!S_ISREG(info.st_mode)) ThrowSystemError(EINVAL);
 
-    std::string bytes;
     const auto size = static_cast<std::size_t>(info.st_size);
-    bytes.reserve(size + padding);
-    bytes.resize(size);
+    char* buffer = allocate(size);
     std::size_t filled = 0;
     while (filled < size) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, size - filled);
+        const ssize_t got = ::read(file.get(), buffer + filled, size - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowErrno();
@@ -148,8 +155,7 @@ std::string ReadRegularFile(const std::string& path, std::size_t padding) {
         if (got == 0) break;  // the file shrank while we read it
         filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return bytes;
+    return filled;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

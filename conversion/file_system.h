@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,17 @@ namespace zorvan {
 /// target. Folders, pipes and devices are not files.
 bool IsExistingFile(const std::string& path);
 
-/// Reads the whole regular file at `path` without letting other programs
-/// write it meanwhile (on Windows), leaving at least `padding` bytes of spare
-/// capacity after the content. Throws std::system_error with the system's
-/// error, also when `path` is not a regular file.
-std::string ReadRegularFile(const std::string& path, std::size_t padding = 0);
+/// Gives a buffer for at least `size` bytes of file content.
+using ReadBuffer = std::function<char*(std::size_t size)>;
+
+/// Reads the whole regular file at `path` into the buffer `allocate` gives,
+/// without letting other programs write it meanwhile (on Windows), and
+/// returns the number of bytes read. Throws std::system_error with the
+/// system's error, also when `path` is not a regular file.
+std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate);
+
+/// The whole content of the regular file at `path`, as ReadRegularFile reads it.
+std::string ReadRegularFile(const std::string& path);
 
 /// Saves `bytes` at `path` atomically: they go to a new file in the same
 /// folder, which is flushed to disk and then renamed over `path`. On any

@@ -56,6 +56,11 @@ JsonTree::JsonTree() { nodes_.emplace_back(); }
 
 JsonTree::~JsonTree() = default;
 
+void JsonTree::Reserve(std::size_t nodes, std::size_t textBytes) {
+    nodes_.reserve(nodes_.size() + nodes);
+    texts_.reserve(texts_.size() + textBytes);
+}
+
 JsonTree::TextRef JsonTree::Store(std::string_view text) {
     if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("the device tree exceeds 4 GiB of text");

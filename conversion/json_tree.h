@@ -29,6 +29,10 @@ public:
 
     NodeId Root() const { return 0; }
 
+    /// Makes room for `nodes` more nodes and `textBytes` more bytes of names
+    /// and values, so that a large tree grows without copying itself.
+    void Reserve(std::size_t nodes, std::size_t textBytes);
+
     /// Follows `names` from `from`, member by member: takes the first member
     /// with exactly that name, or appends it as a new empty object. Returns
     /// the node the last name reaches.

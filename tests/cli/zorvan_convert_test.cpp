@@ -1,0 +1,170 @@
+// End-to-end runs of the real zorvan-convert binary.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::BuiltProgram;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::RunProgram;
+using testing::TempFolder;
+using Lines = std::vector<std::string>;
+
+const std::string kNothingWritten = "No se ha generado el fichero por no encontrar datos de importación válidos";
+const std::string kWorkedExample = ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json");
+
+ProgramResult Convert(const std::vector<std::string>& arguments) {
+    // A fixed locale keeps the separators the same on every machine.
+    testing::RunOptions options;
+    options.environment["LC_ALL"] = "C";
+    return RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
+}
+
+/// The import file with its random identifiers replaced by a fixed text.
+std::string WithoutIds(const std::string& bytes) {
+    return std::regex_replace(bytes, std::regex("[0-9a-f]{8}-[0-9a-f]{8}"), "<id>");
+}
+
+TEST(ZorvanConvert, WritesTheFileAndPrintsItsPath) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string out = temp.File("out.JSON");
+    const auto result = Convert({exportPath, "--ip", "192.168.1.50", "--name", "PLC-1", "-o", out});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, out + "\n");
+    EXPECT_EQ(result.standardError, "");
+    const std::string golden = ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/tests/golden/rio8/expected.JSON");
+    EXPECT_EQ(WithoutIds(ReadBytes(out)), WithoutIds(golden));
+}
+
+TEST(ZorvanConvert, DashWritesOnlyTheFileToStandardOutput) {
+    TempFolder temp;
+    const auto result = Convert({temp.Write("rio8.json", kWorkedExample), "-o", "-"});
+    EXPECT_EQ(result.exitCode, 0);
+    // The worked example's 777 bytes, with ZORVAN for PLC-1 and no IP address.
+    EXPECT_EQ(result.standardOutput.size(), 777u - 5 + 6 - 12);
+    EXPECT_TRUE(result.standardOutput.starts_with("[\r\n{\n"));
+    EXPECT_TRUE(result.standardOutput.ends_with("\n}\r\n]\r\n"));
+    EXPECT_NE(result.standardOutput.find("\"name\": \"ZORVAN\""), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
+}
+
+TEST(ZorvanConvert, NamesTheOutputBesideTheExport) {
+    TempFolder temp;
+    const auto result = Convert({temp.Write("rio8.json", kWorkedExample)});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::regex named(std::regex_replace(temp.Path().string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+                           "/devicescada[0-9]{12}\\.JSON\n");
+    EXPECT_TRUE(std::regex_match(result.standardOutput, named)) << result.standardOutput;
+}
+
+struct FailureCase {
+    const char* name;
+    std::string exportText;
+    Lines errorLines;
+};
+
+class ZorvanConvertFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ZorvanConvertFailures, PrintsTheMessagesAndWritesNothing) {
+    TempFolder temp;
+    const std::string out = temp.File("out.JSON");
+    const auto result = Convert({temp.Write("export.json", GetParam().exportText), "-o", out});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.ErrorLines(), GetParam().errorLines);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertFailures, ::testing::Values(
+    FailureCase{"AddressNotANumber",
+                "{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}",
+                {"Error!", "variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number", kNothingWritten}},
+    FailureCase{"AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 3}]}",
+                {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
+    FailureCase{"ConverterWithoutType", "{\"variables\": [7, {\"variable\": \"F#Flow\", \"valueConverters\": [\"cast(x,)\"]}]}",
+                {"Error!", "variables[1] \"F#Flow\": valueConverters \"cast(x,)\" names no type", kNothingWritten}},
+    FailureCase{"ByteOrderMark", "\xEF\xBB\xBF{}", {"Error!", "the export begins with a UTF-8 byte-order mark", kNothingWritten}},
+    FailureCase{"ScalarRoot", "42", {"Error!", "the export's root is neither an object nor an array", kNothingWritten}},
+    FailureCase{"EmptyRoot", "{}", {"El Fichero no contiene datos adecuados", kNothingWritten}},
+    FailureCase{"NoVariables", "{\"variables\": []}", {kNothingWritten}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ZorvanConvert, ReportsTheParsersErrorForInvalidJson) {
+    TempFolder temp;
+    const auto result = Convert({temp.Write("export.json", "{\"variables\": [}"), "-o", temp.File("out.JSON")});
+    EXPECT_EQ(result.exitCode, 1);
+    const Lines lines = result.ErrorLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Error!");
+    EXPECT_TRUE(lines[1].starts_with("the export is not valid JSON: ")) << lines[1];
+    EXPECT_EQ(lines[2], kNothingWritten);
+}
+
+TEST(ZorvanConvert, MissingExportIsNoFile) {
+    TempFolder temp;
+    for (const std::string& path : {temp.File("missing.json"), temp.Path().string()}) {
+        const auto result = Convert({path});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.ErrorLines(), Lines{"no file at " + path});
+        EXPECT_EQ(result.standardOutput, "");
+    }
+}
+
+TEST(ZorvanConvert, FailedWriteNamesThePathAndTheSystemsReason) {
+    TempFolder temp;
+    const std::string out = temp.File("missing/out.JSON");
+    const auto result = Convert({temp.Write("rio8.json", kWorkedExample), "-o", out});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.ErrorLines(), Lines{"Unable to create file \"" + out + "\": No such file or directory"});
+}
+
+TEST(ZorvanConvert, SeparatorOptionsOverrideTheLocale) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", "{\"variables\": [{\"modbusAddress\": \"7,5\"}]}");
+    const auto spain = Convert({exportPath, "--decimal-separator", ",", "--thousands-separator", ".", "-o", "-"});
+    EXPECT_EQ(spain.exitCode, 0);
+    EXPECT_NE(spain.standardOutput.find("\"address\": \"8,5\""), std::string::npos);
+    const auto point = Convert({exportPath, "-o", "-"});
+    EXPECT_EQ(point.exitCode, 1);
+    EXPECT_EQ(point.ErrorLines().front(), "Error!");
+}
+
+TEST(ZorvanConvert, EmptyNameGivesTheDefaultName) {
+    TempFolder temp;
+    const auto result = Convert({temp.Write("rio8.json", kWorkedExample), "--name", "", "-o", "-"});
+    EXPECT_NE(result.standardOutput.find("\"name\": \"ZORVAN\""), std::string::npos);
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* inOutput;
+};
+
+class ZorvanConvertUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(ZorvanConvertUsage, AnswersHelpVersionAndUsageErrors) {
+    const auto result = Convert(GetParam().arguments);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode);
+    EXPECT_NE((result.standardOutput + result.standardError).find(GetParam().inOutput), std::string::npos)
+        << result.standardOutput << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertUsage, ::testing::Values(
+    UsageCase{{"--help"}, 0, "--decimal-separator"},
+    UsageCase{{"--version"}, 0, "zorvan-convert 1.0.0"},
+    UsageCase{{}, 2, "EXPORT is required"},
+    UsageCase{{"a.json", "--colour"}, 2, "--colour"},
+    UsageCase{{"a.json", "b.json"}, 2, "b.json"},
+    UsageCase{{"a.json", "--ip"}, 2, "--ip"}));
+
+}  // namespace
+}  // namespace zorvan

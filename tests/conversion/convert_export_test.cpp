@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "conversion/convert_export.h"
+#include "tests/support/recording_report.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::FixedClock;
+using testing::ReadBytes;
+using testing::RecordingReport;
+using testing::ScriptedIds;
+using testing::TempFolder;
+using Lines = std::vector<std::string>;
+
+const std::string kFailed = "Error!";
+const std::string kNoData = "El Fichero no contiene datos adecuados";
+const std::string kNothingWritten = "No se ha generado el fichero por no encontrar datos de importación válidos";
+
+/// One run of ConvertExport over an export text, into a temporary folder.
+class ExportRun {
+public:
+    explicit ExportRun(std::string_view exportText, Separators separators = {})
+        : exportPath_(temp_.Write("export.json", exportText)), separators_(std::move(separators)) {
+        inputs_.exportPath = exportPath_;
+        inputs_.ipAddress = "192.168.1.50";
+        inputs_.outputPath = OutputPath();
+    }
+
+    std::string OutputPath() const { return temp_.File("out.JSON"); }
+    ConversionInputs& Inputs() { return inputs_; }
+    const TempFolder& Folder() const { return temp_; }
+
+    ConversionOutcome Convert() { return ConvertExport(inputs_, {ids_, clock_, separators_}, report_); }
+    const RecordingReport& Report() const { return report_; }
+    Lines Messages() const { return report_.Of("message"); }
+    bool Written() const { return std::filesystem::exists(OutputPath()); }
+    std::string Output() const { return ReadBytes(OutputPath()); }
+
+private:
+    TempFolder temp_;
+    std::string exportPath_;
+    Separators separators_;
+    ConversionInputs inputs_;
+    ScriptedIds ids_;
+    FixedClock clock_;
+    RecordingReport report_;
+};
+
+/// `depth` arrays nested in one another.
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+/// An export whose one variable holds containers nested `depth` deep in all.
+std::string VariableNested(std::size_t depth) {
+    const std::size_t inner = depth - 3;  // the root, "variables" and the variable object
+    return "{\"variables\": [{\"variable\": \"a\", \"deep\": " + Nested(inner) + "}]}";
+}
+
+struct NothingWrittenCase {
+    const char* name;
+    std::string exportText;
+    Lines messages;
+};
+
+class NothingWritten : public ::testing::TestWithParam<NothingWrittenCase> {};
+
+TEST_P(NothingWritten, ShowsTheMessagesInOrderAndWritesNoFile) {
+    ExportRun run(GetParam().exportText);
+    EXPECT_EQ(run.Convert(), ConversionOutcome::NothingWritten);
+    EXPECT_EQ(run.Messages(), GetParam().messages);
+    EXPECT_FALSE(run.Written());
+    EXPECT_EQ(run.Report().Of("detail").size(), static_cast<std::size_t>(GetParam().messages[0] == kFailed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NothingWritten, ::testing::Values(
+    NothingWrittenCase{"NotJson", "{\"variables\": [", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"Empty", "", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"TrailingGarbage", "{\"variables\": [{\"variable\": \"a\"}]} x", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"ByteOrderMark", "\xEF\xBB\xBF{\"variables\": [{\"variable\": \"a\"}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"ScalarRoot", "\"variables\"", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"LoneSurrogate", "{\"variables\": [{\"variable\": \"\\ud800\"}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"LoneLowSurrogate", "{\"variables\": [{\"variable\": \"\\udc00x\"}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"InvalidUtf8", "{\"variables\": [{\"variable\": \"\xC3\x28\"}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"TooDeep", Nested(1001), {kFailed, kNothingWritten}},
+    NothingWrittenCase{"VariableTooDeep", VariableNested(1001), {kFailed, kNothingWritten}},
+    NothingWrittenCase{"EmptyObject", "{}", {kNoData, kNothingWritten}},
+    NothingWrittenCase{"EmptyArray", " [ ] ", {kNoData, kNothingWritten}},
+    NothingWrittenCase{"ArrayRoot", "[{\"variables\": [{\"variable\": \"a\"}]}]", {kNothingWritten}},
+    NothingWrittenCase{"NoVariables", "{\"device\": \"x\"}", {kNothingWritten}},
+    NothingWrittenCase{"EmptyVariables", "{\"variables\": []}", {kNothingWritten}},
+    NothingWrittenCase{"VariablesNotAnArray", "{\"variables\": {\"variable\": \"a\"}}", {kNothingWritten}},
+    NothingWrittenCase{"OnlyEmptyObjectsAndOthers", "{\"variables\": [{}, 1, \"x\", [], null]}", {kNothingWritten}},
+    NothingWrittenCase{"OnlyOtherNames", "{\"variables\": [{\"name\": \"a\", \"type\": \"b\", \"address\": \"c\"}]}", {kNothingWritten}},
+    NothingWrittenCase{"NamesAreCaseSensitive", "{\"Variables\": [{\"variable\": \"a\"}], \"variables\": [{\"Variable\": \"a\", \"datatype\": \"b\", \"ModbusAddress\": \"1\"}]}", {kNothingWritten}},
+    NothingWrittenCase{"AddressNotANumber", "{\"variables\": [{\"variable\": \"a\", \"modbusAddress\": \"0\"}, {\"variable\": \"b\", \"modbusAddress\": \"n/a\"}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 5}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"ConverterWithoutType", "{\"variables\": [{\"valueConverters\": [\"cast(x,)\"]}]}", {kFailed, kNothingWritten}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ConvertExport, NestingOf1000ContainersLoads) {
+    ExportRun arrays(Nested(1000));
+    EXPECT_EQ(arrays.Convert(), ConversionOutcome::NothingWritten);
+    EXPECT_EQ(arrays.Messages(), Lines{kNothingWritten});  // an array root names no variables
+    ExportRun variable(VariableNested(1000));
+    EXPECT_EQ(variable.Convert(), ConversionOutcome::Written);
+}
+
+TEST(ConvertExport, NoFileAtTheExportPathDoesNothing) {
+    for (const char* name : {"missing.json", ""}) {
+        ExportRun run("{}");
+        run.Inputs().exportPath = run.Folder().File(name);  // "" names the folder itself
+        run.Inputs().outputPath.clear();
+        EXPECT_EQ(run.Convert(), ConversionOutcome::NoExportFile);
+        EXPECT_TRUE(run.Report().events.empty());
+        EXPECT_TRUE(run.Inputs().outputPath.empty());
+    }
+}
+
+TEST(ConvertExport, NamesTheOutputBesideTheExportFirstAndReloadsTheMemoFromIt) {
+    ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
+    run.Inputs().outputPath.clear();
+    EXPECT_EQ(run.Convert(), ConversionOutcome::Written);
+    const std::string named = run.Folder().File("devicescada202406151430.JSON");
+    const std::string memo = std::string(ReadBytes(named)).substr(3, ReadBytes(named).size() - 8);
+    const Lines expected{"path: " + named, "memo: [\n" + memo + "\n]", "memo: [\n" + memo + "\n]"};
+    EXPECT_EQ(run.Report().events, expected);
+}
+
+TEST(ConvertExport, FailedMappingLeavesAnEarlierFileUntouchedAndShowsItInTheMemo) {
+    ExportRun run("{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}");
+    run.Folder().Write("out.JSON", "old\r\nfile");
+    run.Convert();
+    EXPECT_EQ(run.Output(), "old\r\nfile");
+    const Lines expected{"detail: variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number",
+                         "message: " + kFailed, "message: " + kNothingWritten, "memo: old\nfile"};
+    EXPECT_EQ(run.Report().events, expected);
+}
+
+TEST(ConvertExport, NothingWrittenAndNoFileClearsTheMemo) {
+    ExportRun run("{\"variables\": []}");
+    run.Convert();
+    EXPECT_EQ(run.Report().events, (Lines{"message: " + kNothingWritten, "memo: "}));
+}
+
+TEST(ConvertExport, UnreadableFileAtTheOutputPathReachesTheExceptionReport) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root can read any file";
+    ExportRun run("{\"variables\": []}");
+    run.Folder().Write("out.JSON", "x");
+    ::chmod(run.OutputPath().c_str(), 0);
+    try {
+        run.Convert();
+        FAIL() << "expected a ConversionError";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + run.OutputPath() + "\": Permission denied");
+    }
+}
+
+TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndKeepsTheMemo) {
+    ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
+    const std::string missingFolder = run.Folder().File("no/such/folder/out.JSON");
+    run.Inputs().outputPath = missingFolder;
+    try {
+        run.Convert();
+        FAIL() << "expected a ConversionError";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + missingFolder + "\": No such file or directory");
+    }
+    EXPECT_TRUE(run.Report().events.empty());
+}
+
+TEST(ConvertExport, WritingOverAFolderFailsAndLeavesNoTemporaryFile) {
+    ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
+    std::filesystem::create_directory(run.OutputPath());
+    EXPECT_THROW(run.Convert(), ConversionError);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(run.Folder().Path())) ++entries;
+    EXPECT_EQ(entries, 2u) << "only the export and the folder";
+}
+
+/// The value of `"key": ` on the first line of `text` that holds it.
+std::string FieldOf(const std::string& text, const std::string& key) {
+    const auto at = text.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "<none>";
+    const auto start = at + key.size() + 4;
+    std::string value = text.substr(start, text.find('\n', start) - start);
+    if (value.ends_with(',')) value.pop_back();
+    return value;
+}
+
+/// The value of `key` in the first tag record of an import file.
+std::string TagFieldOf(const std::string& text, const std::string& key) {
+    const auto tags = text.find("\"tags\": {");
+    return tags == std::string::npos ? "<no tags>" : FieldOf(text.substr(tags), key);
+}
+
+struct WrittenCase {
+    const char* name;
+    std::string exportText;
+    bool inTag;  ///< whether `key` is a field of the first tag record or of the device
+    const char* key;
+    const char* expected;
+};
+
+class Written : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(Written, FollowsTheReadingRules) {
+    const WrittenCase& c = GetParam();
+    ExportRun run(c.exportText);
+    ASSERT_EQ(run.Convert(), ConversionOutcome::Written) << ::testing::PrintToString(run.Messages());
+    EXPECT_TRUE(run.Messages().empty());
+    EXPECT_EQ(c.inTag ? TagFieldOf(run.Output(), c.key) : FieldOf(run.Output(), c.key), c.expected);
+}
+
+constexpr bool kDevice = false;
+constexpr bool kTag = true;
+
+INSTANTIATE_TEST_SUITE_P(Table, Written, ::testing::Values(
+    WrittenCase{"SlaveAsString", "{\"modbusSlave\": \"0\", \"variables\": [{\"variable\": \"a\"}]}", kDevice, "slaveid", "\"0\""},
+    WrittenCase{"SlaveAsNumberIsIgnored", "{\"modbusSlave\": 5, \"variables\": [{\"variable\": \"a\"}]}", kDevice, "slaveid", "\"1\""},
+    WrittenCase{"SlaveAfterVariablesIsIgnored", "{\"variables\": [{\"variable\": \"a\"}], \"modbusSlave\": \"7\"}", kDevice, "slaveid", "\"1\""},
+    WrittenCase{"LaterSlaveTakesTheEarlierPlace", "{\"modbusSlave\": \"3\", \"variables\": [{\"variable\": \"a\"}], \"modbusSlave\": \"7\"}", kDevice, "slaveid", "\"7\""},
+    WrittenCase{"LaterVariablesTakeTheEarlierPlace", "{\"variables\": [{\"variable\": \"first\"}], \"modbusSlave\": \"2\", \"variables\": [{\"variable\": \"second\"}]}", kTag, "name", "\"second\""},
+    WrittenCase{"LaterMemberTakesTheEarlierPlace", "{\"variables\": [{\"variable\": \"a\", \"dataType\": \"int16\", \"variable\": \"b\"}]}", kTag, "name", "\"b\""},
+    WrittenCase{"DuplicateAddressUsesTheLaterValue", "{\"variables\": [{\"modbusAddress\": \"n/a\", \"modbusAddress\": \"4\"}]}", kTag, "address", "\"5\""},
+    WrittenCase{"NonStringNameIsEmpty", "{\"variables\": [{\"variable\": 12}]}", kTag, "name", "\"\""},
+    WrittenCase{"NonStringTypeIsEmpty", "{\"variables\": [{\"dataType\": [\"bool\"]}]}", kTag, "type", "\"\""},
+    WrittenCase{"EscapedNameIsItsUtf8", "{\"variables\": [{\"variable\": \"caf\\u00e9 \\ud83d\\ude00\"}]}", kTag, "name", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+    WrittenCase{"LaterTypeRuleWins", "{\"variables\": [{\"valueConverters\": [\"cast(v,int16)\"], \"dataType\": \"bool\"}]}", kTag, "type", "\"Bool\""},
+    WrittenCase{"ConverterOverwritesTheType", "{\"variables\": [{\"dataType\": \"bool\", \"valueConverters\": [\"cast(v,int16)\", 3]}]}", kTag, "type", "\"Int16\""},
+    WrittenCase{"OnlyTheFirstConverterCounts", "{\"variables\": [{\"dataType\": \"bool\", \"valueConverters\": [\"scale(2)\", \"cast(v,int16)\"]}]}", kTag, "type", "\"Bool\""},
+    WrittenCase{"UnmatchedRegisterTypeLeavesOnlyTheId", "{\"variables\": [{\"modbusRegType\": \"input_register\"}]}", kTag, "id", "\"t_ffffffff-ffff0000\""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ConvertExport, DrawsATagIdentifierForEveryNonEmptyObjectAndTheDeviceOnItsFirstKey) {
+    ExportRun run("{\"variables\": [{\"unit\": \"cm\"}, 5, {}, {\"variable\": \"a\"}, {\"variable\": \"b\"}]}");
+    run.Convert();
+    const std::string out = run.Output();
+    // Identifiers in turn: the "unit" object, then "a" and the device, then "b".
+    EXPECT_NE(out.find("\"id\": \"d_ffffffff-ffff0002\""), std::string::npos);
+    EXPECT_NE(out.find("\"t_ffffffff-ffff0001\": {\n\t\t\t\"id\": \"t_ffffffff-ffff0001\",\n\t\t\t\"name\": \"a\""), std::string::npos);
+    EXPECT_NE(out.find("\"t_ffffffff-ffff0003\": {\n\t\t\t\"id\": \"t_ffffffff-ffff0003\",\n\t\t\t\"name\": \"b\""), std::string::npos);
+    EXPECT_EQ(out.find("ffff0000"), std::string::npos);
+}
+
+TEST(ConvertExport, DeviceNameAndAddressAreCopiedAsTyped) {
+    ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
+    run.Inputs().deviceName = "  ";
+    run.Inputs().ipAddress = "";
+    run.Convert();
+    EXPECT_EQ(FieldOf(run.Output(), "name"), "\"  \"");
+    EXPECT_EQ(FieldOf(run.Output(), "address"), "\"\"");
+}
+
+TEST(ConvertExport, ConvertingTwiceReplacesTheFileWithNewIdentifiers) {
+    ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
+    run.Convert();
+    const std::string first = run.Output();
+    run.Convert();
+    const std::string second = run.Output();
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_NE(first, second);
+    EXPECT_NE(second.find("ffff0002"), std::string::npos);
+}
+
+TEST(ConvertExport, AddressesFollowTheSpanishSeparators) {
+    ExportRun comma("{\"variables\": [{\"modbusAddress\": \"7,5\"}]}", Separators{",", "."});
+    ASSERT_EQ(comma.Convert(), ConversionOutcome::Written);
+    EXPECT_EQ(TagFieldOf(comma.Output(), "address"), "\"8,5\"");
+    ExportRun point("{\"variables\": [{\"modbusAddress\": \"7.5\"}]}", Separators{",", "."});
+    EXPECT_EQ(point.Convert(), ConversionOutcome::NothingWritten);
+    EXPECT_EQ(point.Messages(), (Lines{kFailed, kNothingWritten}));
+}
+
+}  // namespace
+}  // namespace zorvan
