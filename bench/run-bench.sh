@@ -49,12 +49,16 @@ measure_once() {
 # Keeps the smaller of two decimal numbers.
 minimum() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
 
-# Prints numerator/denominator to two decimals, or "n/a" when the denominator is zero.
-ratio() { awk -v n="$1" -v d="$2" 'BEGIN { if (d + 0 == 0) print "n/a"; else printf "%.2f", n / d }'; }
-
-# Prints a ratio with its verdict against a target, e.g. "1.12 (≤ 1.5 met)".
-judged() {
-  awk -v r="$1" -v t="$2" 'BEGIN { if (r == "n/a") print r; else printf "%s (≤ %s %s)", r, t, (r + 0 <= t + 0 ? "met" : "MISSED") }'
+# Prints numerator/denominator to three decimals, or "n/a" when the denominator
+# is zero; with a target as third argument it adds the verdict, judged on the
+# unrounded ratio, e.g. "1.120 (≤ 1.5 met)".
+ratio() {
+  awk -v n="$1" -v d="$2" -v t="${3:-}" 'BEGIN {
+    if (d + 0 == 0) { print "n/a"; exit }
+    printf "%.3f", n / d
+    if (t != "") printf " (≤ %s %s)", t, (n / d <= t + 0 ? "met" : "MISSED")
+    print ""
+  }'
 }
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -89,12 +93,11 @@ for count in "${counts[@]}"; do
   done
   converter_time_of[$count]=$convert_seconds
 
-  time_ratio=$(ratio "$convert_seconds" "$floor_seconds")
-  memory_ratio=$(ratio "$convert_peak" "$floor_peak")
-  if [ "$count" -ge 100000 ]; then
-    time_ratio=$(judged "$time_ratio" "$ratio_target")
-    memory_ratio=$(judged "$memory_ratio" "$ratio_target")
-  fi
+  # The ratio targets hold from 100,000 variables on; smaller runs are shown for scale.
+  target=""
+  [ "$count" -ge 100000 ] && target=$ratio_target
+  time_ratio=$(ratio "$convert_seconds" "$floor_seconds" "$target")
+  memory_ratio=$(ratio "$convert_peak" "$floor_peak" "$target")
   printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$count" \
     "$(mb_of_file "$export_path")" "$(mb_of_file "$output_path")" \
     "$convert_seconds" "$(mib "$convert_peak")" "$floor_seconds" "$(mib "$floor_peak")" \
@@ -106,6 +109,6 @@ echo
 echo "Best of $runs runs each; wall time and peak resident memory from GNU time."
 echo "Targets: time and memory ratio ≤ $ratio_target at 100,000 and 1,000,000 variables; growth ≤ $growth_target."
 if [ -n "${converter_time_of[100000]:-}" ] && [ -n "${converter_time_of[1000000]:-}" ]; then
-  growth=$(ratio "${converter_time_of[1000000]}" "${converter_time_of[100000]}")
-  echo "Converter growth time(1,000,000)/time(100,000): $(judged "$growth" "$growth_target")"
+  growth=$(ratio "${converter_time_of[1000000]}" "${converter_time_of[100000]}" "$growth_target")
+  echo "Converter growth time(1,000,000)/time(100,000): $growth"
 fi
