@@ -7,6 +7,7 @@
 #include "export_walk.h"
 #include "file_system.h"
 #include "json_text.h"
+#include "large_buffer.h"
 #include "memo_text.h"
 
 namespace zorvan {
@@ -24,6 +25,7 @@ std::string QuotedPathMessage(std::string_view lead, const std::string& path, co
 std::string ImportFileBytes(const JsonTree& tree) {
     std::string bytes;
     bytes.reserve(JsonTextSize(tree, tree.Root()) + 8);
+    AdviseLargeBuffer(bytes.data(), bytes.capacity());
     bytes += "[\r\n";
     AppendJsonText(bytes, tree, tree.Root());
     bytes += "\r\n]\r\n";

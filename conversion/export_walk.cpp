@@ -94,14 +94,17 @@ private:
     bool deviceCreated_ = false;
 };
 
-/// Room for a typical tag record: its node, five fields and their texts.
+/// Room for a typical tag record (its node, five fields and their texts)
+/// and, beyond the tags, for the device record.
 constexpr std::size_t kNodesPerTag = 6;
-constexpr std::size_t kTextBytesPerTag = 96;
+constexpr std::size_t kTextBytesPerTag = 128;
+constexpr std::size_t kDeviceNodes = 64;
+constexpr std::size_t kDeviceTextBytes = 1024;
 
 void MapVariables(element variables, VariableMapper& mapper, JsonTree& tree) {
     simdjson::dom::array entries;
     if (variables.get_array().get(entries)) return;
-    tree.Reserve(entries.size() * kNodesPerTag, entries.size() * kTextBytesPerTag);
+    tree.Reserve(entries.size() * kNodesPerTag + kDeviceNodes, entries.size() * kTextBytesPerTag + kDeviceTextBytes);
     std::size_t position = 0;
     for (element entry : entries) {
         simdjson::dom::object variable;

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils
   librsvg2-bin icoutils fonts-dejavu-core
   python3
+  time  # GNU time: bench/run-bench.sh measures wall time and peak memory with it
 )
 
 missing=()
