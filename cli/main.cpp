@@ -1,11 +1,14 @@
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console_report.h"
 #include "conversion/convert_export.h"
+#include "exit_codes.h"
+#include "power_commands.h"
 #include "system_separators.h"
 
 #ifdef _WIN32
@@ -15,22 +18,21 @@
 namespace zorvan::cli {
 namespace {
 
-constexpr int kConverted = 0;
-constexpr int kNotConverted = 1;
-constexpr int kUsageError = 2;
 constexpr std::string_view kStandardOutput = "-";
 
 struct Options {
     ConversionInputs inputs;
     std::optional<std::string> decimalSeparator;
     std::optional<std::string> thousandsSeparator;
+    PowerOptions power;
 };
 
-void DefineOptions(CLI::App& app, Options& options) {
+BaseOptions DefineOptions(CLI::App& app, Options& options) {
     app.description("Converts a Zorvan device export (JSON) into a Zorvan SCADA device-import file.");
-    app.add_option("EXPORT", options.inputs.exportPath, "The export document to convert")->required();
-    app.add_option("--ip", options.inputs.ipAddress, "IP address of the device (default: empty)");
-    app.add_option("--name", options.inputs.deviceName, "Device name (default: ZORVAN)");
+    // EXPORT is required unless --devices names the exports; CheckPowerOptions checks.
+    auto* exportPath = app.add_option("EXPORT", options.inputs.exportPath, "The export document to convert");
+    auto* ipAddress = app.add_option("--ip", options.inputs.ipAddress, "IP address of the device (default: empty)");
+    auto* deviceName = app.add_option("--name", options.inputs.deviceName, "Device name (default: ZORVAN)");
     app.add_option("-o,--output", options.inputs.outputPath,
                    "Import file to write, or - for standard output (default: devicescadaYYYYMMDDhhmm.JSON "
                    "beside the export)");
@@ -38,7 +40,9 @@ void DefineOptions(CLI::App& app, Options& options) {
                    "Decimal separator for reading addresses (default: from the locale)");
     app.add_option("--thousands-separator", options.thousandsSeparator,
                    "Thousands separator for reading addresses (default: from the locale)");
+    DefinePowerOptions(app, options.power);
     app.set_version_flag("--version", std::string("zorvan-convert ") + ZORVAN_VERSION);
+    return {exportPath, ipAddress, deviceName};
 }
 
 Separators ChosenSeparators(const Options& options) {
@@ -52,10 +56,15 @@ int Convert(const Options& options) {
     const bool toStandardOutput = options.inputs.outputPath == kStandardOutput;
     ConsoleReport report(toStandardOutput);
     RandomIdSource ids;
+    std::unique_ptr<IdReuse> reuse;
+    if (options.power.reuseIds) {
+        reuse = LoadIdReuse(*options.power.reuseIds, 1, ids);
+        if (!reuse) return kNotConverted;
+    }
     SystemClock clock;
     const ConversionEnvironment env{ids, clock, ChosenSeparators(options)};
     try {
-        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report);
+        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report, reuse.get());
         if (outcome == ConversionOutcome::NoExportFile) {
             PrintLine(stderr, "no file at " + options.inputs.exportPath);
             return kNotConverted;
@@ -65,6 +74,7 @@ int Convert(const Options& options) {
         PrintLine(stderr, failure.what());
         return kNotConverted;
     }
+    if (reuse) PrintReuseCounts(*reuse);
     if (!toStandardOutput) PrintLine(stdout, report.WrittenPath());
     return kConverted;
 }
@@ -72,9 +82,10 @@ int Convert(const Options& options) {
 int Run(int argc, const char* const* argv) {
     CLI::App app{"zorvan-convert"};
     Options options;
-    DefineOptions(app, options);
+    const BaseOptions base = DefineOptions(app, options);
     try {
         app.parse(argc, argv);
+        CheckPowerOptions(options.power, base);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -84,6 +95,11 @@ int Run(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kUsageError;
+    }
+    if (options.power.check) return RunCheck(options.inputs.exportPath, options.power.json, ChosenSeparators(options));
+    if (options.power.devices) {
+        return RunDevices(*options.power.devices, options.inputs.outputPath, options.power.reuseIds,
+                          ChosenSeparators(options));
     }
     return Convert(options);
 }

@@ -7,6 +7,7 @@
 #include "export_walk.h"
 #include "file_system.h"
 #include "json_text.h"
+#include "large_buffer.h"
 #include "memo_text.h"
 
 namespace zorvan {
@@ -24,6 +25,7 @@ std::string QuotedPathMessage(std::string_view lead, const std::string& path, co
 std::string ImportFileBytes(const JsonTree& tree) {
     std::string bytes;
     bytes.reserve(JsonTextSize(tree, tree.Root()) + 8);
+    AdviseLargeBuffer(bytes.data(), bytes.capacity());
     bytes += "[\r\n";
     AppendJsonText(bytes, tree, tree.Root());
     bytes += "\r\n]\r\n";
@@ -74,6 +76,11 @@ void ConversionReport::WriteOutput(const std::string& path, std::string_view byt
 
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report) {
+    return ConvertExport(inputs, env, report, nullptr);
+}
+
+ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
+                                ConversionReport& report, DeviceTreeStep* step) {
     if (!IsExistingFile(inputs.exportPath)) return ConversionOutcome::NoExportFile;
 
     std::string outputPath = inputs.outputPath;
@@ -87,6 +94,7 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
 
     ConversionOutcome outcome = ConversionOutcome::NothingWritten;
     if (deviceCreated) {
+        if (step != nullptr) tree = step->Apply(std::move(tree));
         const std::string bytes = ImportFileBytes(*tree);
         tree.reset();  // the text is all that is needed from here on
         report.WriteOutput(outputPath, bytes);

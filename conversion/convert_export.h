@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "json_tree.h"
 #include "output_path.h"
 #include "separators.h"
 #include "short_id.h"
@@ -61,6 +63,15 @@ struct ConversionEnvironment {
     Separators separators;
 };
 
+/// A step between building the device tree and writing it, for front ends
+/// that rework the built record (for example to reuse an earlier import's ids).
+class DeviceTreeStep {
+public:
+    virtual ~DeviceTreeStep() = default;
+    /// Returns the tree to write in place of `built`.
+    virtual std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) = 0;
+};
+
 /// How a run ended, for front ends that need an exit status.
 enum class ConversionOutcome {
     NoExportFile,    ///< nothing at the export path: nothing was done
@@ -75,5 +86,10 @@ enum class ConversionOutcome {
 /// fails.
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report);
+
+/// ConvertExport, with `step` (when not null) applied to a successfully
+/// built device tree before it is written.
+ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
+                                ConversionReport& report, DeviceTreeStep* step);
 
 }  // namespace zorvan

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "file_system.h"
+#include "large_buffer.h"
 
 namespace zorvan {
 namespace {
@@ -14,6 +15,7 @@ ExportDocument::ExportDocument(const std::string& path) {
         // simdjson's padded buffer: only the padding is cleared, not the whole size.
         length_ = ReadRegularFile(path, [this](std::size_t size) {
             bytes_ = simdjson::padded_string(size);
+            AdviseLargeBuffer(bytes_.data(), size);
             return bytes_.data();
         });
     } catch (const std::system_error& e) {

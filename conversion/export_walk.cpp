@@ -36,7 +36,8 @@ bool IsEmpty(element value) {
     return false;
 }
 
-/// The account of a failed variable: its position and, when it has one, its name.
+}  // namespace
+
 std::string VariableLabel(std::size_t position, const RecognisedMemberList& members) {
     std::string label = "variables[" + std::to_string(position) + "]";
     for (const auto& member : members) {
@@ -47,6 +48,8 @@ std::string VariableLabel(std::size_t position, const RecognisedMemberList& memb
     }
     return label;
 }
+
+namespace {
 
 /// Builds the tag record of one variable object and, on the first
 /// recognised key of the run, the device record.
@@ -91,14 +94,17 @@ private:
     bool deviceCreated_ = false;
 };
 
-/// Room for a typical tag record: its node, five fields and their texts.
+/// Room for a typical tag record (its node, five fields and their texts)
+/// and, beyond the tags, for the device record.
 constexpr std::size_t kNodesPerTag = 6;
-constexpr std::size_t kTextBytesPerTag = 96;
+constexpr std::size_t kTextBytesPerTag = 128;
+constexpr std::size_t kDeviceNodes = 64;
+constexpr std::size_t kDeviceTextBytes = 1024;
 
 void MapVariables(element variables, VariableMapper& mapper, JsonTree& tree) {
     simdjson::dom::array entries;
     if (variables.get_array().get(entries)) return;
-    tree.Reserve(entries.size() * kNodesPerTag, entries.size() * kTextBytesPerTag);
+    tree.Reserve(entries.size() * kNodesPerTag + kDeviceNodes, entries.size() * kTextBytesPerTag + kDeviceTextBytes);
     std::size_t position = 0;
     for (element entry : entries) {
         simdjson::dom::object variable;

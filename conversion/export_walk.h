@@ -46,6 +46,10 @@ private:
 /// The recognised members of `variable` in member order.
 RecognisedMemberList RecognisedMembers(simdjson::dom::object variable);
 
+/// How a variable is named in failure accounts: `variables[<position>]`,
+/// followed by its "variable" text as a JSON string when it has one.
+std::string VariableLabel(std::size_t position, const RecognisedMemberList& members);
+
 /// `value` as the field rules read it: strings give their text, anything else the empty text.
 FieldValue ReadFieldValue(simdjson::dom::element value);
 

@@ -124,6 +124,12 @@ std::optional<std::string_view> RegisterPrefix(std::string_view registerType) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> RegisterTypes() {
+    std::vector<std::string_view> types;
+    for (const auto& row : kRegisterPrefixes) types.push_back(row.first);
+    return types;
+}
+
 void ApplyFieldRule(JsonTree& tree, JsonTree::NodeId tag, RecognisedKey key, const FieldValue& value,
                     const Separators& separators) {
     switch (key) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json_tree.h"
 #include "separators.h"
@@ -41,6 +42,9 @@ std::string UpperFirstChar(std::string_view text);
 
 /// The "memaddress" prefix of a register type, or nullopt when it has none.
 std::optional<std::string_view> RegisterPrefix(std::string_view registerType);
+
+/// The register types of the prefix table, in table order.
+std::vector<std::string_view> RegisterTypes();
 
 /// Sets the field of tag record `tag` that `key` maps to. Throws
 /// MappingFailure (after placing "address" for an unreadable address).

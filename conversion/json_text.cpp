@@ -120,6 +120,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
+std::string JsonString(std::string_view text) {
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
 void AppendJsonText(std::string& out, const JsonTree& tree, JsonTree::NodeId node) {
     TextWriter(tree, out).Write(node, 0, false);
 }

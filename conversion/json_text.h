@@ -12,6 +12,9 @@ namespace zorvan {
 /// other byte as it is.
 void AppendJsonString(std::string& out, std::string_view text);
 
+/// `text` written as a JSON string, as AppendJsonString writes it.
+std::string JsonString(std::string_view text);
+
 /// The text form of `node` written with an empty indent: members one per
 /// line, indented by TABs, separated by "," LF; empty containers as { } and [ ].
 std::string JsonText(const JsonTree& tree, JsonTree::NodeId node);

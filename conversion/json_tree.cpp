@@ -4,46 +4,58 @@
 #include <limits>
 #include <stdexcept>
 
+#include "large_buffer.h"
+
 namespace zorvan {
 
-/// Open-addressing hash set of member nodes, keyed by their names in the tree.
+/// Open-addressing hash set of member nodes, keyed by their names in the
+/// tree. Each slot keeps part of its name's hash, so that probing rarely has
+/// to look at a node, and growing never hashes a name again.
 class JsonTree::MemberIndex {
 public:
-    explicit MemberIndex(const JsonTree& tree) : tree_(tree), slots_(64, kNone) {}
+    explicit MemberIndex(const JsonTree& tree) : tree_(tree), slots_(64) {}
 
-    NodeId Find(std::string_view name) const {
-        for (std::size_t i = Hash(name) & Mask();; i = (i + 1) & Mask()) {
-            const NodeId candidate = slots_[i];
-            if (candidate == kNone || tree_.Name(candidate) == name) return candidate;
+    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+    NodeId Find(std::string_view name, std::size_t hash) const {
+        const auto tag = static_cast<std::uint32_t>(hash);
+        for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.node == kNone || (slot.hash == tag && tree_.Name(slot.node) == name)) return slot.node;
         }
     }
 
-    void Insert(NodeId member) {
+    void Insert(NodeId member, std::size_t hash) {
         if ((count_ + 1) * 2 > slots_.size()) Grow();
-        Put(member);
+        Put({member, static_cast<std::uint32_t>(hash)}, hash);
         ++count_;
     }
 
 private:
-    static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    struct Slot {
+        NodeId node = kNone;
+        std::uint32_t hash = 0;
+    };
+
     std::size_t Mask() const { return slots_.size() - 1; }
 
-    void Put(NodeId member) {
-        std::size_t i = Hash(tree_.Name(member)) & Mask();
-        while (slots_[i] != kNone) i = (i + 1) & Mask();
-        slots_[i] = member;
+    void Put(Slot entry, std::size_t hash) {
+        std::size_t i = hash & Mask();
+        while (slots_[i].node != kNone) i = (i + 1) & Mask();
+        slots_[i] = entry;
     }
 
     void Grow() {
-        std::vector<NodeId> old(slots_.size() * 2, kNone);
+        // The table is a power of two no larger than 2^32, so the low 32 bits kept in a slot place it.
+        std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
-        for (NodeId member : old) {
-            if (member != kNone) Put(member);
+        for (const Slot& entry : old) {
+            if (entry.node != kNone) Put(entry, entry.hash);
         }
     }
 
     const JsonTree& tree_;
-    std::vector<NodeId> slots_;
+    std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
@@ -59,6 +71,8 @@ JsonTree::~JsonTree() = default;
 void JsonTree::Reserve(std::size_t nodes, std::size_t textBytes) {
     nodes_.reserve(nodes_.size() + nodes);
     texts_.reserve(texts_.size() + textBytes);
+    AdviseLargeBuffer(nodes_.data(), nodes_.capacity() * sizeof(Node));
+    AdviseLargeBuffer(texts_.data(), texts_.capacity());
 }
 
 JsonTree::TextRef JsonTree::Store(std::string_view text) {
@@ -80,7 +94,7 @@ JsonTree::NodeId JsonTree::ScanMembers(NodeId object, std::string_view name) con
 JsonTree::NodeId JsonTree::FindMember(NodeId object, std::string_view name) const {
     if (nodes_[object].kind != JsonKind::Object) return kNone;
     const auto index = indexes_.find(object);
-    return index == indexes_.end() ? ScanMembers(object, name) : index->second->Find(name);
+    return index == indexes_.end() ? ScanMembers(object, name) : index->second->Find(name, MemberIndex::Hash(name));
 }
 
 JsonTree::NodeId JsonTree::AppendMember(NodeId object, std::string_view name) {
@@ -97,18 +111,15 @@ JsonTree::NodeId JsonTree::AppendMember(NodeId object, std::string_view name) {
     }
     parent.lastChild = id;
     ++parent.childCount;
-
-    auto index = indexes_.find(object);
-    if (index != indexes_.end()) {
-        index->second->Insert(id);
-    } else if (parent.childCount > kIndexThreshold) {
-        auto built = std::make_unique<MemberIndex>(*this);
-        for (NodeId child = nodes_[object].firstChild; child != kNone; child = nodes_[child].nextSibling) {
-            built->Insert(child);
-        }
-        indexes_.emplace(object, std::move(built));
-    }
     return id;
+}
+
+void JsonTree::BuildIndex(NodeId object) {
+    auto built = std::make_unique<MemberIndex>(*this);
+    for (NodeId child = nodes_[object].firstChild; child != kNone; child = nodes_[child].nextSibling) {
+        built->Insert(child, MemberIndex::Hash(Name(child)));
+    }
+    indexes_.emplace(object, std::move(built));
 }
 
 JsonTree::NodeId JsonTree::PlaceMember(NodeId object, std::string_view name) {
@@ -116,8 +127,20 @@ JsonTree::NodeId JsonTree::PlaceMember(NodeId object, std::string_view name) {
         // A scalar on the way becomes an object again, as placing expects.
         SetScalar(object, JsonKind::Object, {});
     }
-    const NodeId found = FindMember(object, name);
-    return found != kNone ? found : AppendMember(object, name);
+    const auto index = indexes_.find(object);
+    if (index == indexes_.end()) {
+        const NodeId found = ScanMembers(object, name);
+        if (found != kNone) return found;
+        const NodeId added = AppendMember(object, name);
+        if (nodes_[object].childCount > kIndexThreshold) BuildIndex(object);
+        return added;
+    }
+    const std::size_t hash = MemberIndex::Hash(name);
+    const NodeId found = index->second->Find(name, hash);
+    if (found != kNone) return found;
+    const NodeId added = AppendMember(object, name);
+    index->second->Insert(added, hash);
+    return added;
 }
 
 JsonTree::NodeId JsonTree::Place(NodeId from, std::initializer_list<std::string_view> names) {

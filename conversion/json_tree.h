@@ -76,6 +76,7 @@ private:
     TextRef Store(std::string_view text);
     void SetScalar(NodeId node, JsonKind kind, std::string_view text);
     NodeId AppendMember(NodeId object, std::string_view name);
+    void BuildIndex(NodeId object);
     NodeId ScanMembers(NodeId object, std::string_view name) const;
 
     std::vector<Node> nodes_;

@@ -10,8 +10,9 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils
-  librsvg2-bin icoutils
+  librsvg2-bin icoutils fonts-dejavu-core
   python3
+  time  # GNU time: bench/run-bench.sh measures wall time and peak memory with it
 )
 
 missing=()

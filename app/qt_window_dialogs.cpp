@@ -1,0 +1,80 @@
+#include "qt_window_dialogs.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zorvan {
+
+namespace {
+
+// A label shows CR LF as a glyph followed by a break; the user sees plain breaks.
+QString WithPlainLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// Texts are shown as they are: a path holding "<" must not turn into markup.
+void SetBoxText(QMessageBox& box, const QString& title, const QString& text) {
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WithPlainLineBreaks(text));
+}
+
+// Qt's own dialog always shows a file-type selector; with no file types there is none.
+void HideFileTypeSelector(QFileDialog& dialog) {
+    for (auto* name : {"fileTypeCombo", "fileTypeLabel"}) {
+        if (auto* child = dialog.findChild<QWidget*>(QLatin1String(name))) {
+            child->hide();
+        }
+    }
+}
+
+}  // namespace
+
+void QtWindowDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(parent);
+    SetBoxText(box, title, text);
+    box.setIcon(QMessageBox::NoIcon);
+    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
+
+ExceptionChoice QtWindowDialogs::ShowException(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(parent);
+    SetBoxText(box, title, text);
+    box.setIcon(QMessageBox::Critical);
+    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    QPushButton* abort = box.addButton(QStringLiteral("Abort"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == abort ? ExceptionChoice::Abort : ExceptionChoice::Ok;
+}
+
+std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
+    QFileDialog dialog(parent, request.title, request.initialDir);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is accepted as well.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (request.fileTypes.isEmpty()) {
+        dialog.setNameFilter(QString());
+        HideFileTypeSelector(dialog);
+    } else {
+        dialog.setNameFilters(request.fileTypes);
+    }
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(request.fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace zorvan

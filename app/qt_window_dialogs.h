@@ -1,0 +1,15 @@
+#pragma once
+
+#include "window_dialogs.h"
+
+namespace zorvan {
+
+/// The window's boxes as QMessageBox and QFileDialog.
+class QtWindowDialogs final : public WindowDialogs {
+public:
+    void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
+    ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
+};
+
+}  // namespace zorvan

@@ -1,0 +1,9 @@
+#include "regional_separators.h"
+
+namespace zorvan {
+
+Separators RegionalSeparators(const QLocale& locale) {
+    return Separators{locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
+}
+
+}  // namespace zorvan

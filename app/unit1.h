@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+
+#include <QWidget>
+
+#include "conversion/separators.h"
+#include "open_dialog.h"
+#include "window_dialogs.h"
+
+class QEvent;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace zorvan {
+
+/// The main window, `Form1`: the four edit boxes of a conversion, the
+/// "File to Import" and "Convert" buttons, the memo with the last import
+/// file's text, and the logo. Its controls come from the stored layout
+/// unit1.ui and keep the names given there.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    /// Builds the window from its stored layout; `dialogs` shows its boxes and
+    /// must outlive the window.
+    explicit TForm1(WindowDialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    /// "Convert": converts the export named in Edit1 into the file named in
+    /// Edit4 (named first when empty). Throws what the conversion does not catch.
+    void Button4Click();
+
+    /// "File to Import": lets the user pick the export, then refreshes Edit4.
+    void Button5Click();
+
+    /// The regional number separators the next conversion uses.
+    const Separators& NumberSeparators() const { return separators_; }
+
+    /// The open-file dialog of "File to Import".
+    OpenDialog OpenDialog1;
+
+protected:
+    /// Re-reads the regional number separators when the system's change.
+    bool event(QEvent* event) override;
+
+private:
+    /// Runs a click handler; a failure escaping it goes to the exception report.
+    void RunHandler(void (TForm1::*handler)());
+
+    /// Shows the exception report for `message`; Abort ends the program at once.
+    void ReportFailure(const QString& message);
+
+    /// Shows a message box titled with the program's title.
+    void ShowMessageBox(const QString& text);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    WindowDialogs& dialogs_;
+    Separators separators_;
+};
+
+/// The title of every box of the window: the running program file's name
+/// without folder and extension.
+QString ApplicationTitle();
+
+}  // namespace zorvan

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace zorvan {
+
+/// What the user chose in the exception report.
+enum class ExceptionChoice {
+    Ok,     ///< go on: the window keeps working
+    Abort,  ///< end the program at once
+};
+
+/// How the open-file dialog is to be shown.
+struct OpenFileRequest {
+    QString title;
+    QString initialDir;     ///< an existing folder, or empty for the dialog's default
+    QStringList fileTypes;  ///< Qt name filters ("Text (*.txt)"); empty: every file, no type selector
+    QString fileName;       ///< what the file-name box starts with
+};
+
+/// The modal boxes of the window. The program uses the Qt ones; tests put in
+/// replacements that answer without blocking.
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+
+    /// Shows `text` in a modal box titled `title`, without icon, with one OK
+    /// button that is also the default; returns when the box is dismissed.
+    virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    /// Shows the exception report `text` titled `title`, with the error icon
+    /// and the buttons OK (default, also Esc and the close button) and Abort.
+    virtual ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    /// Runs the open-file dialog; gives the confirmed name as a full path, or
+    /// nothing when the user cancelled.
+    virtual std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) = 0;
+};
+
+}  // namespace zorvan

@@ -1,0 +1,17 @@
+#include "window_resources.h"
+
+#include <QtGlobal>
+
+// Resources compiled into a static library are not registered on their own.
+static void RegisterAssets() {
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace zorvan {
+
+void LoadWindowResources() {
+    static const bool registered = (RegisterAssets(), true);
+    static_cast<void>(registered);
+}
+
+}  // namespace zorvan

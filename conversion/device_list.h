@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvan {
+
+/// One device of a device list: which export to convert and how to name it.
+struct DeviceRow {
+    std::size_t line = 0;    ///< the line of the list where the row starts, from 1
+    std::string exportText;  ///< the export column as written
+    std::string exportPath;  ///< the export path, relative ones taken from the list's folder
+    std::string ipAddress;
+    std::string deviceName;
+};
+
+/// A device list that cannot be read or is malformed. what() is
+/// "line N: <why>" when a line is to blame.
+class DeviceListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads the device list at `listPath` (UTF-8 CSV, an optional byte-order
+/// mark, CR LF or LF line ends). The first row is the header and names the
+/// columns export, ip and name, in any order and letter case; its first comma
+/// or semicolon outside quotes is the separator of the whole file. Fields may
+/// be quoted with double quotes ("" for a quote inside, separators and line
+/// breaks allowed); unquoted fields are taken exactly as they stand. Rows
+/// whose fields are all empty are skipped. Throws DeviceListError when the
+/// file cannot be read, the header is wrong, a row has another number of
+/// fields than the header, a row has no export, or no row is left.
+std::vector<DeviceRow> ReadDeviceList(const std::string& listPath);
+
+/// ReadDeviceList of `text`; relative export paths are joined to `folder`.
+std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view folder);
+
+/// The folder part of `path`: up to and including its last "\", "/" or ":".
+std::string_view FolderOf(std::string_view path);
+
+}  // namespace zorvan

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "convert_export.h"
+#include "json_tree.h"
+#include "short_id.h"
+
+namespace zorvan {
+
+/// An earlier device-import file could not be read or is not an array of
+/// device records; what() tells why.
+class PreviousImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// What identifies a tag record across conversions.
+struct TagIdentity {
+    std::optional<std::string> name;
+    std::optional<std::string> address;
+    std::optional<std::string> memaddress;
+    bool operator==(const TagIdentity&) const = default;
+};
+
+struct PreviousTag {
+    std::string id;  ///< the whole "id" text, "t_..." in our own files
+    TagIdentity identity;
+};
+
+struct PreviousDevice {
+    std::string id;  ///< the whole "id" text, "d_..." in our own files
+    std::optional<std::string> name;
+    std::vector<PreviousTag> tags;
+};
+
+/// Reads an earlier device-import file: ours or the SCADA's device export,
+/// a JSON array of device records, each an object with a string "id" and
+/// optionally "name" and "tags" (an object or array of tag records, each an
+/// object with a string "id"). Fields given as numbers are read as their
+/// digits. Throws PreviousImportError.
+std::vector<PreviousDevice> ReadPreviousImport(const std::string& path);
+
+/// ReadPreviousImport of the file's bytes; `bytes` needs no padding.
+std::vector<PreviousDevice> ParsePreviousImport(std::string_view bytes);
+
+/// How one device of a run came by its identifiers.
+struct ReuseCount {
+    std::string deviceName;
+    bool deviceReused = false;
+    std::size_t tagsReused = 0;
+    std::size_t tagsNew = 0;
+};
+
+/// Gives built device trees the identifiers of an earlier import. A device
+/// takes the id of the first unclaimed previous device with the same "name",
+/// or, when the run and the earlier import each hold a single device, of
+/// that device. Each of its tags takes the id of a previous tag of that
+/// device with the same name, address and memaddress; failing that, the id
+/// of the only previous tag with the same name; otherwise it keeps its fresh
+/// id. No id is handed out twice in a run, and a fresh id that happens to
+/// equal an earlier import's id is drawn again.
+class IdReuse final : public DeviceTreeStep {
+public:
+    /// `devicesInRun` is how many devices the run will pass through Apply;
+    /// `fresh` supplies identifiers drawn again.
+    IdReuse(std::vector<PreviousDevice> previous, std::size_t devicesInRun, IdSource& fresh);
+
+    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override;
+
+    /// One entry per device passed through Apply, in order.
+    const std::vector<ReuseCount>& Counts() const { return counts_; }
+
+private:
+    const PreviousDevice* MatchDevice(std::string_view name);
+    std::string Unclaimed(std::string id, std::string_view prefix);
+
+    std::vector<PreviousDevice> previous_;
+    std::size_t devicesInRun_;
+    IdSource& fresh_;
+    std::vector<bool> deviceClaimed_;
+    std::unordered_set<std::string> previousIds_;  // every id of the earlier import
+    std::unordered_set<std::string> handedOut_;    // every id this run has given
+    std::vector<ReuseCount> counts_;
+};
+
+/// "device \"<name>\": id reused, tag ids: 12 reused, 3 new" (or "id new").
+std::string ReuseCountLine(const ReuseCount& count);
+
+}  // namespace zorvan

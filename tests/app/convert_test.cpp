@@ -1,0 +1,225 @@
+// Whole conversions through the window's "Convert" button, with the boxes
+// replaced by a recorder.
+
+#include <regex>
+#include <string>
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "box_texts.h"
+#include "conversion/convert_export.h"
+#include "conversion/output_path.h"
+#include "tests/support/recording_report.h"
+#include "tests/support/temp_folder.h"
+#include "window_harness.h"
+
+namespace zorvan {
+namespace {
+
+using test::Q;
+
+using test::ShownBox;
+
+const QString kNothingWritten =
+    QString::fromUtf8("No se ha generado el fichero por no encontrar datos de importación válidos");
+const QString kFailed = QStringLiteral("Error!");
+const QString kNoData = QStringLiteral("El Fichero no contiene datos adecuados");
+
+const std::string kExample = zorvan::testing::ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json");
+
+/// What the conversion library itself writes for `exportPath` with the
+/// window's inputs, run directly into `outputPath`.
+std::string LibraryOutput(const std::string& exportPath, const std::string& outputPath) {
+    zorvan::testing::RecordingReport report;
+    zorvan::testing::ScriptedIds ids;
+    const zorvan::testing::FixedClock clock;
+    ConvertExport({exportPath, "192.168.1.50", "PLC-1", outputPath}, {ids, clock, Separators{}}, report);
+    return zorvan::testing::ReadBytes(outputPath);
+}
+
+/// The text the memo shows for a file: its lines joined by LF, no final break.
+QString MemoOf(const std::string& fileBytes) {
+    QString text = QString::fromStdString(fileBytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text;
+}
+
+/// The file's text with every short identifier replaced, since the window
+/// draws random ones.
+std::string WithoutIdentifiers(const std::string& text) {
+    static const std::regex id("[0-9a-f]{8}-[0-9a-f]{8}");
+    return std::regex_replace(text, id, "<id>");
+}
+
+class Convert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.window));
+        harness.Edit(2).setText(QStringLiteral("192.168.1.50"));
+        harness.Edit(3).setText(QStringLiteral("PLC-1"));
+        harness.Memo().setPlainText(QStringLiteral("previous text"));
+    }
+
+    /// Puts the paths into the boxes and presses "Convert".
+    void Press(const std::string& exportPath, const std::string& outputPath) {
+        harness.Edit(1).setText(Q(exportPath));
+        harness.Edit(4).setText(Q(outputPath));
+        QTest::mouseClick(&harness.ConvertButton(), Qt::LeftButton);
+    }
+
+    void ExpectMessages(const std::vector<QString>& texts) {
+        EXPECT_EQ(harness.dialogs.Texts(), texts);
+        for (const ShownBox& box : harness.dialogs.shown) {
+            EXPECT_EQ(box.kind, ShownBox::Kind::Message);
+            EXPECT_EQ(box.title, ApplicationTitle());
+        }
+    }
+
+    zorvan::testing::TempFolder folder;
+    test::WindowHarness harness;
+};
+
+TEST_F(Convert, WorkedExampleNamesWritesAndShowsTheImportFile) {
+    const std::string exportPath = folder.Write("rio8-export.json", kExample);
+    const std::string before = DefaultOutputPath(exportPath, SystemClock());
+    Press(exportPath, "");
+    const std::string after = DefaultOutputPath(exportPath, SystemClock());
+
+    ExpectMessages({});
+    const std::string outputPath = harness.Edit(4).text().toStdString();
+    EXPECT_TRUE(outputPath == before || outputPath == after) << outputPath;
+    const std::string written = zorvan::testing::ReadBytes(outputPath);
+    EXPECT_EQ(WithoutIdentifiers(written), WithoutIdentifiers(LibraryOutput(exportPath, folder.File("direct.JSON"))));
+    for (const char* field : {R"("address": "192.168.1.50")", R"("name": "PLC-1")", R"("slaveid": "5")",
+                              R"("name": "FlowRate")"}) {
+        EXPECT_NE(written.find(field), std::string::npos) << field;
+    }
+    EXPECT_EQ(harness.Memo().toPlainText(), MemoOf(written));
+}
+
+TEST_F(Convert, AgainForTheSameExportReplacesTheFileWithNewIdentifiers) {
+    const std::string exportPath = folder.Write("rio8-export.json", kExample);
+    Press(exportPath, "");
+    const QString outputPath = harness.Edit(4).text();
+    const std::string first = zorvan::testing::ReadBytes(outputPath.toStdString());
+    QTest::mouseClick(&harness.ConvertButton(), Qt::LeftButton);
+    EXPECT_EQ(harness.Edit(4).text(), outputPath);
+    const std::string second = zorvan::testing::ReadBytes(outputPath.toStdString());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(WithoutIdentifiers(first), WithoutIdentifiers(second));
+    EXPECT_EQ(harness.Memo().toPlainText(), MemoOf(second));
+}
+
+TEST_F(Convert, WithoutAnExportFileDoesNothingVisible) {
+    const std::string missing = folder.File("missing.json");
+    for (const std::string& exportPath : {std::string(), missing, folder.Path().string()}) {
+        Press(exportPath, "");
+        EXPECT_EQ(harness.Edit(4).text(), QString()) << exportPath;
+        EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("previous text")) << exportPath;
+    }
+    ExpectMessages({});
+}
+
+TEST_F(Convert, WithoutImportableDataShowsWhyWritesNothingAndClearsTheMemo) {
+    struct Case {
+        const char* what;
+        const char* exportText;
+        std::vector<QString> messages;
+    } const cases[] = {
+        {"unrecognised names", R"({"variables": [{"name": "A", "type": "bool", "address": "1"}]})", {kNothingWritten}},
+        {"root array", R"([{"variable": "A"}])", {kNothingWritten}},
+        {"empty root", "{}", {kNoData, kNothingWritten}},
+        {"byte-order mark", "\xEF\xBB\xBF{\"variables\": [{\"variable\": \"A\"}]}", {kFailed, kNothingWritten}},
+        {"not JSON", "{\"variables\": [", {kFailed, kNothingWritten}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness.dialogs.shown.clear();
+        harness.Memo().setPlainText(QStringLiteral("previous text"));
+        const std::string outputPath = folder.File("out.JSON");
+        Press(folder.Write("export.json", c.exportText), outputPath);
+        ExpectMessages(c.messages);
+        for (const ShownBox& box : harness.dialogs.shown) {
+            EXPECT_EQ(box.memoWhenShown, QStringLiteral("previous text")) << "messages come before the memo";
+        }
+        EXPECT_FALSE(std::filesystem::exists(outputPath));
+        EXPECT_EQ(harness.Memo().toPlainText(), QString()) << "no file at the output path: the memo is cleared";
+    }
+}
+
+TEST_F(Convert, MappingFailureWritesNothingAndShowsTheFileAlreadyThere) {
+    const std::string outputPath = folder.Write("devicescada.JSON", "[\r\n{ \"old\": true }\r\n]\r\n");
+    std::string broken = kExample;
+    broken.replace(broken.find("\"9\""), 3, "\"n/a\"");
+    Press(folder.Write("export.json", broken), outputPath);
+
+    ExpectMessages({kFailed, kNothingWritten});
+    EXPECT_EQ(harness.dialogs.shown.at(1).memoWhenShown, QStringLiteral("previous text"));
+    EXPECT_EQ(zorvan::testing::ReadBytes(outputPath), "[\r\n{ \"old\": true }\r\n]\r\n") << "left untouched";
+    EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("[\n{ \"old\": true }\n]"));
+}
+
+TEST_F(Convert, WriteFailureGoesToTheExceptionReportAndOkKeepsTheWindowWorking) {
+    const std::string exportPath = folder.Write("rio8-export.json", kExample);
+    const std::string unwritable = folder.File("no-such-folder/out.JSON");
+    Press(exportPath, unwritable);
+
+    ASSERT_EQ(harness.dialogs.shown.size(), 1u);
+    const ShownBox& report = harness.dialogs.shown[0];
+    EXPECT_EQ(report.kind, ShownBox::Kind::Exception);
+    EXPECT_EQ(report.title, ApplicationTitle());
+    EXPECT_EQ(report.text, ExceptionReportText(Q("Unable to create file \"" + unwritable +
+                                                  "\": No such file or directory")));
+    EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("previous text")) << "the memo keeps its old lines";
+    EXPECT_TRUE(harness.window.isVisible());
+
+    const std::string good = folder.File("out.JSON");
+    harness.dialogs.shown.clear();
+    Press(exportPath, good);
+    ExpectMessages({});
+    EXPECT_EQ(harness.Memo().toPlainText(), MemoOf(zorvan::testing::ReadBytes(good)));
+}
+
+TEST_F(Convert, AbortInTheExceptionReportEndsTheProgramWithExitCodeZero) {
+    const std::string exportPath = folder.Write("rio8-export.json", kExample);
+    harness.dialogs.exceptionChoice = ExceptionChoice::Abort;
+    EXPECT_EXIT(Press(exportPath, folder.File("no-such-folder/out.JSON")), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
+    // Many variables: the memo gets the whole file in one piece.
+    std::string many = R"({"modbusSlave": "2", "variables": [)";
+    for (int i = 0; i < 2000; ++i) {
+        many += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
+                R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) + R"(", "modbusRegType": "coil"})";
+    }
+    many += "]}";
+    const std::string outputPath = folder.File("many.JSON");
+    Press(folder.Write("many.json", many), outputPath);
+    ExpectMessages({});
+    const QString memo = harness.Memo().toPlainText();
+    EXPECT_EQ(memo, MemoOf(zorvan::testing::ReadBytes(outputPath)));
+    EXPECT_EQ(harness.Memo().blockCount(), memo.count(QLatin1Char('\n')) + 1);
+    EXPECT_TRUE(memo.contains(QStringLiteral("\"name\": \"V1999\"")));
+
+    // The memo keeps wrapping like a fresh one, and stays editable with its own undo.
+    const QPlainTextEdit fresh;
+    EXPECT_EQ(harness.Memo().wordWrapMode(), fresh.wordWrapMode());
+    EXPECT_EQ(harness.Memo().document()->defaultTextOption().wrapMode(), fresh.document()->defaultTextOption().wrapMode());
+    EXPECT_EQ(harness.Memo().lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(harness.Memo().font(), fresh.font());
+    harness.Memo().setFocus();
+    harness.Memo().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&harness.Memo(), QStringLiteral("!"));
+    EXPECT_TRUE(harness.Memo().toPlainText().endsWith(QStringLiteral("]!")));
+    harness.Memo().undo();
+    EXPECT_EQ(harness.Memo().toPlainText(), memo) << "undo goes back to the converted text, not before it";
+}
+
+}  // namespace
+}  // namespace zorvan

@@ -1,0 +1,45 @@
+#include "window_harness.h"
+
+#include <QPlainTextEdit>
+
+namespace zorvan::test {
+
+void RecordingDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
+    shown.push_back({ShownBox::Kind::Message, title, text, MemoText(parent)});
+}
+
+ExceptionChoice RecordingDialogs::ShowException(QWidget* parent, const QString& title, const QString& text) {
+    shown.push_back({ShownBox::Kind::Exception, title, text, MemoText(parent)});
+    return exceptionChoice;
+}
+
+std::optional<QString> RecordingDialogs::OpenFile(QWidget* /*parent*/, const OpenFileRequest& request) {
+    openRequests.push_back(request);
+    if (openAnswers.empty()) {
+        return std::nullopt;
+    }
+    const bool confirmed = openAnswers.front().has_value();
+    const QString name = openAnswers.front().value_or(QString());
+    openAnswers.pop_front();
+    if (!confirmed) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::vector<QString> RecordingDialogs::Texts() const {
+    std::vector<QString> texts;
+    for (const ShownBox& box : shown) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+QString RecordingDialogs::MemoText(QWidget* parent) const {
+    const auto* memo = parent != nullptr ? parent->findChild<QPlainTextEdit*>(QStringLiteral("Memo4")) : nullptr;
+    return memo != nullptr ? memo->toPlainText() : QString();
+}
+
+WindowHarness::WindowHarness() : window(dialogs) {}
+
+}  // namespace zorvan::test

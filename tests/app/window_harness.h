@@ -1,0 +1,90 @@
+#pragma once
+
+// A main window whose boxes and open-file dialog are replaced by a recorder
+// that answers at once, for tests that drive the window through its buttons.
+
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+
+#include "unit1.h"
+#include "window_dialogs.h"
+
+/// Lets GoogleTest print Qt texts readably.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace zorvan::test {
+
+/// One box the window showed, with the memo's text at that moment.
+struct ShownBox {
+    enum class Kind { Message, Exception } kind;
+    QString title;
+    QString text;
+    QString memoWhenShown;
+};
+
+/// Records every box and answers the open-file dialog from a queue.
+class RecordingDialogs final : public WindowDialogs {
+public:
+    void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
+    ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
+
+    std::vector<ShownBox> shown;
+    std::vector<OpenFileRequest> openRequests;
+    std::deque<std::optional<QString>> openAnswers;  ///< next answers of the dialog; nullopt = cancel
+    ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
+
+    /// The texts of the boxes shown, in order.
+    std::vector<QString> Texts() const;
+
+private:
+    QString MemoText(QWidget* parent) const;
+};
+
+/// A UTF-8 text as a Qt text.
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+/// The device-pixel ratio this run was started with (CTest sets
+/// ZORVAN_EXPECTED_PIXEL_RATIO next to QT_SCALE_FACTOR); 1 otherwise.
+inline qreal ExpectedPixelRatio() {
+    const QByteArray told = qgetenv("ZORVAN_EXPECTED_PIXEL_RATIO");
+    return told.isEmpty() ? 1.0 : told.toDouble();
+}
+
+/// A fresh main window on the recorder.
+class WindowHarness {
+public:
+    WindowHarness();
+
+    RecordingDialogs dialogs;
+    TForm1 window;
+
+    template <typename Widget>
+    Widget& Control(const char* name) {
+        auto* widget = window.findChild<Widget*>(QLatin1String(name));
+        if (widget == nullptr) {
+            throw std::logic_error(std::string("no control ") + name);
+        }
+        return *widget;
+    }
+    QLineEdit& Edit(int number) { return Control<QLineEdit>(("Edit" + std::to_string(number)).c_str()); }
+    QPlainTextEdit& Memo() { return Control<QPlainTextEdit>("Memo4"); }
+    QPushButton& ConvertButton() { return Control<QPushButton>("Button4"); }
+    QPushButton& FileButton() { return Control<QPushButton>("Button5"); }
+};
+
+}  // namespace zorvan::test

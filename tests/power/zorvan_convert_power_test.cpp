@@ -1,0 +1,281 @@
+// End-to-end runs of zorvan-convert with --check, --reuse-ids and --devices.
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::BuiltProgram;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::RunProgram;
+using testing::TempFolder;
+using Arguments = std::vector<std::string>;
+
+const std::string kWorkedExample = ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json");
+
+ProgramResult Zorvan(const Arguments& arguments) {
+    testing::RunOptions options;
+    options.environment["LC_ALL"] = "C";
+    return RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
+}
+
+std::vector<std::string> FilesIn(const TempFolder& temp) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- --check ----
+
+struct CheckRun {
+    const char* name;
+    std::string exportText;  ///< empty: no export file at all
+    int exitCode;
+    std::string output;
+
+    friend void PrintTo(const CheckRun& c, std::ostream* out) { *out << c.name; }
+};
+
+class CheckCommand : public ::testing::TestWithParam<CheckRun> {};
+
+TEST_P(CheckCommand, PrintsFindingsAndCountsAndWritesNothing) {
+    TempFolder temp;
+    const std::string exportPath =
+        GetParam().exportText.empty() ? temp.File("absent.json") : temp.Write("export.json", GetParam().exportText);
+    const auto before = FilesIn(temp);
+    const auto result = Zorvan({"--check", exportPath});
+    EXPECT_EQ(result.exitCode, GetParam().exitCode);
+    EXPECT_EQ(result.standardOutput, GetParam().output);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(FilesIn(temp), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, CheckCommand,
+    ::testing::Values(
+        CheckRun{"Clean", kWorkedExample, 0, "3 variables, 0 errors, 0 warnings\n"},
+        CheckRun{"WarningsOnly",
+                 R"({"variables": [{"variable": "T", "dataType": "int32_le", "modbusAddress": "0", "modbusRegType": "coil"}]})",
+                 0,
+                 "warning: export: modbusSlave is missing; the device gets slave id \"1\"\n"
+                 "warning: variables[0] \"T\": dataType \"int32_le\" gives type \"Int32_Le\", not a SCADA Modbus type; "
+                 "nearest: Int32LE?\n"
+                 "1 variables, 0 errors, 2 warnings\n"},
+        CheckRun{"Errors",
+                 R"j({"modbusSlave": "1", "variables": [{"variable": "A", "modbusAddress": "n/a", "dataType": "bool", "modbusRegType": "coil"},
+                                                      {"variable": "B", "modbusAddress": "1", "dataType": "bool", "modbusRegType": "coil",
+                                                       "valueConverters": ["cast(v,)"]}]})j",
+                 1,
+                 "error: variables[0] \"A\": modbusAddress \"n/a\" is not a number\n"
+                 "error: variables[1] \"B\": valueConverters \"cast(v,)\" names no type\n"
+                 "2 variables, 2 errors, 0 warnings\n"},
+        CheckRun{"NothingImportable", R"({"modbusSlave": "1", "variables": []})", 1,
+                 "error: export: \"variables\" is empty, so no file would be written\n0 variables, 1 errors, 0 warnings\n"},
+        CheckRun{"NoFile", "", 1,
+                 "error: export: cannot read the export: No such file or directory\n0 variables, 1 errors, 0 warnings\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CheckCommand, JsonPrintsTheFindingsAsAnArray) {
+    TempFolder temp;
+    const auto result =
+        Zorvan({"--check", "--json",
+             temp.Write("export.json", R"({"variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})")});
+    EXPECT_EQ(result.exitCode, 1);
+    simdjson::dom::parser parser;
+    simdjson::dom::array findings;
+    ASSERT_EQ(parser.parse(result.standardOutput).get_array().get(findings), simdjson::SUCCESS) << result.standardOutput;
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(std::string_view(findings.at(0)["severity"]), "warning");
+    EXPECT_EQ(std::string_view(findings.at(1)["severity"]), "error");
+    EXPECT_EQ(std::string_view(findings.at(1)["message"]), "modbusAddress \"x\" is not a number");
+}
+
+TEST(CheckCommand, JsonOfACleanExportIsEmptyAndExitsZero) {
+    TempFolder temp;
+    const auto result = Zorvan({"--check", "--json", temp.Write("export.json", kWorkedExample)});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "[]\n");
+}
+
+// ---- usage errors ----
+
+class UsageErrors : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(UsageErrors, ExitTwoAndWriteNothing) {
+    TempFolder temp;
+    Arguments arguments = GetParam();
+    for (auto& argument : arguments) {
+        if (argument == "LIST") argument = temp.Write("list.csv", "export,ip,name\nx.json,1,y\n");
+    }
+    const auto before = FilesIn(temp);
+    const auto result = Zorvan(arguments);
+    EXPECT_EQ(result.exitCode, 2) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_FALSE(result.standardError.empty());
+    EXPECT_EQ(FilesIn(temp), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrors,
+                         ::testing::Values(Arguments{}, Arguments{"--check"}, Arguments{"--json", "x.json"},
+                                           Arguments{"--reuse-ids"}, Arguments{"--devices"},
+                                           Arguments{"--devices", "LIST", "x.json"},
+                                           Arguments{"--devices", "LIST", "--ip", "1.2.3.4"},
+                                           Arguments{"--devices", "LIST", "--name", "P"},
+                                           Arguments{"--devices", "LIST", "--check"}));
+
+TEST(Help, ShowsThePowerOptions) {
+    const auto result = Zorvan({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* option : {"--check", "--json", "--reuse-ids PREVIOUS", "--devices LIST", "--ip", "--name"}) {
+        EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
+    }
+}
+
+// ---- --reuse-ids ----
+
+TEST(ReuseIdsCommand, ReconvertingKeepsEveryIdAndSaysSo) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string first = temp.File("first.JSON");
+    ASSERT_EQ(Zorvan({exportPath, "--name", "PLC-1", "-o", first}).exitCode, 0);
+    const std::string second = temp.File("second.JSON");
+    const auto result = Zorvan({exportPath, "--name", "PLC-1", "-o", second, "--reuse-ids", first});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, second + "\n");
+    EXPECT_EQ(result.standardError, "device \"PLC-1\": id reused, tag ids: 3 reused, 0 new\n");
+    EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+}
+
+TEST(ReuseIdsCommand, PreviousMayBeTheFileBeingReplaced) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string out = temp.File("out.JSON");
+    ASSERT_EQ(Zorvan({exportPath, "-o", out}).exitCode, 0);
+    const std::string before = ReadBytes(out);
+    const auto result = Zorvan({exportPath, "-o", out, "--reuse-ids", out});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(ReadBytes(out), before);
+}
+
+TEST(ReuseIdsCommand, StandardOutputHoldsOnlyTheFile) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string first = temp.File("first.JSON");
+    ASSERT_EQ(Zorvan({exportPath, "-o", first}).exitCode, 0);
+    const auto result = Zorvan({exportPath, "-o", "-", "--reuse-ids", first});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, ReadBytes(first));
+    EXPECT_EQ(result.standardError, "device \"ZORVAN\": id reused, tag ids: 3 reused, 0 new\n");
+}
+
+struct BadPrevious {
+    const char* name;
+    std::string bytes;  ///< empty: no file
+    std::string error;
+
+    friend void PrintTo(const BadPrevious& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReuseIdsFailures : public ::testing::TestWithParam<BadPrevious> {};
+
+TEST_P(ReuseIdsFailures, ExitOneAndWriteNothing) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string previous =
+        GetParam().bytes.empty() ? temp.File("absent.JSON") : temp.Write("previous.JSON", GetParam().bytes);
+    const std::string out = temp.File("out.JSON");
+    const auto result = Zorvan({exportPath, "-o", out, "--reuse-ids", previous});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    const std::string error = std::regex_replace(GetParam().error, std::regex("PREVIOUS"), previous);
+    EXPECT_EQ(result.standardError, error + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReuseIdsFailures,
+    ::testing::Values(
+        BadPrevious{"Missing", "",
+                    "--reuse-ids: cannot read the earlier import \"PREVIOUS\": No such file or directory"},
+        BadPrevious{"NotJson", "[", "--reuse-ids: the earlier import is not valid JSON: " +
+                                                std::string(simdjson::error_message(simdjson::TAPE_ERROR))},
+        BadPrevious{"AnExportInstead", kWorkedExample, "--reuse-ids: the earlier import is not an array of device records"},
+        BadPrevious{"RecordWithoutId", "[{\"name\": \"x\"}]",
+                    "--reuse-ids: the earlier import is not an array of device records: device [0] has no \"id\" text"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- --devices ----
+
+TEST(DevicesCommand, WritesAllDevicesBesideTheList) {
+    TempFolder temp;
+    std::filesystem::create_directory(temp.Path() / "exports");
+    temp.Write("exports/a.json", kWorkedExample);
+    temp.Write("exports/b.json", kWorkedExample);
+    const std::string list =
+        temp.Write("plant.csv", "export;ip;name\r\nexports/a.json;10.0.0.1;\"PLC; A\"\r\nexports/b.json;10.0.0.2;\r\n");
+    const auto result = Zorvan({"--devices", list});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    std::smatch named;
+    ASSERT_TRUE(std::regex_match(result.standardOutput, named, std::regex("(.*/devicescada[0-9]{12}\\.JSON)\n")))
+        << result.standardOutput;
+    EXPECT_EQ(std::filesystem::path(named[1].str()).parent_path(), temp.Path());
+    const std::string bytes = ReadBytes(named[1].str());
+    EXPECT_TRUE(bytes.starts_with("[\r\n{\n"));
+    EXPECT_NE(bytes.find("\n},\r\n{\n"), std::string::npos);
+    EXPECT_TRUE(bytes.ends_with("\n}\r\n]\r\n"));
+    simdjson::dom::parser parser;
+    simdjson::dom::array devices = parser.parse(bytes).get_array();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(std::string_view(devices.at(0)["name"]), "PLC; A");
+    EXPECT_EQ(std::string_view(devices.at(0)["property"]["address"]), "10.0.0.1");
+    EXPECT_EQ(std::string_view(devices.at(1)["name"]), "ZORVAN");
+    EXPECT_NE(std::string_view(devices.at(0)["id"]), std::string_view(devices.at(1)["id"]));
+}
+
+TEST(DevicesCommand, AFailingRowWritesNothingAndIsNamed) {
+    TempFolder temp;
+    temp.Write("a.json", kWorkedExample);
+    temp.Write("bad.json", R"({"variables": [{"variable": "T", "modbusAddress": "n/a"}]})");
+    const std::string list = temp.Write("plant.csv", "export,ip,name\na.json,1,A\nbad.json,2,B\nabsent.json,3,C\n");
+    const std::string out = temp.File("out.JSON");
+    const auto result = Zorvan({"--devices", list, "-o", out});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, list + ": line 3 (bad.json): variables[0] \"T\": modbusAddress \"n/a\" is not a number\n" +
+                                        list + ": line 4 (absent.json): no file at " + temp.File("absent.json") + "\n" +
+                                        "nothing written: 2 of 3 devices failed\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(DevicesCommand, AMalformedListWritesNothing) {
+    TempFolder temp;
+    const std::string list = temp.Write("plant.csv", "export,ip\na.json,1\n");
+    const auto result = Zorvan({"--devices", list, "-o", temp.File("out.JSON")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, list + ": line 1: the header has no column \"name\"\n");
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"plant.csv"}));
+}
+
+TEST(DevicesCommand, OneDeviceGivesTheNormalFileAndReusesItsIds) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("a.json", kWorkedExample);
+    const std::string single = temp.File("single.JSON");
+    ASSERT_EQ(Zorvan({exportPath, "--ip", "10.0.0.1", "--name", "PLC-1", "-o", single}).exitCode, 0);
+    const std::string list = temp.Write("plant.csv", "export,ip,name\na.json,10.0.0.1,PLC-1\n");
+    const auto result = Zorvan({"--devices", list, "-o", "-", "--reuse-ids", single});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, ReadBytes(single));
+    EXPECT_EQ(result.standardError, "device \"PLC-1\": id reused, tag ids: 3 reused, 0 new\n");
+}
+
+}  // namespace
+}  // namespace zorvan
