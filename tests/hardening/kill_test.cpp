@@ -26,7 +26,7 @@ using testing::RunProgram;
 using testing::StartProgram;
 using testing::TempFolder;
 
-constexpr const char* kVariables = ZORVAN_KILL_TEST_VARIABLES;
+constexpr const char* kVariables = "1000000";
 
 /// `bytes` with the random hexadecimal part of every "d_..." and "t_..."
 /// identifier blanked, so that two runs of one export compare equal.
