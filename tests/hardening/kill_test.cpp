@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -53,19 +54,20 @@ std::intmax_t TemporaryFileSize(const fs::path& folder, const fs::path& output) 
     return largest;
 }
 
-/// The device and inode of the file at `path`, which a rename over it changes.
-std::pair<dev_t, ino_t> FileIdentity(const std::string& path) {
+/// The device, inode and size of the file at `path`: a rename over it or a
+/// write into it changes them.
+std::tuple<dev_t, ino_t, off_t> FileIdentity(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {0, 0};
-    return {info.st_dev, info.st_ino};
+    if (::stat(path.c_str(), &info) != 0) return {0, 0, -1};
+    return {info.st_dev, info.st_ino, info.st_size};
 }
 
 /// A moment of the run at which the converter is killed.
 struct KillPoint {
     std::string name;
     /// Given the time since the start, the temporary file's size (-1 for
-    /// none) and whether the output path names another file than before,
-    /// says whether the moment has come.
+    /// none) and whether the output path changed (another file, or another
+    /// size), says whether the moment has come.
     std::function<bool(Clock::duration, std::intmax_t, bool)> reached;
 };
 
@@ -102,12 +104,17 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
         return [bytes](Clock::duration, std::intmax_t size, bool) { return size >= bytes; };
     };
     const std::vector<KillPoint> points{
-        {"while loading and converting (a quarter of a run)", after(0.25)},
+        // Moments of the run by time, whatever the converter does then ...
+        {"at a quarter of a run", after(0.25)},
+        {"at half a run", after(0.5)},
+        {"at three quarters of a run", after(0.75)},
+        {"at nine tenths of a run", after(0.9)},
+        // ... and by what it has done to the folder.
         {"when the temporary file appears", temporaryHolds(0)},
         {"with the temporary file half written", temporaryHolds(completeSize / 2)},
         {"with the temporary file complete", temporaryHolds(completeSize)},
-        {"once the output path names a new file",
-         [](Clock::duration, std::intmax_t, bool outputReplaced) { return outputReplaced; }},
+        {"as soon as the output path changes",
+         [](Clock::duration, std::intmax_t, bool outputChanged) { return outputChanged; }},
     };
 
     int keptEarlier = 0, replaced = 0;
@@ -128,10 +135,11 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
         const std::string left = ReadBytes(output);
         if (left == earlier) {
             ++keptEarlier;
-        } else {
-            EXPECT_EQ(left.size(), complete.size()) << "the output path holds neither the earlier nor the new file";
-            EXPECT_TRUE(WithoutIdentifiers(left) == complete) << "the output path holds a damaged new file";
+        } else if (left.size() == complete.size() && WithoutIdentifiers(left) == complete) {
             ++replaced;
+        } else {
+            ADD_FAILURE() << "the output path holds neither the earlier nor the complete new file ("
+                          << left.size() << " bytes)";
         }
         // Start the next round from the earlier file, without what the killed run left.
         for (const auto& entry : fs::directory_iterator(outputs.Path())) fs::remove(entry.path());
