@@ -58,6 +58,31 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+/// The file a path finally names: links are followed, also to a target that
+/// does not exist yet, so that saving replaces the target and keeps the link.
+std::string FollowLinks(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the kernel allows when resolving a path
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096), '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) return current;
+        target.resize(static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : FolderOf(current) + target;
+    }
+    return current;
+}
+
+/// Flushes a folder's entries, so that a rename in it survives a power cut.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 /// Creates a new, empty file beside `path` under an unused name.
 int CreateTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     const std::string stem = FolderOf(path) + "." + path.substr(FolderOf(path).size());
@@ -158,7 +183,24 @@ std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate)
     return filled;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+/// Writes `bytes` into the device or pipe at `path`, which cannot be replaced
+/// by renaming without destroying it. A pipe without a reader fails at once.
+void WriteToSpecialFile(const std::string& path, std::string_view bytes) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) ThrowErrno();
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    WriteAll(file.get(), bytes);
+    if (file.Close() != 0) ThrowErrno();
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
+void WriteFileAtomically(const std::string& requestedPath, std::string_view bytes) {
+    const std::string path = FollowLinks(requestedPath);
+    if (IsSpecialFile(path)) return WriteToSpecialFile(path, bytes);
     std::string temporaryPath;
     Descriptor file(CreateTemporaryBeside(path, temporaryPath));
     if (file.get() < 0) ThrowErrno();
@@ -176,6 +218,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         ::unlink(temporaryPath.c_str());
         throw;
     }
+    SyncFolder(FolderOf(path));
 }
 #endif
 

@@ -23,9 +23,11 @@ std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate)
 std::string ReadRegularFile(const std::string& path);
 
 /// Saves `bytes` at `path` atomically: they go to a new file in the same
-/// folder, which is flushed to disk and then renamed over `path`. On any
-/// failure the temporary file is removed, a file already at `path` is left
-/// as it was, and std::system_error is thrown.
+/// folder, which is flushed to disk and then renamed over `path`. When `path`
+/// is a link, its target is replaced and the link kept; a device or pipe
+/// (/dev/null, a FIFO) is written into, never replaced. On any failure the
+/// temporary file is removed, a file already at `path` is left as it was,
+/// and std::system_error is thrown.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 #ifdef _WIN32
