@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "file_system.h"
+#include "output_path.h"
 #include "json_text.h"
 
 namespace zorvan {
@@ -145,11 +146,6 @@ bool AllEmpty(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string_view FolderOf(std::string_view path) {
-    const auto lastSeparator = path.find_last_of("\\/:");
-    return lastSeparator == std::string_view::npos ? std::string_view{} : path.substr(0, lastSeparator + 1);
-}
-
 std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view folder) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     CsvReader reader(text);
@@ -186,7 +182,7 @@ std::vector<DeviceRow> ReadDeviceList(const std::string& listPath) {
     } catch (const std::system_error& e) {
         throw DeviceListError("cannot read the device list: " + e.code().message());
     }
-    return ParseDeviceList(text, FolderOf(listPath));
+    return ParseDeviceList(text, FolderPart(listPath));
 }
 
 }  // namespace zorvan

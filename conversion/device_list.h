@@ -38,7 +38,4 @@ std::vector<DeviceRow> ReadDeviceList(const std::string& listPath);
 /// ReadDeviceList of `text`; relative export paths are joined to `folder`.
 std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view folder);
 
-/// The folder part of `path`: up to and including its last "\", "/" or ":".
-std::string_view FolderOf(std::string_view path);
-
 }  // namespace zorvan

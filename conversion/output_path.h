@@ -27,6 +27,10 @@ public:
     LocalMinute Now() const override;
 };
 
+/// The folder part of `path`: everything up to and including its last "\",
+/// "/" or ":"; empty when there is none.
+std::string_view FolderPart(std::string_view path);
+
 /// The export's folder part (up to and including its last "\", "/" or ":"),
 /// then "devicescada", the twelve digits YYYYMMDDhhmm of `now` and ".JSON".
 std::string DefaultOutputPath(std::string_view exportPath, const LocalMinute& now);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/device_list.h"
+#include "conversion/output_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -99,10 +100,10 @@ TEST(DeviceList, UnreadableListFails) {
 }
 
 TEST(DeviceList, FolderOfAPath) {
-    EXPECT_EQ(FolderOf("C:\\plant\\list.csv"), "C:\\plant\\");
-    EXPECT_EQ(FolderOf("/a/b/list.csv"), "/a/b/");
-    EXPECT_EQ(FolderOf("D:list.csv"), "D:");
-    EXPECT_EQ(FolderOf("list.csv"), "");
+    EXPECT_EQ(FolderPart("C:\\plant\\list.csv"), "C:\\plant\\");
+    EXPECT_EQ(FolderPart("/a/b/list.csv"), "/a/b/");
+    EXPECT_EQ(FolderPart("D:list.csv"), "D:");
+    EXPECT_EQ(FolderPart("list.csv"), "");
 }
 
 }  // namespace
