@@ -1,5 +1,7 @@
 #include "console_report.h"
 
+#include "conversion/run_messages.h"
+
 namespace zorvan::cli {
 
 void PrintLine(std::FILE* stream, std::string_view text) {
@@ -10,7 +12,7 @@ void PrintLine(std::FILE* stream, std::string_view text) {
 
 void ConsoleReport::ShowMessage(std::string_view text) {
     PrintLine(stderr, text);
-    if (text == "Error!" && !detail_.empty()) {
+    if (text == kFailedMessage && !detail_.empty()) {
         PrintLine(stderr, detail_);
         detail_.clear();
     }

@@ -6,30 +6,15 @@
 #include "export_document.h"
 #include "export_walk.h"
 #include "file_system.h"
-#include "json_text.h"
-#include "large_buffer.h"
+#include "import_file.h"
 #include "memo_text.h"
+#include "run_messages.h"
 
 namespace zorvan {
 namespace {
 
-constexpr std::string_view kFailed = "Error!";
-constexpr std::string_view kNoData = "El Fichero no contiene datos adecuados";
-constexpr std::string_view kNothingWritten = "No se ha generado el fichero por no encontrar datos de importación válidos";
-
-std::string QuotedPathMessage(std::string_view lead, const std::string& path, const std::error_code& error) {
-    return std::string(lead) + "\"" + path + "\": " + error.message();
-}
-
-/// The import file: "[", the device text and "]", each line ended by CR LF.
-std::string ImportFileBytes(const JsonTree& tree) {
-    std::string bytes;
-    bytes.reserve(JsonTextSize(tree, tree.Root()) + 8);
-    AdviseLargeBuffer(bytes.data(), bytes.capacity());
-    bytes += "[\r\n";
-    AppendJsonText(bytes, tree, tree.Root());
-    bytes += "\r\n]\r\n";
-    return bytes;
+std::string QuotedPathMessage(std::string_view lead, const std::string& path, std::string_view reason) {
+    return std::string(lead) + "\"" + path + "\": " + std::string(reason);
 }
 
 /// Loads the export and builds the device tree. Every failure is reported
@@ -40,11 +25,11 @@ bool BuildGuarded(const ConversionInputs& inputs, const ConversionEnvironment& e
         const auto document = std::make_unique<ExportDocument>(inputs.exportPath);
         const WalkResult walk = BuildDeviceTree(*document, {inputs.ipAddress, inputs.deviceName}, env.ids,
                                                 env.separators, tree);
-        if (walk.emptyRoot) report.ShowMessage(kNoData);
+        if (walk.emptyRoot) report.ShowMessage(kNoDataMessage);
         return walk.deviceCreated;
     } catch (const std::exception& failure) {
         report.FailureDetail(failure.what());
-        report.ShowMessage(kFailed);
+        report.ShowMessage(kFailedMessage);
         return false;
     }
 }
@@ -59,7 +44,7 @@ void ReloadMemo(const std::string& path, ConversionReport& report) {
     try {
         text = ReadRegularFile(path);
     } catch (const std::system_error& e) {
-        throw ConversionError(QuotedPathMessage("Unable to open file ", path, e.code()));
+        throw ConversionError(QuotedPathMessage("Unable to open file ", path, e.code().message()));
     }
     report.ReplaceMemo(MemoText(text));
 }
@@ -70,7 +55,11 @@ void ConversionReport::WriteOutput(const std::string& path, std::string_view byt
     try {
         WriteFileAtomically(path, bytes);
     } catch (const std::system_error& e) {
-        throw ConversionError(QuotedPathMessage("Unable to create file ", path, e.code()));
+        throw ConversionError(QuotedPathMessage("Unable to create file ", path, e.code().message()));
+    } catch (const std::exception& e) {
+        // Anything else that stops the save, such as no random name for the
+        // temporary file, is the same failure to the caller.
+        throw ConversionError(QuotedPathMessage("Unable to create file ", path, e.what()));
     }
 }
 
@@ -101,7 +90,7 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
         outcome = ConversionOutcome::Written;
         if (report.WantsMemo()) report.ReplaceMemo(MemoText(bytes));
     } else {
-        report.ShowMessage(kNothingWritten);
+        report.ShowMessage(kNothingWrittenMessage);
     }
     if (report.WantsMemo()) ReloadMemo(outputPath, report);
     return outcome;

@@ -6,7 +6,7 @@
 #include "export_document.h"
 #include "export_walk.h"
 #include "file_system.h"
-#include "json_text.h"
+#include "import_file.h"
 
 namespace zorvan {
 namespace {
@@ -27,33 +27,19 @@ std::unique_ptr<JsonTree> BuildRow(const DeviceRow& row, IdSource& ids, const Se
 DeviceSet BuildDeviceSet(const std::vector<DeviceRow>& rows, IdSource& ids, const Separators& separators,
                          DeviceTreeStep* step) {
     DeviceSet set;
-    std::vector<std::string> texts;
+    ImportFileBuilder file;
     for (const DeviceRow& row : rows) {
         try {
             auto tree = BuildRow(row, ids, separators);
             if (!set.failures.empty()) continue;  // nothing will be written: only look for more failures
             if (step != nullptr) tree = step->Apply(std::move(tree));
-            texts.push_back(JsonText(*tree, tree->Root()));
+            file.AppendDevice(*tree);
         } catch (const std::exception& failure) {
             set.failures.push_back({row.line, row.exportText, failure.what()});
         }
     }
-    if (set.failures.empty()) set.bytes = ImportFileBytes(texts);
+    if (set.failures.empty()) set.bytes = file.Finish();
     return set;
-}
-
-std::string ImportFileBytes(const std::vector<std::string>& deviceTexts) {
-    std::size_t size = 8;
-    for (const auto& text : deviceTexts) size += text.size() + 3;
-    std::string bytes;
-    bytes.reserve(size);
-    bytes += "[\r\n";
-    for (std::size_t i = 0; i < deviceTexts.size(); ++i) {
-        bytes += deviceTexts[i];
-        bytes += i + 1 < deviceTexts.size() ? ",\r\n" : "\r\n";
-    }
-    bytes += "]\r\n";
-    return bytes;
 }
 
 }  // namespace zorvan

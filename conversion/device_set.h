@@ -31,8 +31,4 @@ struct DeviceSet {
 DeviceSet BuildDeviceSet(const std::vector<DeviceRow>& rows, IdSource& ids, const Separators& separators,
                          DeviceTreeStep* step);
 
-/// "[" CR LF, the device texts joined by "," CR LF, then CR LF "]" CR LF: for
-/// one device exactly the single-device import file.
-std::string ImportFileBytes(const std::vector<std::string>& deviceTexts);
-
 }  // namespace zorvan

@@ -130,10 +130,6 @@ TEST(DeviceSet, ReusesIdsPerDeviceByName) {
     EXPECT_EQ(ReuseCountLine(reuse.Counts()[1]), "device \"B\": id reused, tag ids: 1 reused, 2 new");
 }
 
-TEST(DeviceSet, ImportFileOfDeviceTexts) {
-    EXPECT_EQ(ImportFileBytes({"{\n}"}), "[\r\n{\n}\r\n]\r\n");
-    EXPECT_EQ(ImportFileBytes({"A", "B", "C"}), "[\r\nA,\r\nB,\r\nC\r\n]\r\n");
-}
 
 }  // namespace
 }  // namespace zorvan
