@@ -47,13 +47,6 @@ std::string Shown(const RecognisedMember& member) {
     return shown + " (a JSON " + std::string(ReadFieldValue(member.value).kindName) + ")";
 }
 
-/// The string held by field `name` of `object`, if it is there as a string.
-std::optional<std::string> StringField(const JsonTree& tree, JsonTree::NodeId object, std::string_view name) {
-    const JsonTree::NodeId field = tree.FindMember(object, name);
-    if (field == JsonTree::kNone || tree.Kind(field) != JsonKind::String) return std::nullopt;
-    return std::string(tree.Value(field));
-}
-
 /// What is wrong with a tag's address as a Modbus register number; empty when nothing.
 std::string_view AddressProblem(std::string_view addressText, const Separators& separators) {
     const auto address = ReadNumber(addressText, separators);
@@ -213,13 +206,13 @@ private:
         const RecognisedMember* name = nullptr;
         for (const auto& member : members) {
             const FieldValue value = ReadFieldValue(member.value);
-            const auto typeBefore = StringField(tag, tag.Root(), "type");
+            const auto typeBefore = StringMemberValue(tag, tag.Root(), "type");
             try {
                 ApplyFieldRule(tag, tag.Root(), member.key, value, separators_);
             } catch (const MappingFailure& failure) {
                 Report(FindingSeverity::Error, variable, &member, failure.what());
             }
-            if (StringField(tag, tag.Root(), "type") != typeBefore) typeSource = &member;
+            if (StringMemberValue(tag, tag.Root(), "type") != typeBefore) typeSource = &member;
             if (member.key == RecognisedKey::ModbusRegType) registerType = &member;
             if (member.key == RecognisedKey::ModbusAddress) address = &member;
             if (member.key == RecognisedKey::Variable) name = &member;
@@ -231,7 +224,7 @@ private:
     }
 
     void CheckType(const JsonTree& tag, const Variable& variable, const RecognisedMember* source) {
-        const auto type = StringField(tag, tag.Root(), "type");
+        const auto type = StringMemberValue(tag, tag.Root(), "type");
         if (!type) {
             Report(FindingSeverity::Warning, variable, nullptr, "has no dataType, so its tag gets no type");
             return;
@@ -262,7 +255,7 @@ private:
             Report(FindingSeverity::Warning, variable, nullptr, "has no modbusAddress, so its tag gets no address");
             return;
         }
-        const auto address = StringField(tag, tag.Root(), "address");
+        const auto address = StringMemberValue(tag, tag.Root(), "address");
         if (!address) return;  // the rule failed, which is an error already
         const std::string_view problem = AddressProblem(*address, separators_);
         if (problem.empty()) return;
@@ -272,7 +265,7 @@ private:
 
     void CheckShared(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember,
                      const RecognisedMember* addressMember) {
-        const auto name = StringField(tag, tag.Root(), "name");
+        const auto name = StringMemberValue(tag, tag.Root(), "name");
         if (name) {
             if (const auto first = shared_.NameUsedBy(*name, variable.place)) {
                 Report(FindingSeverity::Warning, variable, nameMember,
@@ -280,8 +273,8 @@ private:
                            ", as does " + *first);
             }
         }
-        const auto address = StringField(tag, tag.Root(), "address");
-        const auto memaddress = StringField(tag, tag.Root(), "memaddress");
+        const auto address = StringMemberValue(tag, tag.Root(), "address");
+        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
         if (address && memaddress) {
             if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
                 Report(FindingSeverity::Warning, variable, addressMember,

@@ -164,5 +164,10 @@ void JsonTree::SetNumberText(NodeId node, std::string_view text) { SetScalar(nod
 void JsonTree::SetBoolean(NodeId node, bool value) { SetScalar(node, JsonKind::Boolean, value ? "true" : "false"); }
 void JsonTree::SetNull(NodeId node) { SetScalar(node, JsonKind::Null, "null"); }
 
-}  // namespace zorvan
+std::optional<std::string> StringMemberValue(const JsonTree& tree, JsonTree::NodeId object, std::string_view name) {
+    const JsonTree::NodeId member = tree.FindMember(object, name);
+    if (member == JsonTree::kNone || tree.Kind(member) != JsonKind::String) return std::nullopt;
+    return std::string(tree.Value(member));
+}
 
+}  // namespace zorvan

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -85,5 +86,9 @@ private:
     // placing a member costs the same however many siblings it has.
     std::unordered_map<NodeId, std::unique_ptr<MemberIndex>> indexes_;
 };
+
+/// The value of the first member of `object` named `name` when that member
+/// is a string; nullopt when there is no such member or it is not a string.
+std::optional<std::string> StringMemberValue(const JsonTree& tree, JsonTree::NodeId object, std::string_view name);
 
 }  // namespace zorvan

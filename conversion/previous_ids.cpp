@@ -81,12 +81,6 @@ std::string IdentityKey(const TagIdentity& identity) {
     return key;
 }
 
-std::optional<std::string> StringMember(const JsonTree& tree, JsonTree::NodeId object, std::string_view name) {
-    const JsonTree::NodeId member = tree.FindMember(object, name);
-    if (member == JsonTree::kNone || tree.Kind(member) != JsonKind::String) return std::nullopt;
-    return std::string(tree.Value(member));
-}
-
 /// Copies the value of `from` in `source` onto `to` in `target`.
 void CopyValue(const JsonTree& source, JsonTree::NodeId from, JsonTree& target, JsonTree::NodeId to) {
     switch (source.Kind(from)) {
@@ -149,6 +143,62 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> byIdentity_;
     std::unordered_map<std::string, std::vector<std::size_t>> byName_;
 };
+
+/// The tags of a built device tree, in order: their nodes, the ids they
+/// were built with and what identifies each across conversions.
+struct BuiltTags {
+    JsonTree::NodeId parent = JsonTree::kNone;  ///< the "tags" object, if any
+    std::vector<JsonTree::NodeId> nodes;
+    std::vector<std::string> ids;
+    std::vector<TagIdentity> identities;
+};
+
+BuiltTags CollectTags(const JsonTree& tree) {
+    BuiltTags tags;
+    tags.parent = tree.FindMember(tree.Root(), "tags");
+    if (tags.parent == JsonTree::kNone) return tags;
+    for (auto tag = tree.FirstChild(tags.parent); tag != JsonTree::kNone; tag = tree.NextSibling(tag)) {
+        tags.nodes.push_back(tag);
+        tags.ids.emplace_back(tree.Name(tag));
+        tags.identities.push_back({StringMemberValue(tree, tag, "name"), StringMemberValue(tree, tag, "address"),
+                                   StringMemberValue(tree, tag, "memaddress")});
+    }
+    return tags;
+}
+
+/// Copies tag `from` of `source` into `to`, with `id` as its "id".
+void CopyTagWithId(const JsonTree& source, JsonTree::NodeId from, JsonTree& target, JsonTree::NodeId to,
+                   const std::string& id) {
+    for (auto field = source.FirstChild(from); field != JsonTree::kNone; field = source.NextSibling(field)) {
+        const JsonTree::NodeId copy = target.PlaceMember(to, source.Name(field));
+        if (source.Name(field) == "id") {
+            target.SetString(copy, id);
+        } else {
+            CopyValue(source, field, target, copy);
+        }
+    }
+}
+
+/// A copy of the device tree with `deviceId` as the device's "id" and each
+/// tag keyed and identified by its entry of `tagIds`; member order is kept.
+std::unique_ptr<JsonTree> RebuiltWithIds(const JsonTree& tree, const BuiltTags& tags, const std::string& deviceId,
+                                         const std::vector<std::string>& tagIds) {
+    auto rebuilt = std::make_unique<JsonTree>();
+    const JsonTree::NodeId root = tree.Root();
+    for (auto member = tree.FirstChild(root); member != JsonTree::kNone; member = tree.NextSibling(member)) {
+        const JsonTree::NodeId to = rebuilt->PlaceMember(rebuilt->Root(), tree.Name(member));
+        if (member == tags.parent) {
+            for (std::size_t i = 0; i < tags.nodes.size(); ++i) {
+                CopyTagWithId(tree, tags.nodes[i], *rebuilt, rebuilt->PlaceMember(to, tagIds[i]), tagIds[i]);
+            }
+        } else if (tree.Name(member) == "id") {
+            rebuilt->SetString(to, deviceId);
+        } else {
+            CopyValue(tree, member, *rebuilt, to);
+        }
+    }
+    return rebuilt;
+}
 
 }  // namespace
 
@@ -214,81 +264,61 @@ std::string IdReuse::Unclaimed(std::string id, std::string_view prefix) {
     return id;
 }
 
-std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
-    const JsonTree& tree = *built;
-    const JsonTree::NodeId root = tree.Root();
-    ReuseCount count;
-    count.deviceName = StringMember(tree, root, "name").value_or("");
+std::string IdReuse::DeviceId(const JsonTree& tree, const PreviousDevice* previous, ReuseCount& count) {
+    if (previous == nullptr) return Unclaimed(StringMemberValue(tree, tree.Root(), "id").value_or(""), "d_");
+    handedOut_.insert(previous->id);
+    count.deviceReused = true;
+    return previous->id;
+}
 
-    const PreviousDevice* previous = MatchDevice(count.deviceName);
-    std::string deviceId;
-    if (previous != nullptr) {
-        deviceId = previous->id;
-        handedOut_.insert(deviceId);
-        count.deviceReused = true;
-    } else {
-        deviceId = Unclaimed(StringMember(tree, root, "id").value_or(""), "d_");
-    }
-
-    std::vector<JsonTree::NodeId> tags;
-    std::vector<TagIdentity> identities;
-    const JsonTree::NodeId tagsNode = tree.FindMember(root, "tags");
-    if (tagsNode != JsonTree::kNone) {
-        for (auto tag = tree.FirstChild(tagsNode); tag != JsonTree::kNone; tag = tree.NextSibling(tag)) {
-            tags.push_back(tag);
-            identities.push_back({StringMember(tree, tag, "name"), StringMember(tree, tag, "address"),
-                                  StringMember(tree, tag, "memaddress")});
+std::vector<std::optional<std::string>> IdReuse::ClaimPreviousTagIds(const PreviousDevice& previous,
+                                                                    const std::vector<TagIdentity>& identities) {
+    std::vector<std::optional<std::string>> ids(identities.size());
+    TagMatcher matcher(previous);
+    const auto free = [this](const std::string& id) { return !handedOut_.contains(id); };
+    const auto claimAll = [&](auto claim) {
+        for (std::size_t i = 0; i < identities.size(); ++i) {
+            if (ids[i]) continue;
+            ids[i] = claim(identities[i]);
+            if (ids[i]) handedOut_.insert(*ids[i]);
         }
-    }
+    };
+    // Exact matches first, so that a tag that kept its name, address and
+    // register is not robbed by a renamed or moved one.
+    claimAll([&](const TagIdentity& identity) { return matcher.ClaimSame(identity, free); });
+    claimAll([&](const TagIdentity& identity) { return matcher.ClaimOnlyNamed(identity, free); });
+    return ids;
+}
 
-    std::vector<std::optional<std::string>> ids(tags.size());
-    if (previous != nullptr) {
-        TagMatcher matcher(*previous);
-        const auto free = [this](const std::string& id) { return !handedOut_.contains(id); };
-        const auto claimAll = [&](auto claim) {
-            for (std::size_t i = 0; i < tags.size(); ++i) {
-                if (ids[i]) continue;
-                ids[i] = claim(identities[i]);
-                if (ids[i]) handedOut_.insert(*ids[i]);
-            }
-        };
-        // Exact matches first, so that a tag that kept its name, address and
-        // register is not robbed by a renamed or moved one.
-        claimAll([&](const TagIdentity& identity) { return matcher.ClaimSame(identity, free); });
-        claimAll([&](const TagIdentity& identity) { return matcher.ClaimOnlyNamed(identity, free); });
-    }
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (ids[i]) {
+std::vector<std::string> IdReuse::WithFreshIds(std::vector<std::optional<std::string>> claimed,
+                                               const std::vector<std::string>& builtIds, ReuseCount& count) {
+    std::vector<std::string> ids;
+    ids.reserve(claimed.size());
+    for (std::size_t i = 0; i < claimed.size(); ++i) {
+        if (claimed[i]) {
+            ids.push_back(std::move(*claimed[i]));
             ++count.tagsReused;
         } else {
-            ids[i] = Unclaimed(std::string(tree.Name(tags[i])), "t_");
+            ids.push_back(Unclaimed(builtIds[i], "t_"));
             ++count.tagsNew;
         }
     }
+    return ids;
+}
 
-    auto rebuilt = std::make_unique<JsonTree>();
-    for (auto member = tree.FirstChild(root); member != JsonTree::kNone; member = tree.NextSibling(member)) {
-        const JsonTree::NodeId to = rebuilt->PlaceMember(rebuilt->Root(), tree.Name(member));
-        if (member == tagsNode) {
-            for (std::size_t i = 0; i < tags.size(); ++i) {
-                const JsonTree::NodeId tag = rebuilt->PlaceMember(to, *ids[i]);
-                for (auto field = tree.FirstChild(tags[i]); field != JsonTree::kNone; field = tree.NextSibling(field)) {
-                    const JsonTree::NodeId target = rebuilt->PlaceMember(tag, tree.Name(field));
-                    if (tree.Name(field) == "id") {
-                        rebuilt->SetString(target, *ids[i]);
-                    } else {
-                        CopyValue(tree, field, *rebuilt, target);
-                    }
-                }
-            }
-        } else if (tree.Name(member) == "id") {
-            rebuilt->SetString(to, deviceId);
-        } else {
-            CopyValue(tree, member, *rebuilt, to);
-        }
-    }
+std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
+    const JsonTree& tree = *built;
+    ReuseCount count;
+    count.deviceName = StringMemberValue(tree, tree.Root(), "name").value_or("");
+    const PreviousDevice* previous = MatchDevice(count.deviceName);
+    const std::string deviceId = DeviceId(tree, previous, count);
+
+    const BuiltTags tags = CollectTags(tree);
+    auto claimed = previous != nullptr ? ClaimPreviousTagIds(*previous, tags.identities)
+                                       : std::vector<std::optional<std::string>>(tags.nodes.size());
+    const std::vector<std::string> tagIds = WithFreshIds(std::move(claimed), tags.ids, count);
     counts_.push_back(std::move(count));
-    return rebuilt;
+    return RebuiltWithIds(tree, tags, deviceId, tagIds);
 }
 
 std::string ReuseCountLine(const ReuseCount& count) {

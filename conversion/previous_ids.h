@@ -79,8 +79,18 @@ public:
     const std::vector<ReuseCount>& Counts() const { return counts_; }
 
 private:
+    /// The previous device whose id the device named `name` takes, claimed now, or null.
     const PreviousDevice* MatchDevice(std::string_view name);
+    /// `id`, or a fresh id with `prefix` when `id` is taken; handed out now.
     std::string Unclaimed(std::string id, std::string_view prefix);
+    /// The device's id: `previous`'s when it matched, else its own unless taken.
+    std::string DeviceId(const JsonTree& tree, const PreviousDevice* previous, ReuseCount& count);
+    /// For each tag identity, the id of the previous tag it takes, if any.
+    std::vector<std::optional<std::string>> ClaimPreviousTagIds(const PreviousDevice& previous,
+                                                                const std::vector<TagIdentity>& identities);
+    /// Every tag's id: the claimed one, or its built id unless that is taken.
+    std::vector<std::string> WithFreshIds(std::vector<std::optional<std::string>> claimed,
+                                          const std::vector<std::string>& builtIds, ReuseCount& count);
 
     std::vector<PreviousDevice> previous_;
     std::size_t devicesInRun_;
