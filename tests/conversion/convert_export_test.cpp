@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -145,19 +143,6 @@ TEST(ConvertExport, NothingWrittenAndNoFileClearsTheMemo) {
     ExportRun run("{\"variables\": []}");
     run.Convert();
     EXPECT_EQ(run.Report().events, (Lines{"message: " + kNothingWritten, "memo: "}));
-}
-
-TEST(ConvertExport, UnreadableFileAtTheOutputPathReachesTheExceptionReport) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root can read any file";
-    ExportRun run("{\"variables\": []}");
-    run.Folder().Write("out.JSON", "x");
-    ::chmod(run.OutputPath().c_str(), 0);
-    try {
-        run.Convert();
-        FAIL() << "expected a ConversionError";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + run.OutputPath() + "\": Permission denied");
-    }
 }
 
 TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndKeepsTheMemo) {

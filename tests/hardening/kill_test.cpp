@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::BuiltProgram;
 using testing::ReadBytes;
+using testing::RunOptions;
 using testing::RunProgram;
 using testing::StartProgram;
 using testing::TempFolder;
@@ -117,12 +118,18 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
          [](Clock::duration, std::intmax_t, bool outputChanged) { return outputChanged; }},
     };
 
-    int keptEarlier = 0, replaced = 0;
+    // The converter's standard output is stalled: once it has renamed the new
+    // file into place it blocks printing the path, so that a point after the
+    // rename still finds it running and the kill lands on a live run.
+    RunOptions stalled;
+    stalled.stallStandardOutput = true;
+    int keptEarlier = 0, replaced = 0, killedLive = 0, killedLiveBeforeRename = 0, killedLiveAfterRename = 0;
     for (const auto& point : points) {
         SCOPED_TRACE(point.name);
+        bool killedWhileRunning = false;
         {
             const auto earlierFile = FileIdentity(output);
-            auto run = StartProgram(converter, {bigExport, "-o", output});
+            auto run = StartProgram(converter, {bigExport, "-o", output}, stalled);
             const auto begun = Clock::now();
             while (!point.reached(Clock::now() - begun, TemporaryFileSize(outputs.Path(), output),
                                   FileIdentity(output) != earlierFile) &&
@@ -130,13 +137,18 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             run.Signal(SIGKILL);
-            run.Wait();
+            // A run that had already ended exits with its own status; only a
+            // live one dies of the signal.
+            killedWhileRunning = run.Wait().exitCode == 128 + SIGKILL;
         }
+        killedLive += killedWhileRunning;
         const std::string left = ReadBytes(output);
         if (left == earlier) {
             ++keptEarlier;
+            killedLiveBeforeRename += killedWhileRunning;
         } else if (left.size() == complete.size() && WithoutIdentifiers(left) == complete) {
             ++replaced;
+            killedLiveAfterRename += killedWhileRunning;
         } else {
             ADD_FAILURE() << "the output path holds neither the earlier nor the complete new file ("
                           << left.size() << " bytes)";
@@ -146,8 +158,12 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
         outputs.Write("import.JSON", earlier);
     }
     std::cout << points.size() << " kills of a " << kVariables << "-variable conversion ("
-              << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms a run): earlier file kept "
-              << keptEarlier << " times, complete new file " << replaced << " times\n";
+              << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms a run), "
+              << killedLive << " of a live run: earlier file kept " << keptEarlier << " times, complete new file "
+              << replaced << " times\n";
+    EXPECT_GT(2 * killedLive, static_cast<int>(points.size())) << "most kills must land on a running conversion";
+    EXPECT_GE(killedLiveBeforeRename, 1) << "no kill of a live run before the rename";
+    EXPECT_GE(killedLiveAfterRename, 1) << "no kill of a live run after the rename";
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // export loader. The suite lives outside the repository and is read in place.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/export_document.h"
@@ -43,7 +45,13 @@ struct Counts {
 };
 
 TEST(PeerJsonSuite, EveryCaseLoadsOrFailsAsTheExportRulesSay) {
-    if (!fs::is_directory(kCases)) GTEST_SKIP() << "peer JSON suite not found at " << kCases << "; skipped";
+    if (!fs::is_directory(kCases)) {
+        // A CI run must not pass without the suite; elsewhere it may be missing.
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string_view(ci) == "true") FAIL() << "peer JSON suite not found at " << kCases;
+        std::cerr << "peer JSON suite not found at " << kCases << ": this test is skipped\n";
+        GTEST_SKIP() << "peer JSON suite not found at " << kCases;
+    }
 
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(kCases)) {

@@ -23,16 +23,34 @@ struct ReadCase {
     const char* name;
     std::string bytes;
     std::string failure;  ///< the start of the failure's text, or empty when the bytes read
+    std::string read = {};  ///< when the bytes read: what was read, as Described gives it
 
     friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 };
+
+std::string Described(const std::optional<std::string>& field) { return field ? "\"" + *field + "\"" : "-"; }
+
+/// The devices read, one text: "id name {tag-id name address memaddress; ...}" per device.
+std::string Described(const std::vector<PreviousDevice>& devices) {
+    std::string text;
+    for (const auto& device : devices) {
+        text += (text.empty() ? "" : " ") + device.id + " " + Described(device.name) + " {";
+        for (std::size_t i = 0; i < device.tags.size(); ++i) {
+            const PreviousTag& tag = device.tags[i];
+            text += (i == 0 ? "" : "; ") + tag.id + " " + Described(tag.identity.name) + " " +
+                    Described(tag.identity.address) + " " + Described(tag.identity.memaddress);
+        }
+        text += "}";
+    }
+    return text;
+}
 
 class ReadPrevious : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadPrevious, AcceptsOnlyAnArrayOfDeviceRecords) {
     const ReadCase& c = GetParam();
     if (c.failure.empty()) {
-        EXPECT_NO_THROW(ParsePreviousImport(c.bytes));
+        EXPECT_EQ(Described(ParsePreviousImport(c.bytes)), c.read);
         return;
     }
     try {
@@ -48,10 +66,19 @@ const std::string kNotDevices = "the earlier import is not an array of device re
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadPrevious,
     ::testing::Values(
-        ReadCase{"EmptyArray", "[]", ""},
-        ReadCase{"OurOwnFile", "[\r\n{\"id\": \"d_1\", \"name\": \"A\", \"tags\": {\"t_1\": {\"id\": \"t_1\"}}}\r\n]\r\n", ""},
-        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[{\"id\": \"d_1\"}]", ""},
-        ReadCase{"TagsAsArray", R"([{"id": "d_1", "tags": [{"id": "t_1", "address": 10}]}])", ""},
+        ReadCase{"EmptyArray", "[]", "", ""},
+        ReadCase{"OurOwnFile",
+                 "[\r\n{\"id\": \"d_1\", \"name\": \"A\", \"tags\": {\"t_1\": {\"id\": \"t_1\", \"name\": \"Run\", "
+                 "\"address\": \"10\", \"memaddress\": \"400000\"}}}\r\n]\r\n",
+                 "", R"(d_1 "A" {t_1 "Run" "10" "400000"})"},
+        ReadCase{"ByteOrderMark",
+                 "\xEF\xBB\xBF[{\"id\": \"d_1\", \"name\": \"B\", \"tags\": {\"t_9\": {\"id\": \"t_9\", \"name\": \"Level\", "
+                 "\"address\": \"3\", \"memaddress\": \"300000\"}}}]",
+                 "", R"(d_1 "B" {t_9 "Level" "3" "300000"})"},
+        ReadCase{"TagsAsArray",
+                 R"([{"id": "d_1", "tags": [{"id": "t_1", "address": 10, "memaddress": "000000"},
+                                            {"id": "t_2", "name": "Flow", "address": "11"}]}])",
+                 "", R"(d_1 - {t_1 - "10" "000000"; t_2 "Flow" "11" -})"},
         ReadCase{"NotJson", "[{", "the earlier import is not valid JSON: "},
         ReadCase{"Object", R"({"id": "d_1"})", kNotDevices},
         ReadCase{"DeviceNotAnObject", "[1]", kNotDevices + ": device [0] is not an object"},

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -71,6 +72,19 @@ void Exchange(int in, int out, int err, std::string input, ProgramResult& result
     if (in >= 0) ::close(in);
 }
 
+/// Writes into the pipe `fd` until it is full, then leaves it blocking.
+void FillPipe(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) throw std::runtime_error("fcntl failed");
+    const char filler[4096] = {};
+    while (::write(fd, filler, sizeof filler) > 0) {
+    }
+    // Less than a block may still fit.
+    while (::write(fd, filler, 1) > 0) {
+    }
+    if (errno != EAGAIN || ::fcntl(fd, F_SETFL, flags) != 0) throw std::runtime_error("cannot fill the pipe");
+}
+
 }  // namespace
 
 std::vector<std::string> ProgramResult::ErrorLines() const {
@@ -114,6 +128,7 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    if (options.stallStandardOutput) FillPipe(out[1]);
     std::vector<std::string> argvTexts{program};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envTexts = MergedEnvironment(options.environment);

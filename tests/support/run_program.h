@@ -20,6 +20,10 @@ struct RunOptions {
     std::map<std::string, std::string> environment;  ///< added to (or replacing) the current environment
     std::string standardInput;
     long fileSizeLimit = -1;  ///< RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored; -1 for none
+    /// Fills the standard output pipe before the program starts, so that its
+    /// first write there blocks until Wait reads: the program stays alive at
+    /// that point for as long as the caller needs.
+    bool stallStandardOutput = false;
 };
 
 /// A program started by StartProgram. Its outputs are collected only in
