@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
 # Sets everything up, then opens the window. Without a display it converts
 # the bundled example export instead; with arguments it runs zorvan-convert
-# with them.
+# with them, from the caller's folder, so relative paths mean what they say.
 set -euo pipefail
-cd "$(dirname "$0")"
+repo=$(cd "$(dirname "$0")" && pwd)
 
-scripts/install-deps.sh >&2
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" >/dev/null
+"$repo/scripts/install-deps.sh" >&2
+(cd "$repo" && cmake --preset dev >/dev/null && cmake --build --preset dev -j "$(nproc)" >/dev/null)
+bin="$repo/build/bin"
 
 if [ $# -gt 0 ]; then
-  exec build/bin/zorvan-convert "$@"
+  exec "$bin/zorvan-convert" "$@"
 fi
 
-if [ -x build/bin/ZorvanConvert ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-  exec build/bin/ZorvanConvert
+if [ -x "$bin/ZorvanConvert" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  exec "$bin/ZorvanConvert"
 fi
 
-[ -x build/bin/ZorvanConvert ] && echo "No display found: converting the bundled example instead of opening the window." >&2
-output=build/examples/rio8-devicescada.JSON
-mkdir -p build/examples
-build/bin/zorvan-convert examples/rio8-export.json --ip 192.168.1.50 --name PLC-1 -o "$output" >/dev/null
-echo "Converted examples/rio8-export.json into $output:"
+[ -x "$bin/ZorvanConvert" ] && echo "No display found: converting the bundled example instead of opening the window." >&2
+output="$repo/build/examples/rio8-devicescada.JSON"
+mkdir -p "$repo/build/examples"
+"$bin/zorvan-convert" "$repo/examples/rio8-export.json" --ip 192.168.1.50 --name PLC-1 -o "$output" >/dev/null
+echo "Converted examples/rio8-export.json into build/examples/rio8-devicescada.JSON:"
 cat "$output"

@@ -10,6 +10,7 @@ jobs=$(nproc)
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+scripts/check-run-sh.sh
 
 # The same suite again with AddressSanitizer, UndefinedBehaviorSanitizer and
 # leak checking: any report fails the run.
