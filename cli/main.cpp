@@ -96,7 +96,9 @@ int Run(int argc, const char* const* argv) {
         app.exit(e);
         return kUsageError;
     }
-    if (options.power.check) return RunCheck(options.inputs.exportPath, options.power.json, ChosenSeparators(options));
+    if (options.power.check) {
+        return RunCheck(options.inputs.exportPath, options.power.json, options.power.strict, ChosenSeparators(options));
+    }
     if (options.power.devices) {
         return RunDevices(*options.power.devices, options.inputs.outputPath, options.power.reuseIds,
                           ChosenSeparators(options));

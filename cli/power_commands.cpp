@@ -16,6 +16,10 @@ void DefinePowerOptions(CLI::App& app, PowerOptions& options) {
                                "Check EXPORT without writing anything: one line per error or warning, then the "
                                "counts; exit 1 when there are errors");
     app.add_flag("--json", options.json, "With --check: print the findings as a JSON array")->needs(check);
+    app.add_flag("--strict", options.strict,
+                 "With --check: warnings count as errors for the exit status, so that a script can refuse an "
+                 "export the SCADA would partly ignore")
+        ->needs(check);
     app.add_option("--reuse-ids", options.reuseIds,
                    "Give the device and its tags the ids they have in PREVIOUS, an earlier device-import file "
                    "(ours or the SCADA's device export)")
@@ -38,7 +42,7 @@ void CheckPowerOptions(const PowerOptions& options, const BaseOptions& base) {
     if (options.check) throw CLI::ExcludesError("--devices", "--check");
 }
 
-int RunCheck(const std::string& exportPath, bool json, const Separators& separators) {
+int RunCheck(const std::string& exportPath, bool json, bool strict, const Separators& separators) {
     const CheckReport report = CheckExport(exportPath, separators);
     if (json) {
         const std::string text = FindingsJson(report);
@@ -48,7 +52,8 @@ int RunCheck(const std::string& exportPath, bool json, const Separators& separat
         for (const auto& finding : report.findings) PrintLine(stdout, FindingLine(finding));
         PrintLine(stdout, CountsLine(report));
     }
-    return report.Errors() == 0 ? kConverted : kNotConverted;
+    const bool refused = report.Errors() > 0 || (strict && report.Warnings() > 0);
+    return refused ? kNotConverted : kConverted;
 }
 
 std::unique_ptr<IdReuse> LoadIdReuse(const std::string& previousPath, std::size_t devicesInRun, IdSource& fresh) {

@@ -15,6 +15,7 @@ namespace zorvan::cli {
 struct PowerOptions {
     bool check = false;
     bool json = false;
+    bool strict = false;
     std::optional<std::string> reuseIds;
     std::optional<std::string> devices;
 };
@@ -26,7 +27,7 @@ struct BaseOptions {
     CLI::Option* deviceName;
 };
 
-/// Adds --check, --json, --reuse-ids and --devices.
+/// Adds --check, --json, --strict, --reuse-ids and --devices.
 void DefinePowerOptions(CLI::App& app, PowerOptions& options);
 
 /// After parsing: throws CLI::RequiredError when neither EXPORT nor --devices
@@ -36,8 +37,8 @@ void CheckPowerOptions(const PowerOptions& options, const BaseOptions& base);
 
 /// --check: prints one line per finding and the counts line (or, with
 /// --json, a JSON array) on standard output and writes nothing. Returns 0
-/// without errors, 1 with.
-int RunCheck(const std::string& exportPath, bool json, const Separators& separators);
+/// without errors, 1 with; with `strict`, warnings count as errors too.
+int RunCheck(const std::string& exportPath, bool json, bool strict, const Separators& separators);
 
 /// The identifier reuse of --reuse-ids PREVIOUS for a run of `devicesInRun`
 /// devices; prints why and returns null when PREVIOUS cannot be used.

@@ -1,6 +1,8 @@
 #include "export_check.h"
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +81,58 @@ private:
 
     std::unordered_map<std::string, std::string> names_;
     std::unordered_map<std::string, std::string> registers_;
+};
+
+/// The registers a tag reads: `first` to `last` of one register kind.
+struct RegisterSpan {
+    const RegisterKind* kind = nullptr;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+/// "400010", or "400010 to 400011": registers as the SCADA numbers them,
+/// the memaddress plus the address.
+std::string RegisterRangeText(const RegisterSpan& span) {
+    const auto numbered = [&](std::int64_t address) {
+        std::string digits = std::to_string(std::stoll(std::string(span.kind->memaddress)) + address);
+        if (digits.size() < span.kind->memaddress.size()) {
+            digits.insert(0, span.kind->memaddress.size() - digits.size(), '0');
+        }
+        return digits;
+    };
+    if (span.first == span.last) return numbered(span.first);
+    return numbered(span.first) + " to " + numbered(span.last);
+}
+
+/// The register spans of the tags seen so far, to tell when a tag reads part
+/// of a register another tag reads.
+class RegisterOccupancy {
+public:
+    struct Occupant {
+        RegisterSpan span;
+        std::string place;
+    };
+
+    /// The earlier spans that share a register with `span` but start at
+    /// another register (a shared start is a finding of its own); remembers
+    /// `span` as read by `place`.
+    std::vector<Occupant> OverlapsOf(const RegisterSpan& span, const std::string& place) {
+        auto& starts = byKind_[span.kind];
+        std::vector<Occupant> overlaps;
+        for (auto it = starts.lower_bound(span.first - kWidestTag + 1); it != starts.end() && it->first <= span.last;
+             ++it) {
+            if (it->first != span.first && it->second.span.last >= span.first) overlaps.push_back(it->second);
+        }
+        // One span per start, the widest, keeps the look-up short however
+        // many tags share a start.
+        const auto [at, added] = starts.try_emplace(span.first, Occupant{span, place});
+        if (!added && at->second.span.last < span.last) at->second = {span, place};
+        return overlaps;
+    }
+
+private:
+    static constexpr std::int64_t kWidestTag = 4;  // registers of a 64-bit value
+    std::unordered_map<const RegisterKind*, std::map<std::int64_t, Occupant>> byKind_;
 };
 
 /// Checks the variables of one export, one at a time, into `report`.
@@ -220,7 +274,13 @@ private:
         CheckType(tag, variable, typeSource);
         CheckRegisterType(variable, registerType);
         CheckAddress(tag, variable, address);
-        CheckShared(tag, variable, name, address);
+        CheckSharedName(tag, variable, name);
+        CheckSharedRegister(tag, variable, address);
+        CheckTypeSuitsRegisterKind(tag, variable, typeSource);
+        if (const auto span = SpanOf(tag)) {
+            CheckSpanFits(tag, *span, variable, address);
+            CheckOverlaps(tag, *span, variable, address);
+        }
     }
 
     void CheckType(const JsonTree& tag, const Variable& variable, const RecognisedMember* source) {
@@ -263,30 +323,78 @@ private:
                Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(problem));
     }
 
-    void CheckShared(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember,
-                     const RecognisedMember* addressMember) {
+    void CheckSharedName(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember) {
         const auto name = StringMemberValue(tag, tag.Root(), "name");
-        if (name) {
-            if (const auto first = shared_.NameUsedBy(*name, variable.place)) {
-                Report(FindingSeverity::Warning, variable, nameMember,
-                       Shown(*nameMember) + " gives name " + JsonString(*name) +
-                           ", as does " + *first);
-            }
+        if (!name) return;
+        if (const auto first = shared_.NameUsedBy(*name, variable.place)) {
+            Report(FindingSeverity::Warning, variable, nameMember,
+                   Shown(*nameMember) + " gives name " + JsonString(*name) + ", as does " + *first);
         }
+    }
+
+    void CheckSharedRegister(const JsonTree& tag, const Variable& variable, const RecognisedMember* addressMember) {
         const auto address = StringMemberValue(tag, tag.Root(), "address");
         const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
-        if (address && memaddress) {
-            if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
-                Report(FindingSeverity::Warning, variable, addressMember,
-                       Shown(*addressMember) + " gives address " +
-                           JsonString(*address) + " in memaddress " + JsonString(*memaddress) + ", as does " + *first);
-            }
+        if (!address || !memaddress) return;
+        if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
+            Report(FindingSeverity::Warning, variable, addressMember,
+                   Shown(*addressMember) + " gives address " + JsonString(*address) + " in memaddress " +
+                       JsonString(*memaddress) + ", as does " + *first);
+        }
+    }
+
+    /// Coils and discrete inputs hold one bit, which only a Bool tag reads;
+    /// a Bool tag on a 16-bit register is as likely a mistake.
+    void CheckTypeSuitsRegisterKind(const JsonTree& tag, const Variable& variable, const RecognisedMember* typeSource) {
+        const auto type = StringMemberValue(tag, tag.Root(), "type");
+        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
+        const RegisterKind* kind = memaddress ? RegisterKindOf(*memaddress) : nullptr;
+        // A type outside the SCADA's has a finding of its own.
+        if (!type || !RegisterCount(*type) || kind == nullptr || (*type == "Bool") == kind->holdsBits) return;
+        const std::string lead = "type " + JsonString(*type) + " on a " + std::string(kind->name) + ": ";
+        const std::string problem = kind->holdsBits
+                                        ? "a " + std::string(kind->name) + " holds one bit; the tag must be Bool"
+                                        : "a register holds 16 bits; a Bool tag belongs on a coil or discrete input";
+        Report(FindingSeverity::Warning, variable, typeSource, lead + problem);
+    }
+
+    /// The registers the tag reads, when its register kind is known and its
+    /// address is a whole register number in range (otherwise there is a
+    /// finding already). A type outside the SCADA's reads one register here.
+    std::optional<RegisterSpan> SpanOf(const JsonTree& tag) const {
+        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
+        const auto address = StringMemberValue(tag, tag.Root(), "address");
+        const RegisterKind* kind = memaddress ? RegisterKindOf(*memaddress) : nullptr;
+        if (kind == nullptr || !address || !AddressProblem(*address, separators_).empty()) return std::nullopt;
+        const auto first = static_cast<std::int64_t>(*ReadNumber(*address, separators_));
+        const auto type = StringMemberValue(tag, tag.Root(), "type");
+        const unsigned width = kind->holdsBits ? 1 : RegisterCount(type.value_or("")).value_or(1);
+        return RegisterSpan{kind, first, first + width - 1};
+    }
+
+    void CheckSpanFits(const JsonTree& tag, const RegisterSpan& span, const Variable& variable,
+                       const RecognisedMember* addressMember) {
+        if (span.last <= static_cast<std::int64_t>(kHighestAddress)) return;
+        Report(FindingSeverity::Warning, variable, addressMember,
+               "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " at address " +
+                   JsonString(StringMemberValue(tag, tag.Root(), "address").value_or("")) + " needs registers " +
+                   std::to_string(span.first) + " to " + std::to_string(span.last) + ", beyond 65536");
+    }
+
+    void CheckOverlaps(const JsonTree& tag, const RegisterSpan& span, const Variable& variable,
+                       const RecognisedMember* addressMember) {
+        for (const auto& earlier : occupancy_.OverlapsOf(span, variable.place)) {
+            Report(FindingSeverity::Warning, variable, addressMember,
+                   "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " reads " +
+                       RegisterRangeText(span) + ", which overlaps " + earlier.place + " at " +
+                       RegisterRangeText(earlier.span));
         }
     }
 
     const Separators& separators_;
     CheckReport& report_;
     SharedFields shared_;
+    RegisterOccupancy occupancy_;
     std::size_t tagsMade_ = 0;
 };
 
@@ -307,15 +415,6 @@ std::size_t CheckReport::Errors() const {
 }
 
 std::size_t CheckReport::Warnings() const { return findings.size() - Errors(); }
-
-const std::vector<std::string_view>& ScadaModbusTypes() {
-    static const std::vector<std::string_view> types{
-        "Bool",    "Int16",     "UInt16",    "Int32",      "UInt32",     "Float32",    "Float64",
-        "Int64",   "Int16LE",   "UInt16LE",  "Int32LE",    "UInt32LE",   "Float32LE",  "Float64LE",
-        "Int64LE", "Int32MLE",  "UInt32MLE", "Float32MLE", "Float64MLE",
-    };
-    return types;
-}
 
 CheckReport CheckDocument(const ExportDocument& document, const Separators& separators) {
     CheckReport report;

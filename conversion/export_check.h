@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scada_types.h"
 #include "separators.h"
 
 namespace zorvan {
@@ -34,9 +35,6 @@ struct CheckReport {
     std::size_t Errors() const;
     std::size_t Warnings() const;
 };
-
-/// The SCADA's Modbus data types, which a tag's "type" should be one of.
-const std::vector<std::string_view>& ScadaModbusTypes();
 
 /// Runs every variable of the export at `exportPath` through the field rules
 /// without stopping at a failure, and collects errors (load failure, failing

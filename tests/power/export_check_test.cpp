@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     Exports, CheckFindings,
     ::testing::Values(
         CheckCase{"Clean", WithVariables(std::string(kGood) + "," +
-                                         R"j({"variable": "T", "dataType": "uint16", "modbusAddress": "65535",
+                                         R"j({"variable": "T", "dataType": "uint16", "modbusAddress": "65534",
                                              "modbusRegType": "holding_register",
                                              "valueConverters": ["cast(value,float32)"]})j"),
                   {"2 variables, 0 errors, 0 warnings"}},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 variables, 0 errors, 1 warnings"}},
         CheckCase{"ConverterOverriddenByLaterDataType",
                   WithVariables(R"j({"variable": "T", "valueConverters": ["cast(value,real)"], "dataType": "uint16",
-                                    "modbusAddress": "1", "modbusRegType": "coil"})j"),
+                                    "modbusAddress": "1", "modbusRegType": "holding_register"})j"),
                   {"1 variables, 0 errors, 0 warnings"}},
         CheckCase{"EmptyAndMissingTypes",
                   WithVariables(R"({"variable": "A", "dataType": "", "modbusAddress": "1", "modbusRegType": "coil"},
@@ -129,6 +129,58 @@ INSTANTIATE_TEST_SUITE_P(
                    "warning: variables[2] \"C\": has no modbusRegType, so its tag gets no memaddress",
                    "warning: variables[3] \"D\": modbusRegType \"\" is not a register type, so its tag gets no memaddress",
                    "4 variables, 0 errors, 4 warnings"}},
+        CheckCase{"RegisterTypeOneEditAway",
+                  WithVariables(R"({"variable": "A", "dataType": "bool", "modbusAddress": "1", "modbusRegType": "discrete_input"},
+                                   {"variable": "B", "dataType": "int16", "modbusAddress": "2", "modbusRegType": "holding_registers"})"),
+                  {"warning: variables[0] \"A\": modbusRegType \"discrete_input\" is not a register type, so its tag "
+                   "gets no memaddress; nearest: discrete_imput?",
+                   "warning: variables[1] \"B\": modbusRegType \"holding_registers\" is not a register type, so its tag "
+                   "gets no memaddress; nearest: holding_register?",
+                   "2 variables, 0 errors, 2 warnings"}},
+        CheckCase{"TypeAgainstRegisterKind",
+                  WithVariables(R"({"variable": "A", "dataType": "int16", "modbusAddress": "0", "modbusRegType": "coil"},
+                                   {"variable": "B", "dataType": "float32", "modbusAddress": "0", "modbusRegType": "discrete_imput"},
+                                   {"variable": "C", "dataType": "bool", "modbusAddress": "0", "modbusRegType": "holding_register"},
+                                   {"variable": "D", "dataType": "bool", "modbusAddress": "0", "modbusRegType": "imput_register"},
+                                   {"variable": "E", "dataType": "bool", "modbusAddress": "1", "modbusRegType": "coil"},
+                                   {"variable": "F", "dataType": "uint16", "modbusAddress": "1", "modbusRegType": "imput_register"},
+                                   {"variable": "G", "dataType": "bits", "modbusAddress": "2", "modbusRegType": "coil"})"),
+                  {"warning: variables[0] \"A\": type \"Int16\" on a coil: a coil holds one bit; the tag must be Bool",
+                   "warning: variables[1] \"B\": type \"Float32\" on a discrete input: a discrete input holds one bit; "
+                   "the tag must be Bool",
+                   "warning: variables[2] \"C\": type \"Bool\" on a holding register: a register holds 16 bits; a Bool "
+                   "tag belongs on a coil or discrete input",
+                   "warning: variables[3] \"D\": type \"Bool\" on a input register: a register holds 16 bits; a Bool "
+                   "tag belongs on a coil or discrete input",
+                   "warning: variables[6] \"G\": dataType \"bits\" gives type \"Bits\", not a SCADA Modbus type; nearest: "
+                   "Bool?",
+                   "7 variables, 0 errors, 5 warnings"}},
+        CheckCase{"OverlappingRegisters",
+                  WithVariables(R"({"variable": "Flow", "dataType": "float32", "modbusAddress": "9", "modbusRegType": "holding_register"},
+                                   {"variable": "Level", "dataType": "int16", "modbusAddress": "10", "modbusRegType": "holding_register"},
+                                   {"variable": "Other", "dataType": "int16", "modbusAddress": "10", "modbusRegType": "imput_register"},
+                                   {"variable": "Next", "dataType": "int16", "modbusAddress": "11", "modbusRegType": "holding_register"},
+                                   {"variable": "Total", "dataType": "float64", "modbusAddress": "19", "modbusRegType": "holding_register"},
+                                   {"variable": "Inside", "dataType": "uint16", "modbusAddress": "21", "modbusRegType": "holding_register"},
+                                   {"variable": "Low", "dataType": "int16", "modbusAddress": "30", "modbusRegType": "holding_register"},
+                                   {"variable": "Wide", "dataType": "int64", "modbusAddress": "28", "modbusRegType": "holding_register"})"),
+                  {"warning: variables[1] \"Level\": type \"Int16\" reads 400011, which overlaps variables[0] \"Flow\" at "
+                   "400010 to 400011",
+                   "warning: variables[5] \"Inside\": type \"UInt16\" reads 400022, which overlaps variables[4] \"Total\" "
+                   "at 400020 to 400023",
+                   "warning: variables[7] \"Wide\": type \"Int64\" reads 400029 to 400032, which overlaps variables[6] "
+                   "\"Low\" at 400031",
+                   "8 variables, 0 errors, 3 warnings"}},
+        CheckCase{"ValueBeyondTheLastRegister",
+                  WithVariables(R"({"variable": "A", "dataType": "float32", "modbusAddress": "65534", "modbusRegType": "holding_register"},
+                                   {"variable": "B", "dataType": "int64", "modbusAddress": "65533", "modbusRegType": "imput_register"},
+                                   {"variable": "C", "dataType": "float64", "modbusAddress": "65528", "modbusRegType": "imput_register"},
+                                   {"variable": "D", "dataType": "int16", "modbusAddress": "65535", "modbusRegType": "holding_register"})"),
+                  {"warning: variables[1] \"B\": type \"Int64\" at address \"65534\" needs registers 65534 to 65537, "
+                   "beyond 65536",
+                   "warning: variables[3] \"D\": type \"Int16\" reads 465536, which overlaps variables[0] \"A\" at "
+                   "465535 to 465536",
+                   "4 variables, 0 errors, 2 warnings"}},
         CheckCase{"AddressOutOfRange",
                   WithVariables(R"({"variable": "A", "dataType": "bool", "modbusAddress": "-1", "modbusRegType": "coil"},
                                    {"variable": "B", "dataType": "bool", "modbusAddress": "65536", "modbusRegType": "coil"},
@@ -142,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "5 variables, 0 errors, 4 warnings"}},
         CheckCase{"SharedRegister",
                   WithVariables(R"({"variable": "A", "dataType": "bool", "modbusAddress": "9", "modbusRegType": "coil"},
-                                   {"variable": "B", "dataType": "bool", "modbusAddress": "9", "modbusRegType": "holding_register"},
+                                   {"variable": "B", "dataType": "uint16", "modbusAddress": "9", "modbusRegType": "holding_register"},
                                    {"variable": "C", "dataType": "bool", "modbusAddress": "9.0", "modbusRegType": "coil"})"),
                   {"warning: variables[2] \"C\": modbusAddress \"9.0\" gives address \"10\" in memaddress \"000000\", "
                    "as does variables[0] \"A\"",
@@ -196,13 +248,15 @@ TEST(CheckExport, ReadsAddressesWithTheGivenSeparators) {
 struct TypeCase {
     const char* dataType;
     const char* warning;  ///< the type warning's text after the place, or empty for none
+    const char* registerType = "holding_register";  ///< where a tag of this type belongs
     friend void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.dataType; }
 };
 
 class CheckTypes : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(CheckTypes, WarnOnlyOutsideTheScadaTypes) {
-    const auto lines = CheckLines(WithVariables(R"({"variable": "T", "modbusAddress": "1", "modbusRegType": "coil", "dataType": ")" +
+    const auto lines = CheckLines(WithVariables(R"({"variable": "T", "modbusAddress": "1", "modbusRegType": ")" +
+                                                std::string(GetParam().registerType) + R"(", "dataType": ")" +
                                                 std::string(GetParam().dataType) + "\"}"));
     const std::string warning = GetParam().warning;
     if (warning.empty()) {
@@ -215,7 +269,7 @@ TEST_P(CheckTypes, WarnOnlyOutsideTheScadaTypes) {
 INSTANTIATE_TEST_SUITE_P(
     DataTypes, CheckTypes,
     ::testing::Values(
-        TypeCase{"bool", ""}, TypeCase{"BOOLEAN", "dataType \"BOOLEAN\" gives type \"Boolean\", not a SCADA Modbus type; nearest: Bool?"},
+        TypeCase{"bool", "", "coil"}, TypeCase{"BOOLEAN", "dataType \"BOOLEAN\" gives type \"Boolean\", not a SCADA Modbus type; nearest: Bool?"},
         TypeCase{"int16", ""}, TypeCase{"uint16", ""}, TypeCase{"INT32", ""}, TypeCase{"uint32", ""},
         TypeCase{"float32", ""}, TypeCase{"Float64", ""}, TypeCase{"int64", ""},
         // UpperFirstChar lower-cases the "LE" of the little-endian types.

@@ -105,6 +105,34 @@ TEST(CheckCommand, JsonOfACleanExportIsEmptyAndExitsZero) {
     EXPECT_EQ(result.standardOutput, "[]\n");
 }
 
+TEST(CheckCommand, StrictCountsWarningsAsErrorsForTheExitStatus) {
+    struct StrictRun {
+        const char* name;
+        std::string exportText;
+        int exitCode;        ///< without --strict
+        int strictExitCode;  ///< with it
+    };
+    const std::vector<StrictRun> runs{
+        {"Clean", kWorkedExample, 0, 0},
+        {"WarningsOnly",
+         R"({"modbusSlave": "1", "variables": [{"variable": "T", "dataType": "int16", "modbusAddress": "0", "modbusRegType": "coil"}]})",
+         0, 1},
+        {"Errors", R"({"modbusSlave": "1", "variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})",
+         1, 1},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        TempFolder temp;
+        const std::string exportPath = temp.Write("export.json", run.exportText);
+        const auto plain = Zorvan({"--check", exportPath});
+        const auto strict = Zorvan({"--check", "--strict", exportPath});
+        EXPECT_EQ(plain.exitCode, run.exitCode);
+        EXPECT_EQ(strict.exitCode, run.strictExitCode);
+        EXPECT_EQ(strict.standardOutput, plain.standardOutput) << "--strict changes the exit status only";
+        EXPECT_EQ(Zorvan({"--check", "--strict", "--json", exportPath}).exitCode, run.strictExitCode);
+    }
+}
+
 // ---- usage errors ----
 
 class UsageErrors : public ::testing::TestWithParam<Arguments> {};
@@ -124,7 +152,7 @@ TEST_P(UsageErrors, ExitTwoAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrors,
-                         ::testing::Values(Arguments{}, Arguments{"--check"}, Arguments{"--json", "x.json"},
+                         ::testing::Values(Arguments{}, Arguments{"--check"}, Arguments{"--json", "x.json"}, Arguments{"--strict", "x.json"},
                                            Arguments{"--reuse-ids"}, Arguments{"--devices"},
                                            Arguments{"--devices", "LIST", "x.json"},
                                            Arguments{"--devices", "LIST", "--ip", "1.2.3.4"},
