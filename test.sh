@@ -18,7 +18,7 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-# A minute of fuzzing the load-and-convert path, when clang is there.
+# A minute of fuzzing, shared by the readers of outside input, when clang is there.
 if command -v clang++-14 >/dev/null; then
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs"
