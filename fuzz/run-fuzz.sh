@@ -27,13 +27,13 @@ seed_files_of() {
   esac
 }
 
-# An input reported as slow (over a second) is run again on its own, three
-# times: on a loaded machine a pause of the whole process can make a fast
-# input look slow. It stays an artifact, and fails the run, only when it is
-# slow again every time.
+# An input reported as slow (over a second) or as a timeout is run again on
+# its own, three times: on a loaded machine a pause of the whole process can
+# make a fast input look slow. It stays an artifact, and fails the run, only
+# when it is slow again every time; otherwise it is renamed busy-machine-*.
 confirm_slow_units() {
   local fuzzer=$1 artifacts=$2 unit
-  for unit in "$artifacts"/slow-unit-*; do
+  for unit in "$artifacts"/slow-unit-* "$artifacts"/timeout-*; do
     [ -e "$unit" ] || continue
     local attempt slow=yes
     for attempt in 1 2 3; do
@@ -44,7 +44,7 @@ confirm_slow_units() {
     done
     if [ "$slow" = no ]; then
       echo "not slow when run alone, so not counted (the machine was busy): $unit"
-      mv "$unit" "${unit/slow-unit-/busy-machine-}"
+      mv "$unit" "$artifacts/busy-machine-$(basename "$unit")"
     fi
   done
 }
@@ -66,23 +66,37 @@ fuzz_target() {
     cp "$fixture" "$seeds/${fixture//\//_}"
   done
 
-  local status=0
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$fuzzer" "$corpus" "$seeds" \
-      -dict="$(dictionary_of "$target")" -max_total_time="$seconds" -timeout=1 -report_slow_units=1 \
-      -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$artifacts"/ "$@" >"$log" 2>&1 || status=$?
-
-  confirm_slow_units "$fuzzer" "$artifacts"
-  local found
-  found=$(find "$artifacts" -type f ! -name 'busy-machine-*' | wc -l)
-  if grep -q -E 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: ' "$log" ||
-     [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
-    tail -n 60 "$log"
-    echo "fuzz-$target failed (exit $status, $found artifacts in $artifacts; full log in $log)" >&2
-    return 1
-  fi
-  echo "fuzz-$target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') inputs in $seconds s," \
+  # libFuzzer stops at a timeout; when that was only the machine being busy,
+  # it goes on for the time that is left.
+  local deadline=$(( $(date +%s) + seconds )) status=0 found=0 remaining runs=0
+  : >"$log"
+  while remaining=$(( deadline - $(date +%s) )); [ "$remaining" -gt 0 ]; do
+    status=0
+    runs=$(( runs + 1 ))
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$fuzzer" "$corpus" "$seeds" \
+        -dict="$(dictionary_of "$target")" -max_total_time="$remaining" -timeout=1 -report_slow_units=1 \
+        -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+        -artifact_prefix="$artifacts"/ "$@" >"$log.run" 2>&1 || status=$?
+    cat "$log.run" >>"$log"
+    confirm_slow_units "$fuzzer" "$artifacts"
+    found=$(find "$artifacts" -type f ! -name 'busy-machine-*' | wc -l)
+    local busy_timeout=no
+    if [ "$status" -ne 0 ] && [ "$found" -eq 0 ] && grep -q 'ERROR: libFuzzer: timeout' "$log.run"; then
+      busy_timeout=yes
+    fi
+    if [ "$busy_timeout" = no ]; then
+      if grep -q -E 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: ' "$log.run" ||
+         [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
+        tail -n 60 "$log.run"
+        echo "fuzz-$target failed (exit $status, $found artifacts in $artifacts; full log in $log)" >&2
+        return 1
+      fi
+      break
+    fi
+  done
+  rm -f "$log.run"
+  echo "fuzz-$target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s}') inputs in $seconds s ($runs runs)," \
        "$(grep -o -E 'cov: [0-9]+' "$log" | tail -n 1) edges, no crash, leak, sanitizer report or slow input"
 }
 
