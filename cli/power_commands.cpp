@@ -12,10 +12,11 @@
 namespace zorvan::cli {
 
 void DefinePowerOptions(CLI::App& app, PowerOptions& options) {
-    auto* check = app.add_flag("--check", options.check,
+    app.add_flag("--check", options.check,
                                "Check EXPORT without writing anything: one line per error or warning, then the "
                                "counts; exit 1 when there are errors");
-    app.add_flag("--json", options.json, "With --check: print the findings as a JSON array")->needs(check);
+    app.add_flag("--json", options.json,
+                 "With --check: print the findings as a JSON array; with --probe: one JSON object per tag and line");
     app.add_option("--reuse-ids", options.reuseIds,
                    "Give the device and its tags the ids they have in PREVIOUS, an earlier device-import file "
                    "(ours or the SCADA's device export)")
