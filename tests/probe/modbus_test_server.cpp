@@ -47,6 +47,11 @@ void ModbusTestServer::SetRegister(int functionCode, int address, std::uint16_t 
     registers[address] = value;
 }
 
+std::set<int> ModbusTestServer::FunctionCodes() const {
+    const std::lock_guard lock(seenMutex_);
+    return functionCodes_;
+}
+
 void ModbusTestServer::Start() { thread_ = std::thread([this] { Serve(); }); }
 
 void ModbusTestServer::Serve() {
@@ -92,6 +97,10 @@ bool ModbusTestServer::Handle(int client) {
     const int length = modbus_receive(context_, query);
     if (length <= 0) return false;
     const std::size_t seen = ++requests_;
+    {
+        const std::lock_guard lock(seenMutex_);
+        functionCodes_.insert(query[7]);
+    }
     if (options_.behaviour == Behaviour::NeverAnswer) return true;
     if (options_.behaviour == Behaviour::GoAway && seen > options_.answered) {
         // Stop listening first, so that the client's next connect is refused.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,6 +50,8 @@ public:
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
     /// Requests received so far, for any unit.
     std::size_t Requests() const { return requests_.load(); }
+    /// The function codes of the requests received so far.
+    std::set<int> FunctionCodes() const;
 
 private:
     void Serve();
@@ -62,6 +65,8 @@ private:
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> requests_{0};
+    mutable std::mutex seenMutex_;
+    std::set<int> functionCodes_;
     bool gone_ = false;
     std::thread thread_;
 };

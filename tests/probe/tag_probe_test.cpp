@@ -101,6 +101,7 @@ TEST(ProbeAgainstServer, ReadsEveryTypeAndKindAtItsOwnAddress) {
         EXPECT_EQ(readings[i].words, kPlaced[i].words) << kPlaced[i].type << " " << kPlaced[i].memaddress;
         EXPECT_EQ(readings[i].value, kPlaced[i].value) << kPlaced[i].type << " " << kPlaced[i].memaddress;
     }
+    EXPECT_EQ(server.FunctionCodes(), (std::set<int>{1, 2, 3, 4}));  // reads only
 }
 
 TEST(ProbeAgainstServer, ReadsWideValuesThatStraddleARequestBoundary) {
