@@ -7,6 +7,10 @@
 #
 # Usage: bench/run-bench.sh [BUILD_DIR]     (default: build, as `cmake --preset dev` makes it)
 # ZORVAN_BENCH_COUNTS="1000 100000" overrides the variable counts for a quick run.
+#
+# Then it probes a simulated Modbus TCP device of 10,000 tags on 127.0.0.1
+# (zorvan-bench-modbus-device), once with the tags in 250 blocks and once in
+# 2,500, and prints the requests the device received and the probe's wall time.
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +27,7 @@ if [ ! -x "$gnu_time" ]; then
   exit 1
 fi
 
-tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor)
+tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device)
 for tool in "${tools[@]}"; do
   if [ ! -x "$bin_dir/$tool" ]; then
     cmake --build "$build_dir" --target "${tools[@]}"
@@ -112,3 +116,39 @@ if [ -n "${converter_time_of[100000]:-}" ] && [ -n "${converter_time_of[1000000]
   growth=$(ratio "${converter_time_of[1000000]}" "${converter_time_of[100000]}" "$growth_target")
   echo "Converter growth time(1,000,000)/time(100,000): $growth"
 fi
+
+# ---- Probe: requests and time grow with the blocks, not the tags ----
+
+probe_tags=10000
+echo
+echo "| Tags | Blocks | Requests | Failed tags | Probe time (s) | Requests ≤ blocks + failures |"
+echo "|---:|---:|---:|---:|---:|---|"
+for per_block in 40 4; do
+  import_path=$work_dir/probe-$per_block.json
+  device_in=$work_dir/device-in device_out=$work_dir/device-out
+  rm -f "$device_in" "$device_out"
+  mkfifo "$device_in"
+  "$bin_dir/zorvan-bench-modbus-device" "$probe_tags" "$per_block" "$import_path" <"$device_in" >"$device_out" &
+  device_pid=$!
+  exec {device_input}>"$device_in"  # the device serves until this is closed
+  until [ -s "$device_out" ]; do
+    kill -0 "$device_pid" 2>/dev/null || { echo "zorvan-bench-modbus-device failed" >&2; exit 1; }
+    sleep 0.05
+  done
+  read -r port blocks <"$device_out"
+  best_seconds=""
+  for ((run = 1; run <= runs; run++)); do
+    measure_once "$bin_dir/zorvan-convert" --probe "$import_path" --ip "127.0.0.1:$port"
+    best_seconds=$(minimum "${best_seconds:-$run_seconds}" "$run_seconds")
+  done
+  exec {device_input}>&-
+  wait "$device_pid"
+  requests=$(sed -n 2p "$device_out")
+  requests_per_probe=$((requests / runs))
+  failed=0  # measure_once stops the script when any tag failed
+  verdict=$([ "$requests_per_probe" -le $((blocks + failed)) ] && echo met || echo MISSED)
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$blocks" "$requests_per_probe" "$failed" \
+    "$best_seconds" "$verdict"
+done
+echo
+echo "Best of $runs probes each against a device on 127.0.0.1; requests counted by the device, per probe."

@@ -9,6 +9,7 @@
 #include "conversion/convert_export.h"
 #include "exit_codes.h"
 #include "power_commands.h"
+#include "probe_command.h"
 #include "system_separators.h"
 
 #ifdef _WIN32
@@ -25,6 +26,7 @@ struct Options {
     std::optional<std::string> decimalSeparator;
     std::optional<std::string> thousandsSeparator;
     PowerOptions power;
+    ProbeOptions probe;
 };
 
 BaseOptions DefineOptions(CLI::App& app, Options& options) {
@@ -41,6 +43,7 @@ BaseOptions DefineOptions(CLI::App& app, Options& options) {
     app.add_option("--thousands-separator", options.thousandsSeparator,
                    "Thousands separator for reading addresses (default: from the locale)");
     DefinePowerOptions(app, options.power);
+    DefineProbeOptions(app, options.probe);
     app.set_version_flag("--version", std::string("zorvan-convert ") + ZORVAN_VERSION);
     return {exportPath, ipAddress, deviceName};
 }
@@ -86,6 +89,7 @@ int Run(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
         CheckPowerOptions(options.power, base);
+        CheckProbeOptions(app, options.probe);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -95,6 +99,12 @@ int Run(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kUsageError;
+    }
+    if (options.probe.probe) {
+        std::optional<std::string> ipAddress;
+        if (base.ipAddress->count() > 0) ipAddress = options.inputs.ipAddress;
+        return RunProbe(options.inputs.exportPath, ipAddress, options.power.json, options.probe,
+                        ChosenSeparators(options));
     }
     if (options.power.check) {
         return RunCheck(options.inputs.exportPath, options.power.json, options.power.strict, ChosenSeparators(options));

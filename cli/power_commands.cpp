@@ -15,7 +15,8 @@ void DefinePowerOptions(CLI::App& app, PowerOptions& options) {
     auto* check = app.add_flag("--check", options.check,
                                "Check EXPORT without writing anything: one line per error or warning, then the "
                                "counts; exit 1 when there are errors");
-    app.add_flag("--json", options.json, "With --check: print the findings as a JSON array")->needs(check);
+    app.add_flag("--json", options.json,
+                 "With --check: print the findings as a JSON array; with --probe: one JSON object per tag and line");
     app.add_flag("--strict", options.strict,
                  "With --check: warnings count as errors for the exit status, so that a script can refuse an "
                  "export the SCADA would partly ignore")

@@ -48,7 +48,8 @@ simdjson::dom::object RecordObject(element value, const std::string& what) {
 PreviousTag ReadTag(element value, const std::string& what) {
     const auto record = RecordObject(value, what);
     return {RequiredId(record, what),
-            {FieldText(record, "name"), FieldText(record, "address"), FieldText(record, "memaddress")}};
+            {FieldText(record, "name"), FieldText(record, "address"), FieldText(record, "memaddress")},
+            FieldText(record, "type")};
 }
 
 std::vector<PreviousTag> ReadTags(simdjson::dom::object device, const std::string& what) {
@@ -219,6 +220,13 @@ std::vector<PreviousDevice> ParsePreviousImport(std::string_view bytes) {
         device.id = RequiredId(record, what);
         std::string_view name;
         if (!record["name"].get_string().get(name)) device.name = std::string(name);
+        std::string_view type;
+        if (!record["type"].get_string().get(type)) device.type = std::string(type);
+        simdjson::dom::object property;
+        if (!record["property"].get_object().get(property)) {
+            device.address = FieldText(property, "address");
+            device.slaveId = FieldText(property, "slaveid");
+        }
         device.tags = ReadTags(record, what);
         devices.push_back(std::move(device));
     }

@@ -33,19 +33,24 @@ struct TagIdentity {
 struct PreviousTag {
     std::string id;  ///< the whole "id" text, "t_..." in our own files
     TagIdentity identity;
+    std::optional<std::string> type;
 };
 
 struct PreviousDevice {
     std::string id;  ///< the whole "id" text, "d_..." in our own files
     std::optional<std::string> name;
+    std::optional<std::string> type;     ///< "ModbusTCP" for the devices of our files
+    std::optional<std::string> address;  ///< "property"."address": `ip` or `ip:port`
+    std::optional<std::string> slaveId;  ///< "property"."slaveid"
     std::vector<PreviousTag> tags;
 };
 
 /// Reads an earlier device-import file: ours or the SCADA's device export,
 /// a JSON array of device records, each an object with a string "id" and
-/// optionally "name" and "tags" (an object or array of tag records, each an
-/// object with a string "id"). Fields given as numbers are read as their
-/// digits. Throws PreviousImportError.
+/// optionally "name", "type", "property" (with "address" and "slaveid") and
+/// "tags" (an object or array of tag records, each an object with a string
+/// "id" and optionally "name", "type", "address" and "memaddress"). Fields
+/// given as numbers are read as their digits. Throws PreviousImportError.
 std::vector<PreviousDevice> ReadPreviousImport(const std::string& path);
 
 /// ReadPreviousImport of the file's bytes; `bytes` needs no padding.

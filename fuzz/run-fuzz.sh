@@ -9,12 +9,13 @@
 set -euo pipefail
 
 # The targets: the name after fuzz-, its dictionary, and where its seeds are.
-all_targets() { echo "convert-export previous-import device-list"; }
+all_targets() { echo "convert-export previous-import device-list tag-value"; }
 dictionary_of() {
   case $1 in
     convert-export) echo fuzz/export.dict ;;
     previous-import) echo fuzz/import.dict ;;
     device-list) echo fuzz/device-list.dict ;;
+    tag-value) echo fuzz/tag-value.dict ;;
   esac
 }
 seed_files_of() {
@@ -24,6 +25,8 @@ seed_files_of() {
     # Import files: the golden outputs and the seeds kept for this target.
     previous-import) find tests/golden fuzz/seeds/previous-import -type f \( -name '*.JSON' -o -name '*.json' \) ;;
     device-list) find fuzz/seeds/device-list -type f ;;
+    # A type's number, then its words: the decoding table's cases.
+    tag-value) find fuzz/seeds/tag-value -type f ;;
   esac
 }
 

@@ -109,6 +109,22 @@ TEST(ReadPrevious, KeepsIdsNamesAndTagIdentities) {
     EXPECT_TRUE(devices[1].tags.empty());
 }
 
+TEST(ReadPrevious, KeepsTheDeviceConnectionAndTagTypes) {
+    const auto devices = ParsePreviousImport(
+        R"([{"id": "d_1", "type": "ModbusTCP", "property": {"address": "10.0.0.5:5020", "slaveid": 5},
+             "tags": [{"id": "t_1", "type": "Int32LE"}, {"id": "t_2"}]},
+            {"id": "d_2", "type": 3, "property": "none"}])");
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].type, "ModbusTCP");
+    EXPECT_EQ(devices[0].address, "10.0.0.5:5020");
+    EXPECT_EQ(devices[0].slaveId, "5");
+    EXPECT_EQ(devices[0].tags[0].type, "Int32LE");
+    EXPECT_EQ(devices[0].tags[1].type, std::nullopt);
+    EXPECT_EQ(devices[1].type, std::nullopt);
+    EXPECT_EQ(devices[1].address, std::nullopt);
+    EXPECT_EQ(devices[1].slaveId, std::nullopt);
+}
+
 TEST(ReadPrevious, MissingFileFails) {
     TempFolder temp;
     EXPECT_THROW(ReadPreviousImport(temp.File("absent.JSON")), PreviousImportError);

@@ -1,0 +1,95 @@
+// zorvan-bench-modbus-device: a simulated Modbus TCP device of N tags on
+// 127.0.0.1, and the device-import file that describes it.
+//
+// The tags lie in blocks of TAGS_PER_BLOCK, each block within one request's
+// limits and 20 unused addresses away from the next, so that a probe needs
+// exactly one request per block. The blocks take turns over the four
+// register kinds; register tags cycle through UInt16, Float32, Int32MLE and
+// Float64. Prints "PORT BLOCKS" once it answers, serves until its standard
+// input ends, then prints the number of requests it received.
+
+#include <cstdio>
+#include <string>
+
+#include "decimal_count.h"
+#include "tests/probe/modbus_test_server.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: zorvan-bench-modbus-device N TAGS_PER_BLOCK IMPORT\n"
+    "  Serves N tags in blocks of TAGS_PER_BLOCK (1 to 40) on 127.0.0.1 and writes\n"
+    "  the import file that describes them to IMPORT.\n";
+
+constexpr std::uint64_t kMaxTagsPerBlock = 40;  // 40 register tags take 90 registers, within 125
+constexpr int kGap = 20;
+
+struct RegisterType {
+    const char* name;
+    int words;
+};
+constexpr RegisterType kRegisterTypes[] = {{"UInt16", 1}, {"Float32", 2}, {"Int32MLE", 2}, {"Float64", 4}};
+constexpr const char* kMemaddress[] = {"000000", "100000", "400000", "300000"};
+constexpr int kFunctionCode[] = {1, 2, 3, 4};
+
+/// Places the tags, fills the server and returns the import file's text and the block count.
+std::string DescribeDevice(std::uint64_t tags, std::uint64_t perBlock, zorvan::testing::ModbusTestServer& server,
+                           std::uint64_t& blocks) {
+    int next[4] = {0, 0, 0, 0};  // the next free 0-based address of each kind
+    std::string text = "[\r\n{\n\t\"id\": \"d_bench\",\n\t\"property\": {\n\t\t\"address\": \"127.0.0.1:" +
+                       std::to_string(server.Port()) + "\",\n\t\t\"slaveid\": \"1\"\n\t},\n\t\"name\": \"bench\",\n" +
+                       "\t\"type\": \"ModbusTCP\",\n\t\"tags\": {";
+    blocks = 0;
+    for (std::uint64_t tag = 0; tag < tags; ++tag) {
+        const std::uint64_t block = tag / perBlock;
+        const std::size_t kind = block % 4;
+        if (tag % perBlock == 0) {
+            ++blocks;
+            if (block >= 4) next[kind] += kGap;
+        }
+        const bool bits = kind < 2;
+        const RegisterType type = bits ? RegisterType{"Bool", 1} : kRegisterTypes[tag % 4];
+        for (int w = 0; w < type.words; ++w) {
+            if (bits) {
+                server.SetBit(kFunctionCode[kind], next[kind] + w, tag % 3 == 0);
+            } else {
+                server.SetRegister(kFunctionCode[kind], next[kind] + w, static_cast<std::uint16_t>(tag + w));
+            }
+        }
+        const std::string id = "t_" + std::to_string(tag);
+        text += std::string(tag == 0 ? "\n" : ",\n") + "\t\t\"" + id + "\": {\"id\": \"" + id + "\", \"name\": \"Tag" +
+                std::to_string(tag) + "\", \"type\": \"" + type.name + "\", \"address\": \"" +
+                std::to_string(next[kind] + 1) + "\", \"memaddress\": \"" + kMemaddress[kind] + "\"}";
+        next[kind] += type.words;
+    }
+    text += "\n\t}\n}\r\n]\r\n";
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint64_t tags = 0;
+    std::uint64_t perBlock = 0;
+    if (argc != 4 || !ParseDecimalCount(argv[1], tags) || !ParseDecimalCount(argv[2], perBlock) || perBlock == 0 ||
+        perBlock > kMaxTagsPerBlock) {
+        std::fputs(kUsage.data(), stderr);
+        return 2;
+    }
+    zorvan::testing::ModbusTestServer server;
+    std::uint64_t blocks = 0;
+    const std::string import = DescribeDevice(tags, perBlock, server, blocks);
+    std::FILE* file = std::fopen(argv[3], "wb");
+    if (file == nullptr || std::fwrite(import.data(), 1, import.size(), file) != import.size() ||
+        std::fclose(file) != 0) {
+        std::fprintf(stderr, "zorvan-bench-modbus-device: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    server.Start();
+    std::printf("%u %llu\n", static_cast<unsigned>(server.Port()), static_cast<unsigned long long>(blocks));
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    std::printf("%zu\n", server.Requests());
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "device_address.h"
+
+#include <charconv>
+
+namespace zorvan {
+namespace {
+
+/// `text` as a whole number from `low` to `high`.
+std::optional<unsigned> NumberIn(std::string_view text, unsigned low, unsigned high) {
+    unsigned number = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, number);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || number < low || number > high) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
+std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
+    DeviceAddress address;
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        address.host = std::string(text);
+    } else {
+        const auto port = NumberIn(text.substr(colon + 1), 1, 65535);
+        if (!port) return std::nullopt;
+        address.host = std::string(text.substr(0, colon));
+        address.port = static_cast<std::uint16_t>(*port);
+    }
+    if (address.host.empty()) return std::nullopt;
+    return address;
+}
+
+std::optional<int> ParseUnitId(std::string_view text) {
+    const auto id = NumberIn(text, 0, 255);
+    if (!id) return std::nullopt;
+    return static_cast<int>(*id);
+}
+
+}  // namespace zorvan

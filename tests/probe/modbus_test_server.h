@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+typedef struct _modbus modbus_t;
+typedef struct _modbus_mapping_t modbus_mapping_t;
+
+namespace zorvan::testing {
+
+/// A Modbus TCP server on 127.0.0.1 at a port the system chooses, served by
+/// libmodbus from a thread of the test process. Every address of the four
+/// kinds exists and holds 0 until set.
+class ModbusTestServer {
+public:
+    enum class Behaviour {
+        Answer,       ///< answers every request for its unit id
+        NeverAnswer,  ///< accepts connections and reads requests, but never answers
+        GoAway,       ///< answers `answered` requests, then closes every connection and stops listening
+    };
+    struct Options {
+        int unitId = 1;  ///< requests for another unit are left unanswered
+        Behaviour behaviour = Behaviour::Answer;
+        std::size_t answered = 0;
+        /// (function code, 0-based address): a request that covers one gets exception 2.
+        std::set<std::pair<int, int>> exceptionAt;
+    };
+
+    explicit ModbusTestServer(Options options);
+    ModbusTestServer() : ModbusTestServer(Options{}) {}
+    /// Stops the thread and closes every socket.
+    ~ModbusTestServer();
+    ModbusTestServer(const ModbusTestServer&) = delete;
+    ModbusTestServer& operator=(const ModbusTestServer&) = delete;
+
+    /// Sets what the server holds; call before Start.
+    void SetBit(int functionCode, int address, bool value);
+    void SetRegister(int functionCode, int address, std::uint16_t value);
+    /// Starts answering.
+    void Start();
+
+    std::uint16_t Port() const { return port_; }
+    /// "127.0.0.1:PORT".
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    /// Requests received so far, for any unit.
+    std::size_t Requests() const { return requests_.load(); }
+    /// The function codes of the requests received so far.
+    std::set<int> FunctionCodes() const;
+
+private:
+    void Serve();
+    /// Handles one request on `client`; false when the connection is to be closed.
+    bool Handle(int client);
+
+    Options options_;
+    modbus_t* context_ = nullptr;
+    modbus_mapping_t* mapping_ = nullptr;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> requests_{0};
+    mutable std::mutex seenMutex_;
+    std::set<int> functionCodes_;
+    bool gone_ = false;
+    std::thread thread_;
+};
+
+}  // namespace zorvan::testing

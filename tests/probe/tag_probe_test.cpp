@@ -1,0 +1,305 @@
+// Probing tags against a real Modbus TCP server in this process, and the
+// request handling without sockets.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "probe/device_probe.h"
+#include "probe/tag_probe.h"
+#include "tests/probe/modbus_test_server.h"
+
+namespace zorvan {
+namespace {
+
+using testing::ModbusTestServer;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+PreviousTag Tag(std::string name, std::string type, std::string memaddress, int address) {
+    PreviousTag tag;
+    tag.identity = {std::move(name), std::to_string(address), std::move(memaddress)};
+    tag.type = std::move(type);
+    return tag;
+}
+
+std::vector<TagReading> Probe(const std::string& address, const std::vector<PreviousTag>& tags,
+                              milliseconds timeout = milliseconds(1000), std::string slaveId = "1") {
+    PreviousDevice device;
+    device.slaveId = std::move(slaveId);
+    device.tags = tags;
+    return ProbeDevice(device, address, ModbusTcpReaders(timeout));
+}
+
+int FunctionCode(std::string_view memaddress) { return static_cast<int>(*KindOfMemaddress(memaddress)); }
+
+struct Placed {
+    const char* type;
+    const char* memaddress;
+    std::vector<std::uint16_t> words;
+    const char* value;
+};
+
+// One tag of every type and every register kind.
+const Placed kPlaced[] = {
+    {"Bool", "000000", {1}, "1"},
+    {"Bool", "000000", {0}, "0"},
+    {"Bool", "100000", {1}, "1"},
+    {"Bool", "100000", {0}, "0"},
+    {"Bool", "400000", {0x0008}, "1"},
+    {"Int16", "400000", {0xFFFE}, "-2"},
+    {"UInt16", "300000", {0xFFFE}, "65534"},
+    {"Int16LE", "400000", {0xFEFF}, "-2"},
+    {"UInt16LE", "300000", {0x3412}, "4660"},
+    {"Int32", "400000", {0xFFFF, 0xFFFE}, "-2"},
+    {"UInt32", "300000", {0x1234, 0x5678}, "305419896"},
+    {"Int32LE", "400000", {0xFEFF, 0xFFFF}, "-2"},
+    {"UInt32LE", "300000", {0x7856, 0x3412}, "305419896"},
+    {"Int32MLE", "400000", {0xFFFE, 0xFFFF}, "-2"},
+    {"UInt32MLE", "300000", {0x5678, 0x1234}, "305419896"},
+    {"Float32", "400000", {0x4148, 0x0000}, "12.5"},
+    {"Float32LE", "300000", {0x0000, 0xC0BF}, "-1.5"},
+    {"Float32MLE", "400000", {0x0000, 0xBFC0}, "-1.5"},
+    {"Float64", "300000", {0x4093, 0x4A45, 0x6D5C, 0xFAAD}, "1234.5678"},
+    {"Float64LE", "400000", {0xADFA, 0x5C6D, 0x454A, 0x9340}, "1234.5678"},
+    {"Float64MLE", "300000", {0x6D5C, 0xFAAD, 0x4093, 0x4A45}, "1234.5678"},
+    {"Int64", "400000", {0x0123, 0x4567, 0x89AB, 0xCDEF}, "81985529216486895"},
+    {"Int64LE", "300000", {0xEFCD, 0xAB89, 0x6745, 0x2301}, "81985529216486895"},
+};
+
+TEST(ProbeAgainstServer, ReadsEveryTypeAndKindAtItsOwnAddress) {
+    ModbusTestServer server;
+    std::vector<PreviousTag> tags;
+    int next = 10;  // 0-based; each tag sits between fillers, with room for a gap
+    for (const auto& placed : kPlaced) {
+        const int code = FunctionCode(placed.memaddress);
+        const int start = next;
+        const int end = start + static_cast<int>(placed.words.size());
+        for (int filler : {start - 1, end}) {
+            if (code <= 2) {
+                server.SetBit(code, filler, placed.words[0] == 0);
+            } else {
+                server.SetRegister(code, filler, 0xA5A5);
+            }
+        }
+        for (std::size_t i = 0; i < placed.words.size(); ++i) {
+            const int address = start + static_cast<int>(i);
+            if (code <= 2) {
+                server.SetBit(code, address, placed.words[i] != 0);
+            } else {
+                server.SetRegister(code, address, placed.words[i]);
+            }
+        }
+        tags.push_back(Tag(placed.type, placed.type, placed.memaddress, start + 1));
+        next = end + 3;
+    }
+    server.Start();
+    const auto readings = Probe(server.Address(), tags);
+    ASSERT_EQ(readings.size(), tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_EQ(readings[i].error, std::nullopt) << kPlaced[i].type;
+        EXPECT_EQ(readings[i].words, kPlaced[i].words) << kPlaced[i].type << " " << kPlaced[i].memaddress;
+        EXPECT_EQ(readings[i].value, kPlaced[i].value) << kPlaced[i].type << " " << kPlaced[i].memaddress;
+    }
+    EXPECT_EQ(server.FunctionCodes(), (std::set<int>{1, 2, 3, 4}));  // reads only
+}
+
+TEST(ProbeAgainstServer, ReadsWideValuesThatStraddleARequestBoundary) {
+    ModbusTestServer server;
+    std::vector<PreviousTag> tags;
+    for (int i = 0; i < 124; ++i) {
+        server.SetRegister(3, i, static_cast<std::uint16_t>(i));
+        server.SetRegister(4, i, static_cast<std::uint16_t>(i));
+        tags.push_back(Tag("h" + std::to_string(i), "UInt16", "400000", i + 1));
+    }
+    // A Float32 on holding registers 124-125 and an Int64 on input registers 122-125.
+    server.SetRegister(3, 124, 0x4148);
+    server.SetRegister(3, 125, 0x0000);
+    for (int i = 0; i < 4; ++i) server.SetRegister(4, 122 + i, static_cast<std::uint16_t>(0x0123 + i * 0x4444));
+    for (int i = 0; i < 122; ++i) tags.push_back(Tag("i" + std::to_string(i), "UInt16", "300000", i + 1));
+    tags.push_back(Tag("float", "Float32", "400000", 125));
+    tags.push_back(Tag("int64", "Int64", "300000", 123));
+    server.Start();
+    const auto readings = Probe(server.Address(), tags);
+    for (std::size_t i = 0; i + 2 < readings.size(); ++i) {
+        EXPECT_EQ(readings[i].value, std::to_string(i < 124 ? i : i - 124)) << i;
+    }
+    EXPECT_EQ(readings[readings.size() - 2].value, "12.5");
+    EXPECT_EQ(readings.back().words, (std::vector<std::uint16_t>{0x0123, 0x4567, 0x89AB, 0xCDEF}));
+    EXPECT_EQ(readings.back().value, "81985529216486895");
+    EXPECT_EQ(server.Requests(), 4u);
+}
+
+TEST(ProbeAgainstServer, ReadsAFailedMergedRequestTagByTag) {
+    ModbusTestServer::Options options;
+    options.exceptionAt = {{3, 2}};
+    ModbusTestServer server(options);
+    for (int i = 0; i < 4; ++i) server.SetRegister(3, i, static_cast<std::uint16_t>(100 + i));
+    server.Start();
+    const auto readings = Probe(server.Address(), {Tag("a", "UInt16", "400000", 1), Tag("b", "UInt16", "400000", 2),
+                                                   Tag("c", "UInt16", "400000", 3), Tag("d", "UInt16", "400000", 4)});
+    const std::vector<std::optional<std::string>> values = {"100", "101", std::nullopt, "103"};
+    for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(readings[i].value, values[i]) << i;
+    EXPECT_EQ(readings[2].error, "exception 2 (illegal data address)");
+    EXPECT_EQ(server.Requests(), 5u);  // the merged request, then one per tag
+}
+
+/// Tags in `blocks` blocks that no request can join.
+std::vector<PreviousTag> TagsInBlocks(int blocks) {
+    std::vector<PreviousTag> tags;
+    for (int block = 0; block < blocks; ++block) {
+        for (int i = 0; i < 3; ++i) tags.push_back(Tag("t", "UInt16", "400000", block * 1000 + i + 1));
+    }
+    return tags;
+}
+
+struct Unreachable {
+    const char* name;
+    ModbusTestServer::Behaviour behaviour;
+    int serverUnit;
+    bool serverGone;  ///< connect to the port of a server that has ended
+    const char* reason;
+};
+
+TEST(ProbeAgainstServer, EndsWithinAFewTimeoutsWhenTheDeviceDoesNotAnswer) {
+    const milliseconds timeout(200);
+    const Unreachable kCases[] = {
+        {"accepts and never answers", ModbusTestServer::Behaviour::NeverAnswer, 1, false, "timeout"},
+        {"answers only another unit id", ModbusTestServer::Behaviour::Answer, 7, false, "timeout"},
+        {"refuses the connection", ModbusTestServer::Behaviour::Answer, 1, true, "connection refused"},
+    };
+    const auto tags = TagsInBlocks(20);
+    for (const auto& c : kCases) {
+        std::string address;
+        std::optional<ModbusTestServer> server;
+        {
+            ModbusTestServer::Options options;
+            options.behaviour = c.behaviour;
+            options.unitId = c.serverUnit;
+            server.emplace(options);
+            server->Start();
+            address = server->Address();
+            if (c.serverGone) server.reset();
+        }
+        const auto started = Clock::now();
+        const auto readings = Probe(address, tags, timeout);
+        EXPECT_LT(Clock::now() - started, 5 * timeout) << c.name;
+        for (const auto& reading : readings) EXPECT_EQ(reading.error, c.reason) << c.name;
+        if (server) {
+            EXPECT_LE(server->Requests(), 2u) << c.name;
+        }
+    }
+}
+
+TEST(ProbeAgainstServer, ReadsTheRightUnitAndFailsTheOthers) {
+    ModbusTestServer::Options options;
+    options.unitId = 7;
+    ModbusTestServer server(options);
+    server.SetRegister(3, 0, 42);
+    server.Start();
+    EXPECT_EQ(Probe(server.Address(), {Tag("a", "UInt16", "400000", 1)}, milliseconds(200), "7")[0].value, "42");
+}
+
+TEST(ProbeAgainstServer, TellsWhichTagsWereReadWhenTheDeviceGoesAway) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::GoAway;
+    options.answered = 2;
+    ModbusTestServer server(options);
+    server.Start();
+    const auto readings = Probe(server.Address(), TagsInBlocks(5));
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const std::size_t block = i / 3;
+        if (block < 2) {
+            EXPECT_EQ(readings[i].value, "0") << i;
+        } else {
+            EXPECT_EQ(readings[i].error, block == 2 ? "connection lost" : "connection refused") << i;
+        }
+    }
+}
+
+TEST(ProbeTags, SaysWhyATagCannotBeRead) {
+    PreviousTag noRegisterType = Tag("a", "UInt16", "", 1);
+    noRegisterType.identity.memaddress.reset();
+    PreviousTag noType = Tag("b", "", "400000", 1);
+    noType.type.reset();
+    const std::vector<PreviousTag> tags = {
+        noRegisterType,
+        Tag("c", "UInt16", "500000", 1),
+        Tag("d", "Int32_Le", "400000", 1),
+        noType,
+        Tag("e", "UInt16", "000000", 1),
+        Tag("f", "Float32", "100000", 1),
+        Tag("g", "UInt16", "400000", 0),
+        Tag("h", "Float32", "300000", 65536),
+    };
+    const std::vector<std::string> reasons = {
+        "no register type (the tag has no memaddress)",
+        "memaddress \"500000\" is not a register type",
+        "type \"Int32_Le\" is not a SCADA Modbus type",
+        "type \"\" is not a SCADA Modbus type",
+        "a coil holds one bit; the tag must be Bool",
+        "a discrete input holds one bit; the tag must be Bool",
+        "address \"0\" is not a register number from 1 to 65536",
+        "address \"65536\" and type Float32 run past register 65536",
+    };
+    // None of them is read, so no device is needed.
+    const auto readings = UnreadTags(tags, "never used");
+    for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(readings[i].error, reasons[i]) << i;
+}
+
+TEST(ProbeDevice, SaysWhyTheDeviceCannotBeReached) {
+    const struct {
+        const char* address;
+        const char* slaveId;
+        const char* reason;
+    } kCases[] = {
+        {"", "1", "no device address (give --ip HOST[:PORT])"},
+        {"127.0.0.1:0", "1", "device address \"127.0.0.1:0\" is not ip or ip:port with a port from 1 to 65535"},
+        {"127.0.0.1:x", "1", "device address \"127.0.0.1:x\" is not ip or ip:port with a port from 1 to 65535"},
+        {":502", "1", "device address \":502\" is not ip or ip:port with a port from 1 to 65535"},
+        {"127.0.0.1", "256", "slaveid \"256\" is not a unit id from 0 to 255"},
+        {"127.0.0.1", "", "slaveid \"\" is not a unit id from 0 to 255"},
+    };
+    for (const auto& c : kCases) {
+        const auto readings = Probe(c.address, {Tag("a", "UInt16", "400000", 1)}, milliseconds(200), c.slaveId);
+        EXPECT_EQ(readings[0].error, c.reason) << c.address << " " << c.slaveId;
+    }
+}
+
+/// A reader that answers from a script of outcomes and records the requests.
+class ScriptedReader final : public RegisterReader {
+public:
+    explicit ScriptedReader(std::vector<ReadOutcome::Status> script) : script_(std::move(script)) {}
+    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t start, std::uint16_t count) override {
+        starts.push_back(start);
+        ReadOutcome outcome;
+        outcome.status = starts.size() <= script_.size() ? script_[starts.size() - 1] : ReadOutcome::Status::Read;
+        if (outcome.status == ReadOutcome::Status::Read) outcome.words.assign(count, 7);
+        return outcome;
+    }
+    std::vector<std::uint16_t> starts;
+
+private:
+    std::vector<ReadOutcome::Status> script_;
+};
+
+TEST(ProbeTags, GoesOnAfterOneLostAnswerAndGivesUpAfterTwo) {
+    using Status = ReadOutcome::Status;
+    const auto tags = TagsInBlocks(4);
+    ScriptedReader once({Status::Timeout, Status::Read, Status::Timeout});
+    const auto recovered = ProbeTags(tags, once);
+    EXPECT_EQ(once.starts, (std::vector<std::uint16_t>{0, 1000, 2000, 3000}));
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const bool lost = i / 3 == 0 || i / 3 == 2;
+        EXPECT_EQ(recovered[i].error, lost ? std::optional<std::string>("timeout") : std::nullopt) << i;
+    }
+    ScriptedReader twice({Status::Read, Status::ConnectionLost, Status::Timeout});
+    const auto givenUp = ProbeTags(tags, twice);
+    EXPECT_EQ(twice.starts.size(), 3u);
+    EXPECT_EQ(givenUp[3].error, "connection lost");
+    EXPECT_EQ(givenUp[6].error, "timeout");
+    EXPECT_EQ(givenUp[9].error, "timeout");
+}
+
+}  // namespace
+}  // namespace zorvan
