@@ -61,7 +61,7 @@ void ReloadMemo(const std::string& path, ConversionReport& report) {
     } catch (const std::system_error& e) {
         throw ConversionError(QuotedPathMessage("Unable to open file ", path, e.code()));
     }
-    report.ReplaceMemo(MemoText(text));
+    report.TakeMemo(MemoText(text));
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
         tree.reset();  // the text is all that is needed from here on
         report.WriteOutput(outputPath, bytes);
         outcome = ConversionOutcome::Written;
-        if (report.WantsMemo()) report.ReplaceMemo(MemoText(bytes));
+        if (report.WantsMemo()) report.TakeMemo(MemoText(bytes));
     } else {
         report.ShowMessage(kNothingWritten);
     }

@@ -43,6 +43,10 @@ public:
     /// a final line break; it is empty to clear the memo.
     virtual void ReplaceMemo(std::string_view text) = 0;
 
+    /// ReplaceMemo with a text the run no longer needs: a front end that keeps
+    /// the text takes it over instead of copying it. The default calls ReplaceMemo.
+    virtual void TakeMemo(std::string text) { ReplaceMemo(text); }
+
     /// Writes the finished import file. The default saves it atomically at
     /// `path` and throws ConversionError on failure.
     virtual void WriteOutput(const std::string& path, std::string_view bytes);
