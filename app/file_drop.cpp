@@ -28,6 +28,13 @@ std::optional<Qt::DropAction> FileDropAction(Qt::DropActions offered) {
     return std::nullopt;
 }
 
+std::optional<QString> ExportNameFromArguments(const QStringList& arguments) {
+    if (arguments.size() < 2 || arguments.at(1).isEmpty()) {
+        return std::nullopt;
+    }
+    return QFileInfo(arguments.at(1)).absoluteFilePath();
+}
+
 std::optional<QString> AnswerFileDrag(QDropEvent& event) {
     const QMimeData* data = event.mimeData();
     std::optional<QString> path = data != nullptr ? DraggedFile(*data) : std::nullopt;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class QDropEvent;
@@ -19,6 +20,11 @@ std::optional<QString> DraggedFile(const QMimeData& data);
 /// offers only that, linking), never moving, since a move would have the
 /// file manager delete the export. Nothing when the source offers neither.
 std::optional<Qt::DropAction> FileDropAction(Qt::DropActions offered);
+
+/// The export the program was started with (`arguments` as the application
+/// gives them, the program first): the one argument after the program, as an
+/// absolute path. Nothing without arguments.
+std::optional<QString> ExportNameFromArguments(const QStringList& arguments);
 
 /// Answers a drag-enter, drag-move or drop event that carries URLs: accepts
 /// it with `FileDropAction` and gives the dragged file's path, or refuses it

@@ -38,6 +38,10 @@ public:
     /// "File to Import": lets the user pick the export, then refreshes Edit4.
     void Button5Click();
 
+    /// Puts a picked, dropped or opened export name into Edit1 when a file
+    /// exists there, and names the output (Edit4) after what Edit1 then holds.
+    void TakeExportName(const QString& name);
+
     /// The regional number separators the next conversion uses.
     const Separators& NumberSeparators() const { return separators_; }
 
@@ -57,9 +61,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    /// Puts a picked or dropped export name into Edit1 when a file exists
-    /// there, and names the output after what Edit1 then holds.
-    void TakeExportName(const QString& name);
 
     /// Answers a drag or drop event over the window; drops take the file.
     void AnswerDrag(QDropEvent& event);

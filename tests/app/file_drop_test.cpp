@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -166,6 +167,25 @@ TEST(DraggedFile, IsTheOneLocalFileThatIsNotAFolder) {
     QMimeData text;
     text.setText(file);
     EXPECT_EQ(DraggedFile(text), std::nullopt) << "a path as plain text is no dragged file";
+}
+
+TEST(ExportNameFromArguments, IsTheFirstArgumentAsAnAbsolutePath) {
+    const QString here = QDir::currentPath();
+    EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert")}), std::nullopt);
+    EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), QString()}), std::nullopt);
+    EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), QStringLiteral("/tmp/año 1/e.json")}),
+              QStringLiteral("/tmp/año 1/e.json"));
+    EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), QStringLiteral("sub/e.json")}),
+              here + QStringLiteral("/sub/e.json"));
+}
+
+TEST_F(FileDrop, AnExportOpenedWithTheProgramIsTakenLikeAPickedOne) {
+    const std::string exportPath = folder.Write("abierto.json", "{}");
+    const std::string before = DefaultOutputPath(exportPath, SystemClock());
+    harness.window.TakeExportName(Q(exportPath));
+    EXPECT_EQ(harness.Edit(1).text(), Q(exportPath));
+    const std::string output = harness.Edit(4).text().toStdString();
+    EXPECT_TRUE(output == before || output == DefaultOutputPath(exportPath, SystemClock())) << output;
 }
 
 }  // namespace
