@@ -24,6 +24,15 @@ constexpr int kFirstLines = 1024;
 constexpr int kLinesPerStep = 1024;
 constexpr qint64 kSliceNanoseconds = 8'000'000;
 
+/// Drops the line break that ends the last line, if any.
+void DropFinalLineBreak(std::string& text) {
+    if (text.ends_with("\r\n")) {
+        text.resize(text.size() - 2);
+    } else if (text.ends_with('\n') || text.ends_with('\r')) {
+        text.pop_back();
+    }
+}
+
 }  // namespace
 
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -37,6 +46,7 @@ void Memo::ReplaceText(std::string text) {
         setReadOnly(readOnlyBeforeFill_);
     }
     pending_ = std::move(text);
+    DropFinalLineBreak(pending_);
     pendingStart_ = 0;
     linesLeft_ = !pending_.empty();
     linesInLastBlock_ = 0;
@@ -78,36 +88,46 @@ bool Memo::AppendLines(int lineLimit) {
     }
     const bool firstPart = pendingStart_ == 0;
     pendingStart_ = static_cast<std::size_t>(cut - pending_.data()) + (linesLeft_ ? 1 : 0);
+    // The CR of a CR LF that the cut split off.
+    const char* partEnd = linesLeft_ && cut > begin && cut[-1] == '\r' ? cut - 1 : cut;
 
     // Each line after the first starts either a new block or a new line of
-    // the last block.
-    auto lineStart = [this](QChar& separator) {
-        if (linesInLastBlock_ == kLinesPerBlock) {
-            separator = QLatin1Char('\n');
-            linesInLastBlock_ = 1;
-        } else {
-            separator = QChar::LineSeparator;
-            ++linesInLastBlock_;
-        }
-    };
+    // the last block; CR LF, lone CR and LF all end a line.
     QString part;
-    part.reserve(static_cast<qsizetype>(cut - begin) + 1);
+    part.reserve(static_cast<qsizetype>(partEnd - begin) + 1);
     if (!firstPart) {
         part.append(QLatin1Char('\n'));
     }
-    part.append(QString::fromUtf8(begin, static_cast<qsizetype>(cut - begin)));
-    QChar* character = part.data();
-    QChar* const last = character + part.size();
+    part.append(QString::fromUtf8(begin, static_cast<qsizetype>(partEnd - begin)));
+    QChar* out = part.data();
+    const QChar* in = out;
+    const QChar* const last = out + part.size();
+    auto lineStart = [this, &out] {
+        if (linesInLastBlock_ == kLinesPerBlock) {
+            *out++ = QLatin1Char('\n');
+            linesInLastBlock_ = 1;
+        } else {
+            *out++ = QChar::LineSeparator;
+            ++linesInLastBlock_;
+        }
+    };
     if (firstPart) {
         linesInLastBlock_ = 1;
     } else {
-        lineStart(*character++);
+        ++in;
+        lineStart();
     }
-    for (; character != last; ++character) {
-        if (*character == QLatin1Char('\n')) {
-            lineStart(*character);
+    for (; in != last; ++in) {
+        if (*in == QLatin1Char('\r')) {
+            if (in + 1 != last && in[1] == QLatin1Char('\n')) ++in;
+            lineStart();
+        } else if (*in == QLatin1Char('\n')) {
+            lineStart();
+        } else {
+            *out++ = *in;
         }
     }
+    part.truncate(out - part.constData());
 
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);

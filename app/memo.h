@@ -26,8 +26,9 @@ class Memo : public QPlainTextEdit {
 public:
     explicit Memo(QWidget* parent = nullptr);
 
-    /// Replaces the memo's whole text with `text`: lines joined by LF, without
-    /// a final line break. A fill still going on from an earlier call is
+    /// Replaces the memo's whole text with the lines of `text` (UTF-8): each
+    /// CR LF, lone CR and lone LF ends a line, and a final line break opens no
+    /// empty line. A fill still going on from an earlier call is
     /// dropped first. The first lines are in the memo when this returns; with
     /// a large text the rest follows from the event loop, and
     /// `FillingFinished` is emitted once every line is in.

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "conversion/memo_text.h"
 #include "memo.h"
 
 namespace zorvan {
@@ -12,6 +13,14 @@ namespace {
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// Lines joined by LF as a file's text, which the memo takes: each line
+/// ended by its break, so that an empty last line stays one.
+std::string AsFileText(std::string_view lines) {
+    std::string text(lines);
+    if (!text.empty()) text += '\n';
+    return text;
 }
 
 }  // namespace
@@ -29,11 +38,16 @@ void WindowReport::ShowMessage(std::string_view text) {
 }
 
 void WindowReport::ReplaceMemo(std::string_view text) {
-    pendingMemo_.emplace(text);
+    pendingMemo_ = AsFileText(text);
 }
 
-void WindowReport::TakeMemo(std::string text) {
-    pendingMemo_ = std::move(text);
+void WindowReport::ShowFileInMemo(std::string fileText) {
+    // A byte-order mark (rare in an import file) asks for decoding first.
+    if (StartsWithByteOrderMark(fileText)) {
+        pendingMemo_ = AsFileText(MemoText(fileText));
+    } else {
+        pendingMemo_ = std::move(fileText);
+    }
 }
 
 void WindowReport::ShowPendingMemo() {

@@ -21,6 +21,7 @@ class Memo;
 /// the file); filling the memo twice with megabytes of text would be wasted,
 /// so the memo text is kept and handed to the memo only before anything else
 /// reaches the user (a message) and by `ShowPendingMemo` when the run ends.
+/// A file's text is kept as it is: the memo splits its lines as it fills.
 class WindowReport final : public ConversionReport {
 public:
     WindowReport(QLineEdit& outputPath, Memo& memo, std::function<void(const QString&)> showMessage);
@@ -28,7 +29,7 @@ public:
     void OutputPathNamed(std::string_view path) override;
     void ShowMessage(std::string_view text) override;
     void ReplaceMemo(std::string_view text) override;
-    void TakeMemo(std::string text) override;
+    void ShowFileInMemo(std::string fileText) override;
 
     /// Puts the last memo text the run gave into the memo, if it gave one
     /// since the last call.

@@ -6,7 +6,9 @@
 //   shown   the memo has painted the file's first lines and the event loop
 //           has handled a timer posted after that paint (the window answers);
 //   filled  every line of the file is in the memo;
-//   longest the longest time the event loop was kept busy while the memo filled;
+//   longest the longest time the event loop was kept busy after `shown` while
+//           the memo filled;
+//   returned when the click handler returned;
 //   lines   the memo's line count, as a check of what was measured.
 // Messages and exception reports are printed to standard error, never shown.
 
@@ -32,7 +34,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: zorvan-bench-window EXPORT OUTPUT\n"
     "  Converts EXPORT into OUTPUT through the window's Convert button and prints\n"
-    "  'shown S filled S longest S lines N'.\n";
+    "  'shown S filled S longest S returned S lines N'.\n";
 
 /// Boxes that never wait for the user: what they would show goes to stderr.
 class PrintingDialogs final : public zorvan::WindowDialogs {
@@ -92,18 +94,10 @@ int main(int argc, char* argv[]) {
     PaintWatch paints;
     memo->viewport()->installEventFilter(&paints);
     QElapsedTimer clock;
+    double returned = -1;
     double shown = -1;
     double filled = -1;
 
-    // After the press: wait for a paint of the memo, then for one more timer
-    // round, which runs only once the event loop is free again.
-    std::function<void()> waitForPaint = [&] {
-        if (!paints.painted) {
-            QTimer::singleShot(0, waitForPaint);
-            return;
-        }
-        QTimer::singleShot(0, [&] { shown = Seconds(clock); });
-    };
     // A timer that fires on every free turn of the event loop: the longest gap
     // between two firings is the longest the window did not answer.
     double longest = 0;
@@ -115,6 +109,19 @@ int main(int argc, char* argv[]) {
         longest = std::max(longest, now - lastTurn);
         lastTurn = now;
     });
+    // After the press: wait for a paint of the memo, then for one more timer
+    // round, which runs only once the event loop is free again.
+    std::function<void()> waitForPaint = [&] {
+        if (!paints.painted) {
+            QTimer::singleShot(0, waitForPaint);
+            return;
+        }
+        QTimer::singleShot(0, [&] {
+            shown = Seconds(clock);
+            lastTurn = shown;
+            if (memo->IsFilling()) turns.start();
+        });
+    };
     QObject::connect(memo, &zorvan::Memo::FillingFinished, [&] {
         filled = Seconds(clock);
         turns.stop();
@@ -124,15 +131,14 @@ int main(int argc, char* argv[]) {
         paints.painted = false;
         clock.start();
         convert->click();
-        if (!memo->IsFilling()) filled = Seconds(clock);
-        lastTurn = Seconds(clock);
-        if (memo->IsFilling()) turns.start();
+        returned = Seconds(clock);
+        if (!memo->IsFilling()) filled = returned;
         QTimer::singleShot(0, waitForPaint);
     });
     while (shown < 0 || filled < 0) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    std::printf("shown %.3f filled %.3f longest %.3f lines %lld\n", shown, filled, longest,
+    std::printf("shown %.3f filled %.3f longest %.3f returned %.3f lines %lld\n", shown, filled, longest, returned,
                 static_cast<long long>(memo->document()->lineCount()));
     return dialogs.failed ? 1 : 0;
 }

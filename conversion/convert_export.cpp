@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "export_document.h"
 #include "export_walk.h"
@@ -61,10 +62,14 @@ void ReloadMemo(const std::string& path, ConversionReport& report) {
     } catch (const std::system_error& e) {
         throw ConversionError(QuotedPathMessage("Unable to open file ", path, e.code()));
     }
-    report.TakeMemo(MemoText(text));
+    report.ShowFileInMemo(std::move(text));
 }
 
 }  // namespace
+
+void ConversionReport::ShowFileInMemo(std::string fileText) {
+    ReplaceMemo(MemoText(fileText));
+}
 
 void ConversionReport::WriteOutput(const std::string& path, std::string_view bytes) {
     try {
@@ -95,11 +100,11 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
     ConversionOutcome outcome = ConversionOutcome::NothingWritten;
     if (deviceCreated) {
         if (step != nullptr) tree = step->Apply(std::move(tree));
-        const std::string bytes = ImportFileBytes(*tree);
+        std::string bytes = ImportFileBytes(*tree);
         tree.reset();  // the text is all that is needed from here on
         report.WriteOutput(outputPath, bytes);
         outcome = ConversionOutcome::Written;
-        if (report.WantsMemo()) report.TakeMemo(MemoText(bytes));
+        if (report.WantsMemo()) report.ShowFileInMemo(std::move(bytes));
     } else {
         report.ShowMessage(kNothingWritten);
     }

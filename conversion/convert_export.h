@@ -43,9 +43,12 @@ public:
     /// a final line break; it is empty to clear the memo.
     virtual void ReplaceMemo(std::string_view text) = 0;
 
-    /// ReplaceMemo with a text the run no longer needs: a front end that keeps
-    /// the text takes it over instead of copying it. The default calls ReplaceMemo.
-    virtual void TakeMemo(std::string text) { ReplaceMemo(text); }
+    /// Replaces the memo's lines with those of a whole file's text, which the
+    /// run no longer needs: every CR LF, lone CR and lone LF breaks a line, and
+    /// a leading byte-order mark is not shown. The default hands MemoText of it
+    /// to ReplaceMemo; a front end that splits the lines itself, later, takes
+    /// the text over as it is.
+    virtual void ShowFileInMemo(std::string fileText);
 
     /// Writes the finished import file. The default saves it atomically at
     /// `path` and throws ConversionError on failure.

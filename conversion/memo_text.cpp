@@ -75,4 +75,8 @@ std::string MemoText(std::string_view fileText) {
     return JoinLines(fileText);
 }
 
+bool StartsWithByteOrderMark(std::string_view fileText) {
+    return fileText.starts_with("\xEF\xBB\xBF") || fileText.starts_with("\xFF\xFE") || fileText.starts_with("\xFE\xFF");
+}
+
 }  // namespace zorvan

@@ -58,6 +58,25 @@ std::string WithoutIdentifiers(const std::string& text) {
     return std::regex_replace(text, id, "<id>");
 }
 
+/// An export of `count` variables named V0, V1, ...
+std::string ExportOf(int count) {
+    std::string text = R"({"modbusSlave": "2", "variables": [)";
+    for (int i = 0; i < count; ++i) {
+        text += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
+                R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) + R"(", "modbusRegType": "coil"})";
+    }
+    return text + "]}";
+}
+
+/// Runs the event loop until the memo has taken in its whole text.
+void WaitForTheMemo(test::WindowHarness& harness) {
+    auto& memo = harness.Control<Memo>("Memo4");
+    QSignalSpy finished(&memo, &Memo::FillingFinished);
+    if (memo.IsFilling()) {
+        ASSERT_TRUE(finished.wait(60000));
+    }
+}
+
 class Convert : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,6 +186,27 @@ TEST_F(Convert, MappingFailureWritesNothingAndShowsTheFileAlreadyThere) {
     EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("[\n{ \"old\": true }\n]"));
 }
 
+TEST_F(Convert, TheFileAlreadyThereIsShownLineByLineWhateverItsBreaksAndByteOrderMark) {
+    struct Case {
+        const char* what;
+        std::string file;
+        QString memo;
+    } const cases[] = {
+        {"CR LF and an empty last line", "uno\r\ndos\r\n\r\n", QStringLiteral("uno\ndos\n")},
+        {"lone CR and LF", "uno\rdos\ntres\r", QStringLiteral("uno\ndos\ntres")},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "a\xC3\xB1o\r\n\r\n", QString::fromUtf8("año\n")},
+        {"UTF-16 byte-order mark", std::string("\xFF\xFE" "a\0\r\0\n\0b\0\n\0\n\0", 14), QStringLiteral("a\nb\n")},
+        {"no line break", "solo", QStringLiteral("solo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string outputPath = folder.Write("devicescada.JSON", c.file);
+        Press(folder.Write("export.json", "{}"), outputPath);
+        WaitForTheMemo(harness);
+        EXPECT_EQ(harness.Memo().toPlainText(), c.memo);
+    }
+}
+
 TEST_F(Convert, WriteFailureGoesToTheExceptionReportAndOkKeepsTheWindowWorking) {
     const std::string exportPath = folder.Write("rio8-export.json", kExample);
     const std::string unwritable = folder.File("no-such-folder/out.JSON");
@@ -192,25 +232,6 @@ TEST_F(Convert, AbortInTheExceptionReportEndsTheProgramWithExitCodeZero) {
     const std::string exportPath = folder.Write("rio8-export.json", kExample);
     harness.dialogs.exceptionChoice = ExceptionChoice::Abort;
     EXPECT_EXIT(Press(exportPath, folder.File("no-such-folder/out.JSON")), ::testing::ExitedWithCode(0), "");
-}
-
-/// An export of `count` variables named V0, V1, ...
-std::string ExportOf(int count) {
-    std::string text = R"({"modbusSlave": "2", "variables": [)";
-    for (int i = 0; i < count; ++i) {
-        text += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
-                R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) + R"(", "modbusRegType": "coil"})";
-    }
-    return text + "]}";
-}
-
-/// Runs the event loop until the memo has taken in its whole text.
-void WaitForTheMemo(test::WindowHarness& harness) {
-    auto& memo = harness.Control<Memo>("Memo4");
-    QSignalSpy finished(&memo, &Memo::FillingFinished);
-    if (memo.IsFilling()) {
-        ASSERT_TRUE(finished.wait(60000));
-    }
 }
 
 TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {

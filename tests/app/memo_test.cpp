@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "conversion/memo_text.h"
 #include "memo.h"
 #include "window_harness.h"
 
@@ -20,12 +21,13 @@ namespace zorvan {
 namespace {
 
 /// `count` lines of varied length, with non-ASCII letters, an empty line
-/// every 100 and a long line every 250 that wraps; joined by LF.
+/// every 100 (but never last) and a long line every 250 that wraps; joined
+/// by LF.
 std::string Lines(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         if (i > 0) text += '\n';
-        if (i % 100 == 99) continue;
+        if (i % 100 == 99 && i + 1 < count) continue;
         text += "línea " + std::to_string(i) + " \xE2\x86\x92 \"valor\": " + std::string(static_cast<std::size_t>(i % 7), 'x');
         if (i % 250 == 0) text += std::string(300, 'w') + " fin";
     }
@@ -62,21 +64,42 @@ protected:
     Memo memo;
 };
 
+/// `text` with every LF replaced by `lineBreak`.
+std::string WithBreaks(const std::string& text, const std::string& lineBreak) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += lineBreak;
+        else out += c;
+    }
+    return out;
+}
+
 TEST_F(MemoFill, TextsOfEverySizeEndUpWholeWithEveryLineALine) {
-    // Around the edges of a block and of the part put in at once, and a
-    // final empty line.
+    // Around the edges of a block and of the part put in at once; every kind
+    // of line break, with and without a final one.
     for (int count : {0, 1, 2, 63, 64, 65, 1023, 1024, 1025, 1089, 7000}) {
-        SCOPED_TRACE(count);
         const std::string text = Lines(count);
-        for (const std::string& given : {text, text + "\n"}) {
-            memo.ReplaceText(given);
-            WaitUntilFilled(memo);
-            EXPECT_EQ(memo.toPlainText(), QString::fromStdString(given));
-            const int lines = given.empty() ? 1 : static_cast<int>(std::count(given.begin(), given.end(), '\n')) + 1;
-            EXPECT_EQ(DocumentLines(*memo.document()), lines);
-            EXPECT_FALSE(memo.isReadOnly());
+        for (const char* lineBreak : {"\n", "\r\n", "\r"}) {
+            for (const char* end : {"", "final"}) {
+                SCOPED_TRACE(std::to_string(count) + " lines, breaks " + (lineBreak[0] == '\r' ? "CR" : "") +
+                             (lineBreak[1] == '\n' || lineBreak[0] == '\n' ? "LF" : "") + " " + end);
+                std::string given = WithBreaks(text, lineBreak);
+                if (end[0] != '\0' && count > 0) given += lineBreak;
+                memo.ReplaceText(given);
+                WaitUntilFilled(memo);
+                // The lines a file of this text shows, as the conversion has them.
+                const std::string shown = MemoText(given);
+                EXPECT_EQ(memo.toPlainText(), QString::fromStdString(shown));
+                EXPECT_EQ(DocumentLines(*memo.document()), std::count(shown.begin(), shown.end(), '\n') + 1);
+                EXPECT_FALSE(memo.isReadOnly());
+            }
         }
     }
+    // A CR LF split between two parts is one break; an empty last line stays.
+    std::string mixed = WithBreaks(Lines(3000), "\r\n") + "\r\n\r\n";
+    memo.ReplaceText(mixed);
+    WaitUntilFilled(memo);
+    EXPECT_EQ(memo.toPlainText(), QString::fromStdString(Lines(3000) + "\n"));
 }
 
 TEST_F(MemoFill, ShowsTheFirstLinesAtOnceAndTheRestFromTheEventLoop) {
