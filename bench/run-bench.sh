@@ -192,23 +192,35 @@ echo "Longest pause: the longest the event loop was busy while the memo filled."
 echo "Target: window shown ≤ $ratio_target × the CLI's whole conversion at 100,000 and 1,000,000 variables."
 
 # Start-up: from starting ZorvanConvert until X reports its window viewable.
+# A run whose program ends or does not show its window within 20 s counts as failed.
 if [ "$have_xvfb" = 1 ]; then
   startup=$(xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" bash -c '
     best=""
     for run in 1 2 3; do
       start=$(date +%s%N)
-      QT_QPA_PLATFORM=xcb "$1" 2>/dev/null &
+      QT_QPA_PLATFORM=xcb "$1" 2>"$2" &
       pid=$!
-      until xwininfo -name "Convert Zorvan Export to Zorvan SCADA" 2>/dev/null | grep -q "IsViewable"; do
+      shown=0
+      while kill -0 "$pid" 2>/dev/null && [ $(( $(date +%s%N) - start )) -lt 20000000000 ]; do
+        if xwininfo -name "Convert Zorvan Export to Zorvan SCADA" 2>/dev/null | grep -q "IsViewable"; then
+          shown=1
+          break
+        fi
         sleep 0.005
       done
       now=$(date +%s%N)
-      kill "$pid"; wait "$pid" 2>/dev/null || true
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      [ "$shown" = 1 ] || { echo "start-up run $run: the window was not shown:" >&2; cat "$2" >&2; continue; }
       ms=$(( (now - start) / 1000000 ))
       if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
     done
-    echo "$best"' _ "$bin_dir/ZorvanConvert")
-  echo "Window start-up under Xvfb, process start until the window is mapped (best of 3): $(awk -v m="$startup" 'BEGIN { printf "%.3f", m / 1000 }') s"
+    echo "${best:-failed}"' _ "$bin_dir/ZorvanConvert" "$work_dir/startup-stderr")
+  if [ "$startup" = failed ]; then
+    echo "Window start-up under Xvfb: failed (the window was never shown)"
+  else
+    echo "Window start-up under Xvfb, process start until the window is mapped (best of 3): $(awk -v m="$startup" 'BEGIN { printf "%.3f", m / 1000 }') s"
+  fi
 else
   echo "Window start-up: n/a (xvfb-run or xwininfo missing)"
 fi
