@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,9 @@ TEST_F(MemoFill, ShowsTheFirstLinesAtOnceAndTheRestFromTheEventLoop) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(memo.toPlainText(), QString::fromStdString(text));
     EXPECT_FALSE(memo.isReadOnly());
+    // What a copy takes has its lines broken by LF, as the file's are.
+    memo.selectAll();
+    EXPECT_EQ(memo.textCursor().selection().toPlainText(), QString::fromStdString(text));
 }
 
 TEST_F(MemoFill, TheScrollBarSpansEveryLineAndTheLastIsReachable) {
