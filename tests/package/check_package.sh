@@ -56,7 +56,7 @@ contents)
   ;;
 lintian)
   # Errors fail the check; warnings are printed for the record.
-  out=$(lintian --no-tag-display-limit "$package_dir"/*.deb 2>&1 | grep -v 'running with root privileges' || true)
+  out=$(lintian --tag-display-limit 0 "$package_dir"/*.deb 2>&1 | grep -v 'running with root privileges' || true)
   echo "${out:-lintian: no findings}"
   if grep -q '^E:' <<<"$out"; then fail "lintian reports errors"; fi
   ;;
