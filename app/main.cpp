@@ -1,9 +1,11 @@
 // Start-up of ZorvanConvert: the application object, its icon, the main
-// window built from its stored layout, and the event loop.
+// window built from its stored layout (with the export named on the command
+// line, if any, picked), and the event loop.
 
 #include <QApplication>
 #include <QIcon>
 
+#include "file_drop.h"
 #include "qt_window_dialogs.h"
 #include "unit1.h"
 #include "window_resources.h"
@@ -18,6 +20,10 @@ int main(int argc, char* argv[]) {
 
     zorvan::QtWindowDialogs dialogs;
     zorvan::TForm1 Form1(dialogs);
+    // The desktop entry opens an export with the program (`ZorvanConvert %f`).
+    if (const auto exportName = zorvan::ExportNameFromArguments(QApplication::arguments())) {
+        Form1.TakeExportName(*exportName);
+    }
     Form1.show();
     return QApplication::exec();
 }

@@ -6,12 +6,15 @@
 #include <exception>
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
 
 #include "box_texts.h"
+#include "file_drop.h"
 #include "conversion/convert_export.h"
 #include "conversion/file_system.h"
 #include "conversion/output_path.h"
@@ -57,6 +60,12 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
     ui->Button4->setFocus();
+    // Boxes that take dropped text see a dragged file first; the window
+    // looks at their drags before they do.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->acceptDrops()) child->installEventFilter(this);
+    }
 }
 
 TForm1::~TForm1() = default;
@@ -83,10 +92,45 @@ void TForm1::Button5Click() {
         ShowMessageBox(QStringLiteral("No se ha seleccionado fichero"));
         return;
     }
-    if (IsExistingFile(Utf8(OpenDialog1.FileName))) {
-        ui->Edit1->setText(OpenDialog1.FileName);
+    TakeExportName(OpenDialog1.FileName);
+}
+
+void TForm1::TakeExportName(const QString& name) {
+    if (IsExistingFile(Utf8(name))) {
+        ui->Edit1->setText(name);
     }
     ui->Edit4->setText(QString::fromStdString(DefaultOutputPath(Utf8(ui->Edit1->text()), SystemClock())));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto& drag = static_cast<QDropEvent&>(*event);
+        if (drag.mimeData() != nullptr && drag.mimeData()->hasUrls()) {
+            AnswerDrag(drag);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    AnswerDrag(*event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    AnswerDrag(*event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    AnswerDrag(*event);
+}
+
+void TForm1::AnswerDrag(QDropEvent& event) {
+    const std::optional<QString> path = AnswerFileDrag(event);
+    if (path && event.type() == QEvent::Drop) {
+        TakeExportName(*path);
+    }
 }
 
 bool TForm1::event(QEvent* event) {

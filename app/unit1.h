@@ -8,6 +8,9 @@
 #include "open_dialog.h"
 #include "window_dialogs.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QEvent;
 
 namespace Ui {
@@ -35,6 +38,10 @@ public:
     /// "File to Import": lets the user pick the export, then refreshes Edit4.
     void Button5Click();
 
+    /// Puts a picked, dropped or opened export name into Edit1 when a file
+    /// exists there, and names the output (Edit4) after what Edit1 then holds.
+    void TakeExportName(const QString& name);
+
     /// The regional number separators the next conversion uses.
     const Separators& NumberSeparators() const { return separators_; }
 
@@ -45,7 +52,19 @@ protected:
     /// Re-reads the regional number separators when the system's change.
     bool event(QEvent* event) override;
 
+    /// A file dragged onto the window, also over a box or the memo, is taken
+    /// as "File to Import" takes a picked one; anything else dragged with
+    /// URLs is refused. Other drags (text) go to the boxes as usual.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+
+    /// Answers a drag or drop event over the window; drops take the file.
+    void AnswerDrag(QDropEvent& event);
+
     /// Runs a click handler; a failure escaping it goes to the exception report.
     void RunHandler(void (TForm1::*handler)());
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include <QLineEdit>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
-#include <QTextDocument>
+
+#include "conversion/memo_text.h"
+#include "memo.h"
 
 namespace zorvan {
 
@@ -15,31 +15,17 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// Puts `text` into `memo` as a new document. Filling a document that no
-/// view lays out yet, without undo steps, takes much less time than setting
-/// the text of the shown one; the memo's text settings carry over.
-void ReplaceDocumentText(QPlainTextEdit& memo, const QString& text) {
-    QTextDocument* old = memo.document();
-    auto* document = new QTextDocument(&memo);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    document->setDefaultFont(old->defaultFont());
-    document->setDefaultTextOption(old->defaultTextOption());
-    document->setDocumentMargin(old->documentMargin());
-    document->setUndoRedoEnabled(false);
-    document->setPlainText(text);
-    document->setUndoRedoEnabled(true);
-    // The first document belongs to the memo's inner control, which frees it
-    // when it is replaced; the ones made here are freed here.
-    const bool madeHere = old->parent() == &memo;
-    memo.setDocument(document);
-    if (madeHere) {
-        delete old;
-    }
+/// Lines joined by LF as a file's text, which the memo takes: each line
+/// ended by its break, so that an empty last line stays one.
+std::string AsFileText(std::string_view lines) {
+    std::string text(lines);
+    if (!text.empty()) text += '\n';
+    return text;
 }
 
 }  // namespace
 
-WindowReport::WindowReport(QLineEdit& outputPath, QPlainTextEdit& memo, std::function<void(const QString&)> showMessage)
+WindowReport::WindowReport(QLineEdit& outputPath, Memo& memo, std::function<void(const QString&)> showMessage)
     : outputPath_(outputPath), memo_(memo), showMessage_(std::move(showMessage)) {}
 
 void WindowReport::OutputPathNamed(std::string_view path) {
@@ -52,16 +38,25 @@ void WindowReport::ShowMessage(std::string_view text) {
 }
 
 void WindowReport::ReplaceMemo(std::string_view text) {
-    pendingMemo_.emplace(text);
+    pendingMemo_ = AsFileText(text);
+}
+
+void WindowReport::ShowFileInMemo(std::string fileText) {
+    // A byte-order mark (rare in an import file) asks for decoding first.
+    if (StartsWithByteOrderMark(fileText)) {
+        pendingMemo_ = AsFileText(MemoText(fileText));
+    } else {
+        pendingMemo_ = std::move(fileText);
+    }
 }
 
 void WindowReport::ShowPendingMemo() {
     if (!pendingMemo_) {
         return;
     }
-    const QString text = FromUtf8(*pendingMemo_);
+    std::string text = std::move(*pendingMemo_);
     pendingMemo_.reset();
-    ReplaceDocumentText(memo_, text);
+    memo_.ReplaceText(std::move(text));
 }
 
 }  // namespace zorvan

@@ -9,25 +9,27 @@
 #include "conversion/convert_export.h"
 
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace zorvan {
+
+class Memo;
 
 /// Shows what a conversion run reports in the window: the output name in the
 /// output path box, messages through `showMessage`, and the memo text.
 ///
 /// The run replaces the memo twice in a row (after writing and after reloading
-/// the file); laying out megabytes of text twice would freeze the window, so
-/// the memo text is kept and put into the memo, in one piece, only before
-/// anything else reaches the user (a message) and by `ShowPendingMemo` when
-/// the run ends.
+/// the file); filling the memo twice with megabytes of text would be wasted,
+/// so the memo text is kept and handed to the memo only before anything else
+/// reaches the user (a message) and by `ShowPendingMemo` when the run ends.
+/// A file's text is kept as it is: the memo splits its lines as it fills.
 class WindowReport final : public ConversionReport {
 public:
-    WindowReport(QLineEdit& outputPath, QPlainTextEdit& memo, std::function<void(const QString&)> showMessage);
+    WindowReport(QLineEdit& outputPath, Memo& memo, std::function<void(const QString&)> showMessage);
 
     void OutputPathNamed(std::string_view path) override;
     void ShowMessage(std::string_view text) override;
     void ReplaceMemo(std::string_view text) override;
+    void ShowFileInMemo(std::string fileText) override;
 
     /// Puts the last memo text the run gave into the memo, if it gave one
     /// since the last call.
@@ -35,7 +37,7 @@ public:
 
 private:
     QLineEdit& outputPath_;
-    QPlainTextEdit& memo_;
+    Memo& memo_;
     std::function<void(const QString&)> showMessage_;
     std::optional<std::string> pendingMemo_;
 };

@@ -3,6 +3,7 @@
 #   logo.png         2152 x 1054, RGBA 8 bits per channel, opaque (white background)
 #   window-icon.png  32 x 32, RGBA
 #   mainicon.ico     256 (PNG), 128, 64, 48, 32 and 16 pixels, 32 bits per pixel
+#   linux/icons/N.png the application icon for the Linux desktop's icon theme, N = 16 ... 256
 # Needs rsvg-convert (librsvg2-bin), icotool (icoutils), python3 and the DejaVu fonts.
 # The rendered files are committed, so building never runs this script.
 set -euo pipefail
@@ -27,7 +28,10 @@ done
 icotool --create --output="$work/mainicon.ico" --raw="$work/icon-256.png" \
   "$work/icon-128.png" "$work/icon-64.png" "$work/icon-48.png" "$work/icon-32.png" "$work/icon-16.png"
 
+for size in "${sizes[@]}"; do
+  cp "$work/icon-$size.png" "linux/icons/$size.png"
+done
 mv "$work/logo.png" logo.png
 mv "$work/icon-32.png" window-icon.png
 mv "$work/mainicon.ico" mainicon.ico
-echo "render.sh: wrote logo.png, window-icon.png, mainicon.ico"
+echo "render.sh: wrote logo.png, window-icon.png, mainicon.ico, linux/icons/*.png"

@@ -5,6 +5,12 @@
 # ratios and, at the end, how the converter's time grows from 100,000 to
 # 1,000,000 variables.
 #
+# Then the window: for each count, the time from pressing Convert until the
+# memo shows the file's first lines and the event loop is free again, against
+# the CLI's whole conversion of the same export in the same run; once on Qt's
+# offscreen platform and once as a real window under Xvfb. Last, the window's
+# start-up under Xvfb: process start until the window is mapped.
+#
 # Usage: bench/run-bench.sh [BUILD_DIR]     (default: build, as `cmake --preset dev` makes it)
 # ZORVAN_BENCH_COUNTS="1000 100000" overrides the variable counts for a quick run.
 #
@@ -27,7 +33,7 @@ if [ ! -x "$gnu_time" ]; then
   exit 1
 fi
 
-tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device)
+tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device zorvan-bench-window ZorvanConvert)
 for tool in "${tools[@]}"; do
   if [ ! -x "$bin_dir/$tool" ]; then
     cmake --build "$build_dir" --target "${tools[@]}"
@@ -72,6 +78,7 @@ echo "| Variables | Export (MB) | Output (MB) | Converter time (s) | Converter p
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 
 declare -A converter_time_of
+declare -A cli_best_of
 for count in "${counts[@]}"; do
   export_path=$work_dir/export-$count.json
   output_path=$work_dir/devicescada-$count.JSON
@@ -115,6 +122,111 @@ echo "Targets: time and memory ratio ≤ $ratio_target at 100,000 and 1,000,000 
 if [ -n "${converter_time_of[100000]:-}" ] && [ -n "${converter_time_of[1000000]:-}" ]; then
   growth=$(ratio "${converter_time_of[1000000]}" "${converter_time_of[100000]}" "$growth_target")
   echo "Converter growth time(1,000,000)/time(100,000): $growth"
+fi
+
+# ---- The window ----------------------------------------------------------
+
+have_xvfb=0
+command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null && have_xvfb=1
+
+# Runs zorvan-bench-window once on QT_QPA_PLATFORM=$1 ("offscreen" or "xcb",
+# the latter under Xvfb); sets window_shown, window_filled, window_longest.
+measure_window_once() {
+  local platform=$1 export_path=$2 output_path=$3 line
+  local run=(env QT_QPA_PLATFORM="$platform" "$bin_dir/zorvan-bench-window" "$export_path" "$output_path")
+  if [ "$platform" = xcb ]; then
+    run=(xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" "${run[@]}")
+  fi
+  if ! line=$("${run[@]}" 2>"$work_dir/stderr"); then
+    echo "failed: ${run[*]}" >&2
+    cat "$work_dir/stderr" >&2
+    exit 1
+  fi
+  read -r _ window_shown _ window_filled _ window_longest _ <<<"$line"
+}
+
+# Best of $runs for the CLI and for the window on one platform.
+cli_best() {
+  local best="" export_path=$1 output_path=$2
+  for ((run = 1; run <= runs; run++)); do
+    measure_once "$bin_dir/zorvan-convert" "$export_path" --ip 192.168.1.50 --name PLC-1 -o "$output_path"
+    best=$(minimum "${best:-$run_seconds}" "$run_seconds")
+  done
+  echo "$best"
+}
+window_best() {
+  local platform=$1 export_path=$2 output_path=$3 shown="" filled="" longest=""
+  for ((run = 1; run <= runs; run++)); do
+    measure_window_once "$platform" "$export_path" "$output_path"
+    shown=$(minimum "${shown:-$window_shown}" "$window_shown")
+    filled=$(minimum "${filled:-$window_filled}" "$window_filled")
+    longest=$(minimum "${longest:-$window_longest}" "$window_longest")
+  done
+  echo "$shown $filled $longest"
+}
+
+echo
+echo "| Variables | CLI whole run (s) | Window shown, offscreen (s) | Ratio | Memo filled (s) | Longest pause (s) | Window shown, Xvfb (s) | Ratio | Memo filled, Xvfb (s) |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for count in "${counts[@]}"; do
+  export_path=$work_dir/export-$count.json
+  output_path=$work_dir/devicescada-$count.JSON
+  "$bin_dir/zorvan-bench-generate" "$count" "$export_path"
+  target=""
+  [ "$count" -ge 100000 ] && target=$ratio_target
+  # The CLI and the window take turns so that both see the same machine.
+  cli_seconds=$(cli_best "$export_path" "$output_path")
+  read -r shown filled longest <<<"$(window_best offscreen "$export_path" "$output_path")"
+  xvfb_shown="n/a" xvfb_filled="n/a" xvfb_ratio="n/a"
+  if [ "$have_xvfb" = 1 ]; then
+    read -r xvfb_shown xvfb_filled _ <<<"$(window_best xcb "$export_path" "$output_path")"
+    cli_seconds=$(minimum "$cli_seconds" "$(cli_best "$export_path" "$output_path")")
+    xvfb_ratio=$(ratio "$xvfb_shown" "$cli_seconds" "$target")
+  fi
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$count" "$cli_seconds" \
+    "$shown" "$(ratio "$shown" "$cli_seconds" "$target")" "$filled" "$longest" \
+    "$xvfb_shown" "$xvfb_ratio" "$xvfb_filled"
+  rm -f "$export_path" "$output_path"
+done
+
+echo
+echo "Best of $runs runs each. Shown: from the press of Convert until the memo has painted the file's first"
+echo "lines and the event loop has handled a timer after that paint. Filled: until the memo holds every line."
+echo "Longest pause: the longest the event loop was busy while the memo filled."
+echo "Target: window shown ≤ $ratio_target × the CLI's whole conversion at 100,000 and 1,000,000 variables."
+
+# Start-up: from starting ZorvanConvert until X reports its window viewable.
+# A run whose program ends or does not show its window within 20 s counts as failed.
+if [ "$have_xvfb" = 1 ]; then
+  startup=$(xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" bash -c '
+    best=""
+    for run in 1 2 3; do
+      start=$(date +%s%N)
+      QT_QPA_PLATFORM=xcb "$1" 2>"$2" &
+      pid=$!
+      shown=0
+      while kill -0 "$pid" 2>/dev/null && [ $(( $(date +%s%N) - start )) -lt 20000000000 ]; do
+        if xwininfo -name "Convert Zorvan Export to Zorvan SCADA" 2>/dev/null | grep -q "IsViewable"; then
+          shown=1
+          break
+        fi
+        sleep 0.005
+      done
+      now=$(date +%s%N)
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      [ "$shown" = 1 ] || { echo "start-up run $run: the window was not shown:" >&2; cat "$2" >&2; continue; }
+      ms=$(( (now - start) / 1000000 ))
+      if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    echo "${best:-failed}"' _ "$bin_dir/ZorvanConvert" "$work_dir/startup-stderr")
+  if [ "$startup" = failed ]; then
+    echo "Window start-up under Xvfb: failed (the window was never shown)"
+  else
+    echo "Window start-up under Xvfb, process start until the window is mapped (best of 3): $(awk -v m="$startup" 'BEGIN { printf "%.3f", m / 1000 }') s"
+  fi
+else
+  echo "Window start-up: n/a (xvfb-run or xwininfo missing)"
 fi
 
 # ---- Probe: requests and time grow with the blocks, not the tags ----

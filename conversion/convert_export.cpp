@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "export_document.h"
 #include "export_walk.h"
@@ -46,10 +47,14 @@ void ReloadMemo(const std::string& path, ConversionReport& report) {
     } catch (const std::system_error& e) {
         throw ConversionError(QuotedPathMessage("Unable to open file ", path, e.code().message()));
     }
-    report.ReplaceMemo(MemoText(text));
+    report.ShowFileInMemo(std::move(text));
 }
 
 }  // namespace
+
+void ConversionReport::ShowFileInMemo(std::string fileText) {
+    ReplaceMemo(MemoText(fileText));
+}
 
 void ConversionReport::WriteOutput(const std::string& path, std::string_view bytes) {
     try {
@@ -84,11 +89,11 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
     ConversionOutcome outcome = ConversionOutcome::NothingWritten;
     if (deviceCreated) {
         if (step != nullptr) tree = step->Apply(std::move(tree));
-        const std::string bytes = ImportFileBytes(*tree);
+        std::string bytes = ImportFileBytes(*tree);
         tree.reset();  // the text is all that is needed from here on
         report.WriteOutput(outputPath, bytes);
         outcome = ConversionOutcome::Written;
-        if (report.WantsMemo()) report.ReplaceMemo(MemoText(bytes));
+        if (report.WantsMemo()) report.ShowFileInMemo(std::move(bytes));
     } else {
         report.ShowMessage(kNothingWrittenMessage);
     }

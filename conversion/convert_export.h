@@ -43,6 +43,13 @@ public:
     /// a final line break; it is empty to clear the memo.
     virtual void ReplaceMemo(std::string_view text) = 0;
 
+    /// Replaces the memo's lines with those of a whole file's text, which the
+    /// run no longer needs: every CR LF, lone CR and lone LF breaks a line, and
+    /// a leading byte-order mark is not shown. The default hands MemoText of it
+    /// to ReplaceMemo; a front end that splits the lines itself, later, takes
+    /// the text over as it is.
+    virtual void ShowFileInMemo(std::string fileText);
+
     /// Writes the finished import file. The default saves it atomically at
     /// `path` and throws ConversionError on failure.
     virtual void WriteOutput(const std::string& path, std::string_view bytes);

@@ -48,18 +48,20 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+/// The lines of `text`, each CR LF, lone CR and lone LF ending one, joined
+/// by LF without a final break. Copies whole runs between CRs at once: an
+/// import file of a million variables holds some 150 MB.
 std::string JoinLines(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += '\n';
-        } else {
-            out += c;
-        }
+    std::size_t start = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', start)) {
+        out.append(text.substr(start, cr - start));
+        out += '\n';
+        start = cr + 1;
+        if (start < text.size() && text[start] == '\n') ++start;
     }
+    out.append(text.substr(start));
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
@@ -71,6 +73,10 @@ std::string MemoText(std::string_view fileText) {
     if (fileText.starts_with("\xFF\xFE")) return JoinLines(Utf16ToUtf8(fileText.substr(2), false));
     if (fileText.starts_with("\xFE\xFF")) return JoinLines(Utf16ToUtf8(fileText.substr(2), true));
     return JoinLines(fileText);
+}
+
+bool StartsWithByteOrderMark(std::string_view fileText) {
+    return fileText.starts_with("\xEF\xBB\xBF") || fileText.starts_with("\xFF\xFE") || fileText.starts_with("\xFE\xFF");
 }
 
 }  // namespace zorvan

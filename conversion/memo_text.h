@@ -11,4 +11,8 @@ namespace zorvan {
 /// no empty line.
 std::string MemoText(std::string_view fileText);
 
+/// Whether `fileText` begins with a UTF-8 or UTF-16 byte-order mark, the
+/// texts whose memo lines are not just their bytes split at line breaks.
+bool StartsWithByteOrderMark(std::string_view fileText);
+
 }  // namespace zorvan

@@ -13,6 +13,10 @@ packages=(
   librsvg2-bin icoutils fonts-dejavu-core
   python3
   time  # GNU time: bench/run-bench.sh measures wall time and peak memory with it
+  # The Debian package and its checks: man pages from --help, the desktop
+  # entry's and AppStream data's validators, lintian, and dpkg-shlibdeps for
+  # the package's dependencies.
+  help2man man-db gzip file desktop-file-utils appstream lintian dpkg-dev fakeroot
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTextBlock>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "box_texts.h"
 #include "conversion/convert_export.h"
 #include "conversion/output_path.h"
+#include "memo.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
@@ -53,6 +56,25 @@ QString MemoOf(const std::string& fileBytes) {
 std::string WithoutIdentifiers(const std::string& text) {
     static const std::regex id("[0-9a-f]{8}-[0-9a-f]{8}");
     return std::regex_replace(text, id, "<id>");
+}
+
+/// An export of `count` variables named V0, V1, ...
+std::string ExportOf(int count) {
+    std::string text = R"({"modbusSlave": "2", "variables": [)";
+    for (int i = 0; i < count; ++i) {
+        text += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
+                R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) + R"(", "modbusRegType": "coil"})";
+    }
+    return text + "]}";
+}
+
+/// Runs the event loop until the memo has taken in its whole text.
+void WaitForTheMemo(test::WindowHarness& harness) {
+    auto& memo = harness.Control<Memo>("Memo4");
+    QSignalSpy finished(&memo, &Memo::FillingFinished);
+    if (memo.IsFilling()) {
+        ASSERT_TRUE(finished.wait(60000));
+    }
 }
 
 class Convert : public ::testing::Test {
@@ -164,6 +186,27 @@ TEST_F(Convert, MappingFailureWritesNothingAndShowsTheFileAlreadyThere) {
     EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("[\n{ \"old\": true }\n]"));
 }
 
+TEST_F(Convert, TheFileAlreadyThereIsShownLineByLineWhateverItsBreaksAndByteOrderMark) {
+    struct Case {
+        const char* what;
+        std::string file;
+        QString memo;
+    } const cases[] = {
+        {"CR LF and an empty last line", "uno\r\ndos\r\n\r\n", QStringLiteral("uno\ndos\n")},
+        {"lone CR and LF", "uno\rdos\ntres\r", QStringLiteral("uno\ndos\ntres")},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "a\xC3\xB1o\r\n\r\n", QString::fromUtf8("año\n")},
+        {"UTF-16 byte-order mark", std::string("\xFF\xFE" "a\0\r\0\n\0b\0\n\0\n\0", 14), QStringLiteral("a\nb\n")},
+        {"no line break", "solo", QStringLiteral("solo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string outputPath = folder.Write("devicescada.JSON", c.file);
+        Press(folder.Write("export.json", "{}"), outputPath);
+        WaitForTheMemo(harness);
+        EXPECT_EQ(harness.Memo().toPlainText(), c.memo);
+    }
+}
+
 TEST_F(Convert, WriteFailureGoesToTheExceptionReportAndOkKeepsTheWindowWorking) {
     const std::string exportPath = folder.Write("rio8-export.json", kExample);
     const std::string unwritable = folder.File("no-such-folder/out.JSON");
@@ -192,19 +235,18 @@ TEST_F(Convert, AbortInTheExceptionReportEndsTheProgramWithExitCodeZero) {
 }
 
 TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
-    // Many variables: the memo gets the whole file in one piece.
-    std::string many = R"({"modbusSlave": "2", "variables": [)";
-    for (int i = 0; i < 2000; ++i) {
-        many += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
-                R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) + R"(", "modbusRegType": "coil"})";
-    }
-    many += "]}";
+    // Many variables: the memo ends up with the whole file, every line a line.
     const std::string outputPath = folder.File("many.JSON");
-    Press(folder.Write("many.json", many), outputPath);
+    Press(folder.Write("many.json", ExportOf(2000)), outputPath);
     ExpectMessages({});
+    WaitForTheMemo(harness);
     const QString memo = harness.Memo().toPlainText();
     EXPECT_EQ(memo, MemoOf(zorvan::testing::ReadBytes(outputPath)));
-    EXPECT_EQ(harness.Memo().blockCount(), memo.count(QLatin1Char('\n')) + 1);
+    int lines = 0;
+    for (QTextBlock block = harness.Memo().document()->begin(); block.isValid(); block = block.next()) {
+        lines += static_cast<int>(block.text().count(QChar::LineSeparator)) + 1;
+    }
+    EXPECT_EQ(lines, memo.count(QLatin1Char('\n')) + 1);
     EXPECT_TRUE(memo.contains(QStringLiteral("\"name\": \"V1999\"")));
 
     // The memo keeps wrapping like a fresh one, and stays editable with its own undo.
@@ -219,6 +261,32 @@ TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
     EXPECT_TRUE(harness.Memo().toPlainText().endsWith(QStringLiteral("]!")));
     harness.Memo().undo();
     EXPECT_EQ(harness.Memo().toPlainText(), memo) << "undo goes back to the converted text, not before it";
+}
+
+TEST_F(Convert, ASecondConvertWhileTheMemoFillsShowsOnlyItsOwnFile) {
+    const std::string bigExport = folder.Write("big.json", ExportOf(20000));
+    const std::string bigOutput = folder.File("big.JSON");
+    Press(bigExport, bigOutput);
+    ASSERT_TRUE(harness.Control<Memo>("Memo4").IsFilling()) << "a file this large fills from the event loop";
+    QApplication::processEvents();
+
+    // Another export: its file replaces the memo at once and for good.
+    const std::string smallOutput = folder.File("small.JSON");
+    Press(folder.Write("small.json", kExample), smallOutput);
+    const QString small = MemoOf(zorvan::testing::ReadBytes(smallOutput));
+    EXPECT_EQ(harness.Memo().toPlainText(), small);
+    EXPECT_FALSE(harness.Memo().isReadOnly());
+    QTest::qWait(300);
+    EXPECT_EQ(harness.Memo().toPlainText(), small) << "nothing of the first file comes back";
+
+    // Convert with no export file leaves the memo as it is: a fill going on
+    // goes on to the end of its file.
+    Press(bigExport, bigOutput);
+    QApplication::processEvents();
+    Press(folder.File("missing.json"), smallOutput);
+    WaitForTheMemo(harness);
+    EXPECT_EQ(harness.Memo().toPlainText(), MemoOf(zorvan::testing::ReadBytes(bigOutput)));
+    ExpectMessages({});
 }
 
 }  // namespace

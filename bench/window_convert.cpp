@@ -1,0 +1,144 @@
+// zorvan-bench-window: times the window's "Convert" on one export.
+//
+// It shows the real main window (on whatever Qt platform the caller picks:
+// offscreen or an X server), fills in the boxes, presses "Convert" and runs
+// the event loop. It prints three times in seconds, from the press:
+//   shown   the memo has painted the file's first lines and the event loop
+//           has handled a timer posted after that paint (the window answers);
+//   filled  every line of the file is in the memo;
+//   longest the longest time the event loop was kept busy after `shown` while
+//           the memo filled;
+//   returned when the click handler returned;
+//   lines   the memo's line count, as a check of what was measured.
+// Messages and exception reports are printed to standard error, never shown.
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "memo.h"
+#include "unit1.h"
+#include "window_dialogs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zorvan-bench-window EXPORT OUTPUT\n"
+    "  Converts EXPORT into OUTPUT through the window's Convert button and prints\n"
+    "  'shown S filled S longest S returned S lines N'.\n";
+
+/// Boxes that never wait for the user: what they would show goes to stderr.
+class PrintingDialogs final : public zorvan::WindowDialogs {
+public:
+    void ShowMessage(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    zorvan::ExceptionChoice ShowException(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "exception report: %s\n", qPrintable(text));
+        failed = true;
+        return zorvan::ExceptionChoice::Ok;
+    }
+    std::optional<QString> OpenFile(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
+
+    bool failed = false;
+};
+
+/// Notes when the memo's viewport has been painted.
+class PaintWatch final : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+double Seconds(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    PrintingDialogs dialogs;
+    zorvan::TForm1 window(dialogs);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) {
+        std::fputs("the window was not shown\n", stderr);
+        return 1;
+    }
+    auto* memo = window.findChild<zorvan::Memo*>(QStringLiteral("Memo4"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromLocal8Bit(argv[1]));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QString::fromLocal8Bit(argv[2]));
+    QApplication::processEvents();
+
+    PaintWatch paints;
+    memo->viewport()->installEventFilter(&paints);
+    QElapsedTimer clock;
+    double returned = -1;
+    double shown = -1;
+    double filled = -1;
+
+    // A timer that fires on every free turn of the event loop: the longest gap
+    // between two firings is the longest the window did not answer.
+    double longest = 0;
+    double lastTurn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const double now = Seconds(clock);
+        longest = std::max(longest, now - lastTurn);
+        lastTurn = now;
+    });
+    // After the press: wait for a paint of the memo, then for one more timer
+    // round, which runs only once the event loop is free again.
+    std::function<void()> waitForPaint = [&] {
+        if (!paints.painted) {
+            QTimer::singleShot(0, waitForPaint);
+            return;
+        }
+        QTimer::singleShot(0, [&] {
+            shown = Seconds(clock);
+            lastTurn = shown;
+            if (memo->IsFilling()) turns.start();
+        });
+    };
+    QObject::connect(memo, &zorvan::Memo::FillingFinished, [&] {
+        filled = Seconds(clock);
+        turns.stop();
+    });
+    auto* convert = window.findChild<QPushButton*>(QStringLiteral("Button4"));
+    QTimer::singleShot(0, [&] {
+        paints.painted = false;
+        clock.start();
+        convert->click();
+        returned = Seconds(clock);
+        if (!memo->IsFilling()) filled = returned;
+        QTimer::singleShot(0, waitForPaint);
+    });
+    while (shown < 0 || filled < 0) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    std::printf("shown %.3f filled %.3f longest %.3f returned %.3f lines %lld\n", shown, filled, longest, returned,
+                static_cast<long long>(memo->document()->lineCount()));
+    return dialogs.failed ? 1 : 0;
+}
