@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -147,6 +149,7 @@ TEST(ConvertExport, NothingWrittenAndNoFileClearsTheMemo) {
     EXPECT_EQ(run.Report().events, (Lines{"message: " + kNothingWritten, "memo: "}));
 }
 
+#ifndef _WIN32
 TEST(ConvertExport, UnreadableFileAtTheOutputPathReachesTheExceptionReport) {
     if (::geteuid() == 0) GTEST_SKIP() << "root can read any file";
     ExportRun run("{\"variables\": []}");
@@ -159,6 +162,7 @@ TEST(ConvertExport, UnreadableFileAtTheOutputPathReachesTheExceptionReport) {
         EXPECT_EQ(std::string(e.what()), "Unable to open file \"" + run.OutputPath() + "\": Permission denied");
     }
 }
+#endif
 
 TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndKeepsTheMemo) {
     ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");

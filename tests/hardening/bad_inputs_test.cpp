@@ -1,8 +1,10 @@
 // Hostile exports and write faults, each run through the real zorvan-convert
 // binary: its messages, its exit code and the files it leaves behind.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -149,6 +151,7 @@ std::vector<InputCase> InputCases() {
              return folder.File("export.json");
          },
          kNoExportFile},
+#ifndef _WIN32
         {"ExportIsAFifo",
          [](const TempFolder& folder) {
              const std::string path = folder.File("export.json");
@@ -157,13 +160,16 @@ std::vector<InputCase> InputCases() {
          },
          kNoExportFile},
         {"ExportIsDevZero", [](const TempFolder&) { return std::string("/dev/zero"); }, kNoExportFile},
+#endif
         {"ExportDoesNotExist", [](const TempFolder& folder) { return folder.File("missing.json"); }, kNoExportFile},
+#ifndef _WIN32
         {"ExportIsALinkToAFile",
          [](const TempFolder& folder) {
              fs::create_symlink(folder.Write("real.json", Example()), folder.File("export.json"));
              return folder.File("export.json");
          },
          {}, true, R"("name": "TankLevel")"},
+#endif
     };
 }
 
@@ -224,6 +230,7 @@ struct WriteFaultCase {
     std::errc error;  // the system error the message must tell
 };
 
+#ifndef _WIN32
 /// Runs a program as the unprivileged user, when this process is root and can
 /// drop its privileges for the child; `folder` is opened up for reading.
 WriteSetup AsUserWhoCannotWrite(const TempFolder& folder, std::string output) {
@@ -236,11 +243,14 @@ WriteSetup AsUserWhoCannotWrite(const TempFolder& folder, std::string output) {
     return {std::move(output), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}};
 }
 
+#endif
+
 std::vector<WriteFaultCase> WriteFaultCases() {
     return {
         {"OutputInMissingFolder",
          [](const TempFolder& folder) { return WriteSetup{folder.File("missing/import.JSON")}; },
          std::errc::no_such_file_or_directory},
+#ifndef _WIN32
         {"OutputInReadOnlyFolder",
          [](const TempFolder& folder) {
              fs::create_directory(folder.File("locked"));
@@ -251,6 +261,7 @@ std::vector<WriteFaultCase> WriteFaultCases() {
              return AsUserWhoCannotWrite(folder, output);
          },
          std::errc::permission_denied},
+#endif
         {"OutputNamesAFolder",
          [](const TempFolder& folder) {
              fs::create_directory(folder.File("import.JSON"));
@@ -258,11 +269,13 @@ std::vector<WriteFaultCase> WriteFaultCases() {
              return WriteSetup{folder.File("import.JSON")};
          },
          std::errc::is_a_directory},
+#ifndef _WIN32
         {"OutputFailsMidWrite",
          [](const TempFolder& folder) {
              return WriteSetup{folder.Write("import.JSON", kEarlierFile), {}, 300};
          },
          std::errc::file_too_large},
+#endif
     };
 }
 

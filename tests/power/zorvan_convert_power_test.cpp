@@ -28,7 +28,7 @@ ProgramResult Zorvan(const Arguments& arguments) {
 
 std::vector<std::string> FilesIn(const TempFolder& temp) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(testing::Utf8Text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -240,6 +240,19 @@ TEST(DevicesCommand, WritesAllDevicesBesideTheList) {
     EXPECT_EQ(std::string_view(devices.at(1)["name"]), "ZORVAN");
     EXPECT_NE(std::string_view(devices.at(0)["id"]), std::string_view(devices.at(1)["id"]));
 }
+
+#ifndef _WIN32
+// On POSIX systems only "/" ends a folder: "plant/site:1.csv" lies in "plant/".
+TEST(DevicesCommand, AListNamedWithAColonFindsItsExportsInItsFolder) {
+    TempFolder temp;
+    std::filesystem::create_directory(temp.Path() / "plant");
+    temp.Write("plant/a.json", kWorkedExample);
+    const std::string list = temp.Write("plant/site:1.csv", "export,ip,name\na.json,10.0.0.1,A\n");
+    const auto result = Zorvan({"--devices", list, "-o", "-"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(result.standardOutput.starts_with("[\r\n{\n")) << result.standardOutput;
+}
+#endif
 
 TEST(DevicesCommand, AFailingRowWritesNothingAndIsNamed) {
     TempFolder temp;
