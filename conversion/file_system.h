@@ -35,6 +35,11 @@ std::string ReadRegularFile(const std::string& path);
 /// the folder afterwards fails, the std::system_error has FolderFlushCategory.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+/// The category of the system errors that these functions report: the C
+/// library's errno values on POSIX, Windows error codes (with the system's
+/// texts from FormatMessageW) on Windows.
+const std::error_category& SystemErrors();
+
 /// The category of a failed folder flush after a completed replace; its
 /// message says that the new file is already in place.
 const std::error_category& FolderFlushCategory();

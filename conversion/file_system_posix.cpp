@@ -11,7 +11,7 @@
 namespace zorvan {
 namespace {
 
-[[noreturn]] void ThrowSystemError(int code) { throw std::system_error(code, std::generic_category()); }
+[[noreturn]] void ThrowSystemError(int code) { throw std::system_error(code, SystemErrors()); }
 [[noreturn]] void ThrowErrno() { ThrowSystemError(errno); }
 
 /// Closes a descriptor when it goes out of scope.
@@ -112,6 +112,8 @@ bool IsSpecialFile(const struct stat& info) {
 }
 
 }  // namespace
+
+const std::error_category& SystemErrors() { return std::generic_category(); }
 
 bool IsExistingFile(const std::string& path) {
     struct stat info {};

@@ -31,14 +31,7 @@ public:
     }
 };
 
-const std::error_category& WindowsErrors() {
-    static const WindowsErrorCategory category;
-    return category;
-}
-
-[[noreturn]] void ThrowWindowsError(DWORD code) {
-    throw std::system_error(static_cast<int>(code), WindowsErrors());
-}
+[[noreturn]] void ThrowWindowsError(DWORD code) { throw std::system_error(static_cast<int>(code), SystemErrors()); }
 [[noreturn]] void ThrowLastError() { ThrowWindowsError(GetLastError()); }
 
 /// Closes a handle when it goes out of scope.
@@ -76,8 +69,12 @@ void WriteAll(HANDLE file, std::string_view bytes) {
     }
 }
 
-/// Whether `path` opens as something other than a disk file: NUL, CON, COM1, a pipe.
+/// Whether `path` names a device (NUL, CON, COM1, also as "aux.json" where
+/// Windows reads it so) or opens as something other than a disk file, a pipe.
 bool IsDevice(const std::wstring& path) {
+    wchar_t full[16] = {};
+    const DWORD length = GetFullPathNameW(path.c_str(), 16, full, nullptr);
+    if (length > 0 && length < 16 && std::wstring_view(full).starts_with(L"\\\\.\\")) return true;
     Handle probe(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return probe.Valid() && GetFileType(probe.get()) != FILE_TYPE_DISK;
@@ -132,6 +129,11 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
 
 }  // namespace
 
+const std::error_category& SystemErrors() {
+    static const WindowsErrorCategory category;
+    return category;
+}
+
 std::wstring WidePath(std::string_view text) {
     std::wstring wide = Utf16(text);
     return wide.size() >= kLongPath ? ExtendedLengthPath(wide) : wide;
@@ -166,6 +168,12 @@ std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate)
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::wstring target = WidePath(path);
     if (IsDevice(target)) return WriteToDevice(target, bytes);
+    // Windows does not let a program overwrite a read-only file; a rename
+    // would get around that, so refuse as overwriting would.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ThrowWindowsError(ERROR_ACCESS_DENIED);
+    }
     std::wstring temporary;
     Handle file(CreateTemporaryBeside(path, temporary));
     if (!file.Valid()) ThrowLastError();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -227,7 +228,8 @@ struct WriteSetup {
 struct WriteFaultCase {
     std::string name;
     std::function<WriteSetup(const TempFolder&)> arrange;
-    std::errc error;  // the system error the message must tell
+    std::errc error;    // the system error the message must tell
+    int windowsError;  // the same on Windows
 };
 
 #ifndef _WIN32
@@ -249,7 +251,7 @@ std::vector<WriteFaultCase> WriteFaultCases() {
     return {
         {"OutputInMissingFolder",
          [](const TempFolder& folder) { return WriteSetup{folder.File("missing/import.JSON")}; },
-         std::errc::no_such_file_or_directory},
+         std::errc::no_such_file_or_directory, testing::kWindowsPathNotFound},
 #ifndef _WIN32
         {"OutputInReadOnlyFolder",
          [](const TempFolder& folder) {
@@ -260,7 +262,7 @@ std::vector<WriteFaultCase> WriteFaultCases() {
                                                         fs::perms::others_read | fs::perms::others_exec);
              return AsUserWhoCannotWrite(folder, output);
          },
-         std::errc::permission_denied},
+         std::errc::permission_denied, testing::kWindowsAccessDenied},
 #endif
         {"OutputNamesAFolder",
          [](const TempFolder& folder) {
@@ -268,13 +270,13 @@ std::vector<WriteFaultCase> WriteFaultCases() {
              folder.Write("import.JSON/inside.txt", "kept");
              return WriteSetup{folder.File("import.JSON")};
          },
-         std::errc::is_a_directory},
+         std::errc::is_a_directory, testing::kWindowsAccessDenied},
 #ifndef _WIN32
         {"OutputFailsMidWrite",
          [](const TempFolder& folder) {
              return WriteSetup{folder.Write("import.JSON", kEarlierFile), {}, 300};
          },
-         std::errc::file_too_large},
+         std::errc::file_too_large, 0},
 #endif
     };
 }
@@ -300,7 +302,7 @@ TEST_P(WriteFault, FailsAndLeavesTheEarlierFileAsItWas) {
     options.fileSizeLimit = setup.fileSizeLimit;
     const ProgramResult run = RunProgram(program, command, options);
 
-    const std::string reason = std::make_error_code(c.error).message();
+    const std::string reason = testing::SystemErrorText(c.error, c.windowsError);
     ExpectLines(run.ErrorLines(), {"Unable to create file \"" + setup.output + "\": " + reason});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardOutput, "");

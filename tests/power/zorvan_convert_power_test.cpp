@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/support/run_program.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -80,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRun{"NothingImportable", R"({"modbusSlave": "1", "variables": []})", 1,
                  "error: export: \"variables\" is empty, so no file would be written\n0 variables, 1 errors, 0 warnings\n"},
         CheckRun{"NoFile", "", 1,
-                 "error: export: cannot read the export: No such file or directory\n0 variables, 1 errors, 0 warnings\n"}),
+                 "error: export: cannot read the export: " +
+                     testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsFileNotFound) +
+                     "\n0 variables, 1 errors, 0 warnings\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CheckCommand, JsonPrintsTheFindingsAsAnArray) {
@@ -204,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ReuseIdsFailures,
     ::testing::Values(
         BadPrevious{"Missing", "",
-                    "--reuse-ids: cannot read the earlier import \"PREVIOUS\": No such file or directory"},
+                    "--reuse-ids: cannot read the earlier import \"PREVIOUS\": " +
+                        testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsFileNotFound)},
         BadPrevious{"NotJson", "[", "--reuse-ids: the earlier import is not valid JSON: " +
                                                 std::string(simdjson::error_message(simdjson::TAPE_ERROR))},
         BadPrevious{"AnExportInstead", kWorkedExample, "--reuse-ids: the earlier import is not an array of device records"},
@@ -225,7 +229,7 @@ TEST(DevicesCommand, WritesAllDevicesBesideTheList) {
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     std::smatch named;
-    ASSERT_TRUE(std::regex_match(result.standardOutput, named, std::regex("(.*/devicescada[0-9]{12}\\.JSON)\n")))
+    ASSERT_TRUE(std::regex_match(result.standardOutput, named, std::regex("(.*[/\\\\]devicescada[0-9]{12}\\.JSON)\n")))
         << result.standardOutput;
     EXPECT_EQ(std::filesystem::path(named[1].str()).parent_path(), temp.Path());
     const std::string bytes = ReadBytes(named[1].str());

@@ -20,6 +20,7 @@ struct ProgramResult {
 struct RunOptions {
     std::map<std::string, std::string> environment;  ///< added to (or replacing) the current environment
     std::string standardInput;
+    std::string workingDirectory;  ///< the child's current folder (UTF-8); empty for this process's
     long fileSizeLimit = -1;  ///< RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored; -1 for none (POSIX only)
 };
 

@@ -175,9 +175,10 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
     startup.hStdError = childErr.get();
     std::wstring commandLine = CommandLine(program, arguments);
     std::wstring environment = EnvironmentBlock(options.environment);
+    const std::wstring folder = Wide(options.workingDirectory);
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &startup, &started)) {
+                        environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
         throw std::runtime_error("CreateProcessW failed for " + program + " (error " +
                                  std::to_string(GetLastError()) + ")");
     }
