@@ -63,10 +63,40 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     return entries;
 }
 
-/// How many entries the absolute `folder` holds; it may be longer than MAX_PATH.
-std::ptrdiff_t EntryCount(const fs::path& folder) {
-    const fs::path extended(L"\\\\?\\" + folder.wstring());
-    return std::distance(fs::directory_iterator(extended), fs::directory_iterator());
+/// `folder` (absolute) in the form that lifts the MAX_PATH limit of 260 characters.
+std::wstring Extended(const fs::path& folder) { return L"\\\\?\\" + folder.wstring(); }
+
+/// Calls `visit` with each entry of `folder` (an extended path) but "." and "..".
+void ForEachEntry(const std::wstring& folder, const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") visit(entry);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+/// How many entries the absolute `folder` holds; it may be longer than MAX_PATH,
+/// which the standard library's folder walk does not handle here.
+int EntryCount(const fs::path& folder) {
+    int count = 0;
+    ForEachEntry(Extended(folder), [&](const WIN32_FIND_DATAW&) { ++count; });
+    return count;
+}
+
+/// Removes the folder `path` (an extended path) with everything in it.
+void RemoveTree(const std::wstring& path) {
+    ForEachEntry(path, [&](const WIN32_FIND_DATAW& entry) {
+        const std::wstring inner = path + L"\\" + entry.cFileName;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            RemoveTree(inner);
+        } else {
+            DeleteFileW(inner.c_str());
+        }
+    });
+    RemoveDirectoryW(path.c_str());
 }
 
 bool LooksLikeImportFile(const std::string& bytes) {
@@ -245,6 +275,8 @@ TEST_P(WindowsPath, ConvertsToTheGivenAndToTheDefaultName) {
         << byDefault.standardOutput;
     EXPECT_TRUE(LooksLikeImportFile(ReadBytes(written[1].str())));
     EXPECT_EQ(EntryCount(folder), 3) << "a temporary file was left";
+    // Paths past MAX_PATH are beyond what TempFolder removes.
+    for (const auto& top : fs::directory_iterator(temp.Path())) RemoveTree(Extended(top.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsPath, ::testing::ValuesIn(PathCases()),
