@@ -119,6 +119,18 @@ TEST(ZorvanConvert, MissingExportIsNoFile) {
     }
 }
 
+// Each argument reaches the program exactly as given: on Windows through a
+// quoted UTF-16 command line (blanks, quotes, backslashes before a quote or
+// at the end), everywhere unchanged. The program repeats the export path.
+TEST(ZorvanConvert, ArgumentsArriveExactlyAsGiven) {
+    for (const std::string path : {"with blank.json", "tab\there.json", "quote\"inside.json", "ends in backslash\\",
+                                   "backslashes\\\\\"then quote", "a\\b c\\", "año 中 \xF0\x9F\x98\x80.json"}) {
+        const auto result = Convert({path});
+        EXPECT_EQ(result.exitCode, 1) << path;
+        EXPECT_EQ(result.ErrorLines(), Lines{"no file at " + path});
+    }
+}
+
 // "/data/x.json" is a path on every platform (on Windows, on the current
 // drive), never a Windows-style switch.
 TEST(ZorvanConvert, APathBeginningWithASlashIsTheExport) {

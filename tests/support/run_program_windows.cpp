@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <stdexcept>
 #include <thread>

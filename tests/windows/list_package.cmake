@@ -1,6 +1,10 @@
-# Lists the Windows ZIP package and checks that it holds exactly the program
-# and the README, at its root: cmake -DPACKAGE=... -P list_package.cmake
-if(NOT EXISTS "${PACKAGE}")
+# Makes the Windows ZIP package with cpack in the build folder, lists it and
+# checks that it holds exactly the program and the README, at its root:
+# cmake -DCPACK=<cpack> -DPACKAGE=<zip> -P list_package.cmake
+file(REMOVE "${PACKAGE}")
+execute_process(COMMAND "${CPACK}" --config CPackConfig.cmake -G ZIP
+                OUTPUT_QUIET RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0 OR NOT EXISTS "${PACKAGE}")
   message(FATAL_ERROR "no package at ${PACKAGE}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${PACKAGE}"
