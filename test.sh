@@ -26,3 +26,10 @@ if command -v clang++-14 >/dev/null; then
 else
   echo "clang++-14 not found: fuzzing skipped"
 fi
+
+# The Windows build (MinGW-w64), its tests under Wine and its ZIP package.
+mingw_start=$SECONDS
+cmake --preset mingw
+cmake --build --preset mingw -j "$jobs"
+ctest --preset mingw -j "$jobs"
+echo "mingw stage: $((SECONDS - mingw_start)) s"

@@ -264,3 +264,35 @@ for per_block in 40 4; do
 done
 echo
 echo "Best of $runs probes each against a device on 127.0.0.1; requests counted by the device, per probe."
+
+# The Windows build of the converter under Wine against this build, on the
+# same 100,000-variable export, when the mingw preset's build is there
+# (ZORVAN_BENCH_MINGW_DIR, default build-mingw). Wine's own start-up is part
+# of each run; a warm-up run first makes the prefix and starts its server.
+mingw_dir=$(realpath -m "${ZORVAN_BENCH_MINGW_DIR:-$repo_root/build-mingw}")
+windows_convert=$mingw_dir/bin/zorvan-convert.exe
+if [ -x "$mingw_dir/wine-run.sh" ] && [ -f "$windows_convert" ]; then
+  count=100000
+  export_path=$work_dir/export-windows.json
+  "$bin_dir/zorvan-bench-generate" "$count" "$export_path"
+  linux=("$bin_dir/zorvan-convert" "$export_path" --ip 192.168.1.50 --name PLC-1 -o "$work_dir/linux.JSON")
+  windows=("$mingw_dir/wine-run.sh" "$windows_convert" "$export_path" --ip 192.168.1.50 --name PLC-1
+           -o "$work_dir/windows.JSON")
+  measure_once "${windows[@]}"
+  linux_seconds="" windows_seconds=""
+  for ((run = 1; run <= runs; run++)); do
+    measure_once "${linux[@]}"
+    linux_seconds=$(minimum "${linux_seconds:-$run_seconds}" "$run_seconds")
+    measure_once "${windows[@]}"
+    windows_seconds=$(minimum "${windows_seconds:-$run_seconds}" "$run_seconds")
+  done
+  echo
+  echo "| Build | Variables | Linux build time (s) | zorvan-convert.exe under Wine time (s) | Ratio |"
+  echo "|---|---:|---:|---:|---:|"
+  printf '| Windows (MinGW-w64) under Wine | %s | %s | %s | %s |\n' "$count" "$linux_seconds" "$windows_seconds" \
+    "$(ratio "$windows_seconds" "$linux_seconds")"
+  echo "Best of $runs runs each. The ratio is information, not a target; far above 2 would point at a slow Windows path."
+else
+  echo
+  echo "No Windows build at $mingw_dir (cmake --preset mingw): its row is left out."
+fi

@@ -13,7 +13,11 @@
 #include "system_separators.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 #endif
 
 namespace zorvan::cli {
@@ -30,6 +34,8 @@ struct Options {
 };
 
 BaseOptions DefineOptions(CLI::App& app, Options& options) {
+    // "/data/x.json" is a path on every platform, never a Windows-style switch.
+    app.allow_windows_style_options(false);
     app.description("Converts a Zorvan device export (JSON) into a Zorvan SCADA device-import file.");
     // EXPORT is required unless --devices names the exports; CheckPowerOptions checks.
     auto* exportPath = app.add_option("EXPORT", options.inputs.exportPath, "The export document to convert");
@@ -122,6 +128,9 @@ int Run(int argc, const char* const* argv) {
 #ifdef _WIN32
 // Arguments come from the UTF-16 command line so that any file name works.
 int wmain(int argc, wchar_t** wargv) {
+    // The streams carry bytes, as on every platform: in text mode every LF of
+    // an import file written with -o - would come out as CR LF (CR CR LF).
+    for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);

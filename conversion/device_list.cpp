@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "file_system.h"
-#include "output_path.h"
 #include "json_text.h"
 
 namespace zorvan {
@@ -182,7 +181,7 @@ std::vector<DeviceRow> ReadDeviceList(const std::string& listPath) {
     } catch (const std::system_error& e) {
         throw DeviceListError("cannot read the device list: " + e.code().message());
     }
-    return ParseDeviceList(text, FolderPart(listPath));
+    return ParseDeviceList(text, PlatformFolderPart(listPath));
 }
 
 }  // namespace zorvan

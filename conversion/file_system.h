@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zorvan {
 
@@ -23,16 +24,44 @@ std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate)
 std::string ReadRegularFile(const std::string& path);
 
 /// Saves `bytes` at `path` atomically: they go to a new file in the same
-/// folder, which is flushed to disk and then renamed over `path`. When `path`
-/// is a link, its target is replaced and the link kept; a device or pipe
-/// (/dev/null, a FIFO) is written into, never replaced. On any failure the
-/// temporary file is removed, a file already at `path` is left as it was,
-/// and std::system_error is thrown.
+/// folder, which is flushed to disk and then put in place of `path` in one
+/// step (rename on POSIX, MoveFileExW on Windows). The replaced file's
+/// permissions (and, where the process may, owner and group) are kept; the
+/// new file is private to its owner until then. When `path` is a link, its
+/// target is replaced and the link kept; a device or pipe (/dev/null, a FIFO,
+/// NUL) is written into, never replaced. On any failure before the new file
+/// is in place, the temporary file is removed, a file already at `path` is
+/// left as it was, and std::system_error is thrown. When only the flush of
+/// the folder afterwards fails, the std::system_error has FolderFlushCategory.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+/// The category of the system errors that these functions report: the C
+/// library's errno values on POSIX, Windows error codes (with the system's
+/// texts from FormatMessageW) on Windows.
+const std::error_category& SystemErrors();
+
+/// The category of a failed folder flush after a completed replace; its
+/// message says that the new file is already in place.
+const std::error_category& FolderFlushCategory();
+
+/// The folder part of `path` by this platform's own rule: everything up to
+/// and including its last "/" (on Windows also "\", or the "X:" of a
+/// drive-relative path); empty when there is none.
+std::string_view PlatformFolderPart(std::string_view path);
+
 #ifdef _WIN32
-/// `text` (UTF-8) as UTF-16, for the wide file-system calls.
+/// The path separators of Windows.
+inline constexpr std::string_view kPathSeparators = "\\/";
+inline constexpr bool kDriveLetters = true;
+
+/// `text` (UTF-8) as UTF-16, for the wide file-system calls. A path too long
+/// for the classic limit of 260 characters is made absolute and given the
+/// "\\?\" prefix, which lifts that limit.
 std::wstring WidePath(std::string_view text);
+#else
+/// The path separator of POSIX systems.
+inline constexpr std::string_view kPathSeparators = "/";
+inline constexpr bool kDriveLetters = false;
 #endif
 
 }  // namespace zorvan

@@ -16,13 +16,13 @@ LocalMinute SystemClock::Now() const {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
-std::string_view FolderPart(std::string_view path) {
+std::string_view DefaultOutputFolder(std::string_view path) {
     const auto lastSeparator = path.find_last_of("\\/:");
     return lastSeparator == std::string_view::npos ? std::string_view{} : path.substr(0, lastSeparator + 1);
 }
 
 std::string DefaultOutputPath(std::string_view exportPath, const LocalMinute& now) {
-    const std::string_view folder = FolderPart(exportPath);
+    const std::string_view folder = DefaultOutputFolder(exportPath);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute);
     std::string path(folder);

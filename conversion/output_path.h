@@ -27,9 +27,10 @@ public:
     LocalMinute Now() const override;
 };
 
-/// The folder part of `path`: everything up to and including its last "\",
-/// "/" or ":"; empty when there is none.
-std::string_view FolderPart(std::string_view path);
+/// The folder that DefaultOutputPath names its file in: everything of `path`
+/// up to and including its last "\\", "/" or ":", on every platform; empty
+/// when there is none.
+std::string_view DefaultOutputFolder(std::string_view path);
 
 /// The export's folder part (up to and including its last "\", "/" or ":"),
 /// then "devicescada", the twelve digits YYYYMMDDhhmm of `now` and ".JSON".

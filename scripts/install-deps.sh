@@ -12,6 +12,8 @@ packages=(
   xvfb xauth x11-utils
   librsvg2-bin icoutils fonts-dejavu-core
   python3
+  g++-mingw-w64-x86-64-posix wine64  # the Windows build and its tests under Wine
+  dpkg-dev  # apt-get source unpacks Debian's source packages for the Windows build with it
   time  # GNU time: bench/run-bench.sh measures wall time and peak memory with it
   # The Debian package and its checks: man pages from --help, the desktop
   # entry's and AppStream data's validators, lintian, and dpkg-shlibdeps for

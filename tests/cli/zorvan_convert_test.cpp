@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tests/support/run_program.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -60,8 +61,8 @@ TEST(ZorvanConvert, NamesTheOutputBesideTheExport) {
     TempFolder temp;
     const auto result = Convert({temp.Write("rio8.json", kWorkedExample)});
     EXPECT_EQ(result.exitCode, 0);
-    const std::regex named(std::regex_replace(temp.Path().string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
-                           "/devicescada[0-9]{12}\\.JSON\n");
+    const std::regex named(std::regex_replace(temp.File(""), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+                           "devicescada[0-9]{12}\\.JSON\n");
     EXPECT_TRUE(std::regex_match(result.standardOutput, named)) << result.standardOutput;
 }
 
@@ -118,12 +119,34 @@ TEST(ZorvanConvert, MissingExportIsNoFile) {
     }
 }
 
+// Each argument reaches the program exactly as given: on Windows through a
+// quoted UTF-16 command line (blanks, quotes, backslashes before a quote or
+// at the end), everywhere unchanged. The program repeats the export path.
+TEST(ZorvanConvert, ArgumentsArriveExactlyAsGiven) {
+    for (const std::string path : {"with blank.json", "tab\there.json", "quote\"inside.json", "ends in backslash\\",
+                                   "backslashes\\\\\"then quote", "a\\b c\\", "año 中 \xF0\x9F\x98\x80.json"}) {
+        const auto result = Convert({path});
+        EXPECT_EQ(result.exitCode, 1) << path;
+        EXPECT_EQ(result.ErrorLines(), Lines{"no file at " + path});
+    }
+}
+
+// "/data/x.json" is a path on every platform (on Windows, on the current
+// drive), never a Windows-style switch.
+TEST(ZorvanConvert, APathBeginningWithASlashIsTheExport) {
+    const auto result = Convert({"/zorvan-no-such-folder/rio8-export.json"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.ErrorLines(), Lines{"no file at /zorvan-no-such-folder/rio8-export.json"});
+}
+
 TEST(ZorvanConvert, FailedWriteNamesThePathAndTheSystemsReason) {
     TempFolder temp;
     const std::string out = temp.File("missing/out.JSON");
     const auto result = Convert({temp.Write("rio8.json", kWorkedExample), "-o", out});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.ErrorLines(), Lines{"Unable to create file \"" + out + "\": No such file or directory"});
+    EXPECT_EQ(result.ErrorLines(), Lines{"Unable to create file \"" + out + "\": " +
+                                         testing::SystemErrorText(std::errc::no_such_file_or_directory,
+                                                                  testing::kWindowsPathNotFound)});
 }
 
 TEST(ZorvanConvert, SeparatorOptionsOverrideTheLocale) {

@@ -4,6 +4,7 @@
 
 #include "conversion/convert_export.h"
 #include "tests/support/recording_report.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -153,7 +154,9 @@ TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndKeepsTheMemo) {
         run.Convert();
         FAIL() << "expected a ConversionError";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + missingFolder + "\": No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + missingFolder + "\": " +
+                                               testing::SystemErrorText(std::errc::no_such_file_or_directory,
+                                                                        testing::kWindowsPathNotFound));
     }
     EXPECT_TRUE(run.Report().events.empty());
 }

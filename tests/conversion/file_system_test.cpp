@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <system_error>
@@ -27,12 +30,56 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
     EXPECT_EQ(EntryCount(temp.Path()), 1u);
 }
 
+#ifndef _WIN32
 TEST(WriteFileAtomically, KeepsTheReplacedFilesPermissions) {
     TempFolder temp;
     const std::string path = temp.Write("out.JSON", "old");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     WriteFileAtomically(path, "new");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST(WriteFileAtomically, APrivateFileStaysPrivateAndANewFileGetsTheUsualMode) {
+    TempFolder temp;
+    const std::string secret = temp.Write("secret.JSON", "old");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    WriteFileAtomically(secret, "new");
+    EXPECT_EQ(ModeOf(secret), 0600u);
+
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const std::string fresh = temp.File("fresh.JSON");
+    WriteFileAtomically(fresh, "new");
+    EXPECT_EQ(ModeOf(fresh), 0666u & ~mask);
+}
+
+TEST(WriteFileAtomically, KeepsTheReplacedFilesOwnerAndGroupWherePermitted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    TempFolder temp;
+    const std::string path = temp.Write("out.JSON", "old");
+    constexpr uid_t kOtherUser = 65534;  // nobody
+    constexpr gid_t kOtherGroup = 65534;
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 04750), 0);  // the set-user-ID bit must survive the change of owner
+    WriteFileAtomically(path, "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOtherUser);
+    EXPECT_EQ(info.st_gid, kOtherGroup);
+    EXPECT_EQ(info.st_mode & 07777, 04750u);
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
+TEST(WriteFileAtomically, AFailedFolderFlushSaysTheFileIsInPlace) {
+    const std::system_error failure(EIO, FolderFlushCategory());
+    EXPECT_NE(failure.code().message().find("the new file is in place"), std::string::npos);
+    EXPECT_NE(failure.code().message().find(std::generic_category().message(EIO)), std::string::npos);
 }
 
 TEST(WriteFileAtomically, WritesThroughALinkAndKeepsIt) {
@@ -70,6 +117,9 @@ TEST(WriteFileAtomically, APipeWithoutAReaderFailsAtOnce) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+#endif
+
+#ifndef _WIN32
 TEST(IsExistingFile, CountsOnlyRegularFilesAndFollowsLinks) {
     TempFolder temp;
     const std::string file = temp.Write("a.json", "{}");
@@ -81,6 +131,7 @@ TEST(IsExistingFile, CountsOnlyRegularFilesAndFollowsLinks) {
     EXPECT_FALSE(IsExistingFile(temp.File("folder-link")));
     EXPECT_FALSE(IsExistingFile(temp.File("missing.json")));
 }
+#endif
 
 }  // namespace
 }  // namespace zorvan

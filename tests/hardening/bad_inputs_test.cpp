@@ -1,8 +1,10 @@
 // Hostile exports and write faults, each run through the real zorvan-convert
 // binary: its messages, its exit code and the files it leaves behind.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -149,6 +152,7 @@ std::vector<InputCase> InputCases() {
              return folder.File("export.json");
          },
          kNoExportFile},
+#ifndef _WIN32
         {"ExportIsAFifo",
          [](const TempFolder& folder) {
              const std::string path = folder.File("export.json");
@@ -157,13 +161,16 @@ std::vector<InputCase> InputCases() {
          },
          kNoExportFile},
         {"ExportIsDevZero", [](const TempFolder&) { return std::string("/dev/zero"); }, kNoExportFile},
+#endif
         {"ExportDoesNotExist", [](const TempFolder& folder) { return folder.File("missing.json"); }, kNoExportFile},
+#ifndef _WIN32
         {"ExportIsALinkToAFile",
          [](const TempFolder& folder) {
              fs::create_symlink(folder.Write("real.json", Example()), folder.File("export.json"));
              return folder.File("export.json");
          },
          {}, true, R"("name": "TankLevel")"},
+#endif
     };
 }
 
@@ -221,9 +228,11 @@ struct WriteSetup {
 struct WriteFaultCase {
     std::string name;
     std::function<WriteSetup(const TempFolder&)> arrange;
-    std::errc error;  // the system error the message must tell
+    std::errc error;    // the system error the message must tell
+    int windowsError;  // the same on Windows
 };
 
+#ifndef _WIN32
 /// Runs a program as the unprivileged user, when this process is root and can
 /// drop its privileges for the child; `folder` is opened up for reading.
 WriteSetup AsUserWhoCannotWrite(const TempFolder& folder, std::string output) {
@@ -236,11 +245,14 @@ WriteSetup AsUserWhoCannotWrite(const TempFolder& folder, std::string output) {
     return {std::move(output), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}};
 }
 
+#endif
+
 std::vector<WriteFaultCase> WriteFaultCases() {
     return {
         {"OutputInMissingFolder",
          [](const TempFolder& folder) { return WriteSetup{folder.File("missing/import.JSON")}; },
-         std::errc::no_such_file_or_directory},
+         std::errc::no_such_file_or_directory, testing::kWindowsPathNotFound},
+#ifndef _WIN32
         {"OutputInReadOnlyFolder",
          [](const TempFolder& folder) {
              fs::create_directory(folder.File("locked"));
@@ -250,19 +262,22 @@ std::vector<WriteFaultCase> WriteFaultCases() {
                                                         fs::perms::others_read | fs::perms::others_exec);
              return AsUserWhoCannotWrite(folder, output);
          },
-         std::errc::permission_denied},
+         std::errc::permission_denied, testing::kWindowsAccessDenied},
+#endif
         {"OutputNamesAFolder",
          [](const TempFolder& folder) {
              fs::create_directory(folder.File("import.JSON"));
              folder.Write("import.JSON/inside.txt", "kept");
              return WriteSetup{folder.File("import.JSON")};
          },
-         std::errc::is_a_directory},
+         std::errc::is_a_directory, testing::kWindowsAccessDenied},
+#ifndef _WIN32
         {"OutputFailsMidWrite",
          [](const TempFolder& folder) {
              return WriteSetup{folder.Write("import.JSON", kEarlierFile), {}, 300};
          },
-         std::errc::file_too_large},
+         std::errc::file_too_large, 0},
+#endif
     };
 }
 
@@ -287,7 +302,7 @@ TEST_P(WriteFault, FailsAndLeavesTheEarlierFileAsItWas) {
     options.fileSizeLimit = setup.fileSizeLimit;
     const ProgramResult run = RunProgram(program, command, options);
 
-    const std::string reason = std::make_error_code(c.error).message();
+    const std::string reason = testing::SystemErrorText(c.error, c.windowsError);
     ExpectLines(run.ErrorLines(), {"Unable to create file \"" + setup.output + "\": " + reason});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.standardOutput, "");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/device_list.h"
+#include "conversion/file_system.h"
 #include "conversion/output_path.h"
 #include "tests/support/temp_folder.h"
 
@@ -99,12 +100,41 @@ TEST(DeviceList, UnreadableListFails) {
     EXPECT_THROW(ReadDeviceList(temp.File("absent.csv")), DeviceListError);
 }
 
-TEST(DeviceList, FolderOfAPath) {
-    EXPECT_EQ(FolderPart("C:\\plant\\list.csv"), "C:\\plant\\");
-    EXPECT_EQ(FolderPart("/a/b/list.csv"), "/a/b/");
-    EXPECT_EQ(FolderPart("D:list.csv"), "D:");
-    EXPECT_EQ(FolderPart("list.csv"), "");
+TEST(DeviceList, DefaultOutputFolderEndsAtEveryKindOfSeparator) {
+    EXPECT_EQ(DefaultOutputFolder("C:\\plant\\list.csv"), "C:\\plant\\");
+    EXPECT_EQ(DefaultOutputFolder("/a/b/list.csv"), "/a/b/");
+    EXPECT_EQ(DefaultOutputFolder("D:list.csv"), "D:");
+    EXPECT_EQ(DefaultOutputFolder("plant/site:1.csv"), "plant/site:");
+    EXPECT_EQ(DefaultOutputFolder("list.csv"), "");
 }
+
+TEST(DeviceList, PlatformFolderPartFollowsThisSystemsPaths) {
+#ifdef _WIN32
+    EXPECT_EQ(PlatformFolderPart("C:\\plant\\list.csv"), "C:\\plant\\");
+    EXPECT_EQ(PlatformFolderPart("C:\\plant/site\\list.csv"), "C:\\plant/site\\");
+    EXPECT_EQ(PlatformFolderPart("D:list.csv"), "D:");
+    EXPECT_EQ(PlatformFolderPart("plant/list.csv"), "plant/");
+#else
+    EXPECT_EQ(PlatformFolderPart("plant/site:1.csv"), "plant/");
+    EXPECT_EQ(PlatformFolderPart("plant\\site\\list.csv"), "");
+    EXPECT_EQ(PlatformFolderPart("D:list.csv"), "");
+    EXPECT_EQ(PlatformFolderPart("/a/b/list.csv"), "/a/b/");
+#endif
+    EXPECT_EQ(PlatformFolderPart("list.csv"), "");
+}
+
+#ifndef _WIN32
+// ":" and "\\" are ordinary characters of a POSIX file name.
+TEST(DeviceList, ANameWithAColonOrBackslashKeepsTheListsFolder) {
+    testing::TempFolder temp;
+    for (const char* name : {"site:1.csv", "site\\1.csv"}) {
+        const std::string list = temp.Write(name, "export,ip,name\na.json,1,x\n");
+        const auto rows = ReadDeviceList(list);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].exportPath, temp.File("a.json")) << name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace zorvan

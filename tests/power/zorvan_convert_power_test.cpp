@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/support/run_program.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -28,7 +29,7 @@ ProgramResult Zorvan(const Arguments& arguments) {
 
 std::vector<std::string> FilesIn(const TempFolder& temp) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(testing::Utf8Text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -80,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRun{"NothingImportable", R"({"modbusSlave": "1", "variables": []})", 1,
                  "error: export: \"variables\" is empty, so no file would be written\n0 variables, 1 errors, 0 warnings\n"},
         CheckRun{"NoFile", "", 1,
-                 "error: export: cannot read the export: No such file or directory\n0 variables, 1 errors, 0 warnings\n"}),
+                 "error: export: cannot read the export: " +
+                     testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsFileNotFound) +
+                     "\n0 variables, 1 errors, 0 warnings\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CheckCommand, JsonPrintsTheFindingsAsAnArray) {
@@ -232,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ReuseIdsFailures,
     ::testing::Values(
         BadPrevious{"Missing", "",
-                    "--reuse-ids: cannot read the earlier import \"PREVIOUS\": No such file or directory"},
+                    "--reuse-ids: cannot read the earlier import \"PREVIOUS\": " +
+                        testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsFileNotFound)},
         BadPrevious{"NotJson", "[", "--reuse-ids: the earlier import is not valid JSON: " +
                                                 std::string(simdjson::error_message(simdjson::TAPE_ERROR))},
         BadPrevious{"AnExportInstead", kWorkedExample, "--reuse-ids: the earlier import is not an array of device records"},
@@ -253,7 +257,7 @@ TEST(DevicesCommand, WritesAllDevicesBesideTheList) {
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     std::smatch named;
-    ASSERT_TRUE(std::regex_match(result.standardOutput, named, std::regex("(.*/devicescada[0-9]{12}\\.JSON)\n")))
+    ASSERT_TRUE(std::regex_match(result.standardOutput, named, std::regex("(.*[/\\\\]devicescada[0-9]{12}\\.JSON)\n")))
         << result.standardOutput;
     EXPECT_EQ(std::filesystem::path(named[1].str()).parent_path(), temp.Path());
     const std::string bytes = ReadBytes(named[1].str());
@@ -268,6 +272,19 @@ TEST(DevicesCommand, WritesAllDevicesBesideTheList) {
     EXPECT_EQ(std::string_view(devices.at(1)["name"]), "ZORVAN");
     EXPECT_NE(std::string_view(devices.at(0)["id"]), std::string_view(devices.at(1)["id"]));
 }
+
+#ifndef _WIN32
+// On POSIX systems only "/" ends a folder: "plant/site:1.csv" lies in "plant/".
+TEST(DevicesCommand, AListNamedWithAColonFindsItsExportsInItsFolder) {
+    TempFolder temp;
+    std::filesystem::create_directory(temp.Path() / "plant");
+    temp.Write("plant/a.json", kWorkedExample);
+    const std::string list = temp.Write("plant/site:1.csv", "export,ip,name\na.json,10.0.0.1,A\n");
+    const auto result = Zorvan({"--devices", list, "-o", "-"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_TRUE(result.standardOutput.starts_with("[\r\n{\n")) << result.standardOutput;
+}
+#endif
 
 TEST(DevicesCommand, AFailingRowWritesNothingAndIsNamed) {
     TempFolder temp;

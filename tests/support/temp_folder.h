@@ -6,7 +6,7 @@
 
 namespace zorvan::testing {
 
-/// A fresh folder under the system's temporary folder, removed with its
+/// A fresh folder under the system's temporary folder, open to its owner only, removed with its
 /// content when the object goes away.
 class TempFolder {
 public:
@@ -24,6 +24,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// `text` (UTF-8) as a path, on every platform (a narrow text would be read in
+/// the ANSI code page on Windows).
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+/// `path` as a UTF-8 text.
+std::string Utf8Text(const std::filesystem::path& path);
 
 /// The whole content of the file at `path`; throws when it cannot be read.
 std::string ReadBytes(const std::string& path);

@@ -1,0 +1,34 @@
+# Dependencies of the Windows cross build, all from Debian: Debian has no
+# MinGW build of simdjson, GoogleTest or CLI11, so simdjson is compiled from
+# Debian's source package, GoogleTest from the sources of Debian's googletest
+# package, and CLI11 is used from its (header-only) Debian package.
+set(ZORVAN_SIMDJSON_PACKAGE simdjson=3.0.1-1)  # the version of libsimdjson-dev
+execute_process(
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-windows-sources.sh ${CMAKE_BINARY_DIR} ${ZORVAN_SIMDJSON_PACKAGE}
+  RESULT_VARIABLE fetch_result)
+if(NOT fetch_result EQUAL 0)
+  message(FATAL_ERROR "Could not unpack Debian's source of ${ZORVAN_SIMDJSON_PACKAGE}")
+endif()
+set(simdjson_source ${CMAKE_BINARY_DIR}/sources/simdjson-3.0.1/singleheader)
+add_library(simdjson STATIC ${simdjson_source}/simdjson.cpp)
+target_include_directories(simdjson SYSTEM PUBLIC ${simdjson_source})
+set_target_properties(simdjson PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+add_library(simdjson::simdjson ALIAS simdjson)
+
+# CLI11's headers alone: the rest of the Linux include folder must stay out of sight.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11-include)
+file(CREATE_LINK /usr/include/CLI ${CMAKE_BINARY_DIR}/cli11-include/CLI SYMBOLIC)
+add_library(CLI11 INTERFACE)
+target_include_directories(CLI11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/cli11-include)
+add_library(CLI11::CLI11 ALIAS CLI11)
+
+if(ZORVAN_BUILD_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # The GTest:: names come with googletest's own build.
+  set_target_properties(gtest gtest_main gmock gmock_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
