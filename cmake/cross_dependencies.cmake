@@ -1,19 +1,42 @@
 # Dependencies of the Windows cross build, all from Debian: Debian has no
-# MinGW build of simdjson, GoogleTest or CLI11, so simdjson is compiled from
-# Debian's source package, GoogleTest from the sources of Debian's googletest
-# package, and CLI11 is used from its (header-only) Debian package.
+# MinGW build of simdjson, libmodbus, GoogleTest or CLI11, so simdjson and
+# libmodbus are compiled from Debian's source packages, GoogleTest from the
+# sources of Debian's googletest package, and CLI11 is used from its
+# (header-only) Debian package.
 set(ZORVAN_SIMDJSON_PACKAGE simdjson=3.0.1-1)  # the version of libsimdjson-dev
+set(ZORVAN_LIBMODBUS_PACKAGE libmodbus=3.1.6-2.1+deb12u1)  # the version of libmodbus-dev
 execute_process(
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-windows-sources.sh ${CMAKE_BINARY_DIR} ${ZORVAN_SIMDJSON_PACKAGE}
+          ${ZORVAN_LIBMODBUS_PACKAGE}
   RESULT_VARIABLE fetch_result)
 if(NOT fetch_result EQUAL 0)
-  message(FATAL_ERROR "Could not unpack Debian's source of ${ZORVAN_SIMDJSON_PACKAGE}")
+  message(FATAL_ERROR "Could not unpack Debian's source of ${ZORVAN_SIMDJSON_PACKAGE} ${ZORVAN_LIBMODBUS_PACKAGE}")
 endif()
 set(simdjson_source ${CMAKE_BINARY_DIR}/sources/simdjson-3.0.1/singleheader)
 add_library(simdjson STATIC ${simdjson_source}/simdjson.cpp)
 target_include_directories(simdjson SYSTEM PUBLIC ${simdjson_source})
 set_target_properties(simdjson PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 add_library(simdjson::simdjson ALIAS simdjson)
+
+# libmodbus for the probe, from Debian's source with its own Windows
+# configuration header; a static library, so no DLL travels with the program.
+enable_language(C)
+set(libmodbus_source ${CMAKE_BINARY_DIR}/sources/libmodbus-3.1.6/src)
+set(libmodbus_generated ${CMAKE_BINARY_DIR}/libmodbus-generated)
+configure_file(${libmodbus_source}/win32/config.h.win32 ${libmodbus_generated}/config.h COPYONLY)
+set(LIBMODBUS_VERSION_MAJOR 3)
+set(LIBMODBUS_VERSION_MINOR 1)
+set(LIBMODBUS_VERSION_MICRO 6)
+set(LIBMODBUS_VERSION 3.1.6)
+configure_file(${libmodbus_source}/modbus-version.h.in ${libmodbus_generated}/modbus-version.h @ONLY)
+add_library(modbus STATIC
+  ${libmodbus_source}/modbus.c
+  ${libmodbus_source}/modbus-data.c
+  ${libmodbus_source}/modbus-rtu.c
+  ${libmodbus_source}/modbus-tcp.c)
+target_include_directories(modbus SYSTEM PUBLIC ${libmodbus_source} ${libmodbus_generated})
+target_link_libraries(modbus PUBLIC ws2_32)
+set_target_properties(modbus PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 
 # CLI11's headers alone: the rest of the Linux include folder must stay out of sight.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11-include)
