@@ -27,8 +27,12 @@ else
   echo "clang++-14 not found: fuzzing skipped"
 fi
 
-# The Windows build (MinGW-w64), its tests under Wine and its ZIP package.
+# The Windows build (MinGW-w64), its tests under Wine and its ZIP package;
+# with the Qt for Windows that scripts/build-windows-qt.sh builds, also the
+# window, its tests and screenshots under Wine, and the setup program.
 mingw_start=$SECONDS
+[ -f "$(scripts/build-windows-qt.sh --print)/.complete" ] ||
+  echo "No Qt for Windows: the Windows window, its tests and the setup program are skipped; scripts/build-windows-qt.sh builds that Qt once (about 40 minutes)"
 cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"
 ctest --preset mingw -j "$jobs"

@@ -1,6 +1,6 @@
 # What `cpack` makes from an installed tree. The settings common to every
 # platform are here; each platform's own generator settings sit in their file.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZORVAN_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${ZORVAN_INSTALL_DOCDIR} COMPONENT cli)
 
 set(CPACK_PACKAGE_NAME zorvan-convert)
 set(CPACK_PACKAGE_VENDOR "ZorvanConvert")

@@ -13,6 +13,8 @@ packages=(
   librsvg2-bin icoutils fonts-dejavu-core
   python3
   g++-mingw-w64-x86-64-posix wine64  # the Windows build and its tests under Wine
+  fonts-wine  # Wine's Tahoma and other Windows faces, for the window under Wine
+  nsis  # makensis: cpack -G NSIS makes the Windows setup program
   dpkg-dev  # apt-get source unpacks Debian's source packages for the Windows build with it
   time  # GNU time: bench/run-bench.sh measures wall time and peak memory with it
   # The Debian package and its checks: man pages from --help, the desktop

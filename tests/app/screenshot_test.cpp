@@ -1,5 +1,6 @@
-// Shows the real window on an X server, checks that it was mapped and looks
-// like the layout, and saves a screenshot to the path given as argument.
+// Shows the real window on a real screen (an X server, or Windows under Wine
+// on one), checks that it was mapped and looks like the layout, and saves a
+// screenshot to the path given as argument.
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,9 @@ namespace {
 QString g_screenshotPath;
 
 TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "needs an X server";
+    const QString platform = QGuiApplication::platformName();
+    ASSERT_TRUE(platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal"))
+        << "needs a real screen (X, or Windows under Wine), not " << platform.toStdString();
     zorvan::QtWindowDialogs dialogs;
     zorvan::TForm1 window(dialogs);
     window.show();
