@@ -44,7 +44,9 @@ configure_options=(
   -DFEATURE_xml=OFF
   -DFEATURE_printsupport=OFF
   -DFEATURE_concurrent=OFF
-  -DFEATURE_opengl=OFF
+  # "no", not just the feature off: that would keep dynamic OpenGL, which
+  # the Windows plugin cannot build without OpenGL.
+  -DINPUT_opengl=no
   -DFEATURE_vulkan=OFF
   -DFEATURE_jpeg=OFF
   -DFEATURE_gif=OFF
@@ -86,18 +88,17 @@ cmake -S "$source_dir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" "${conf
 # Ninja's [done/total] lines become one progress line per 5 %.
 echo "Building Qt with $jobs jobs; this takes about 40 minutes on two cores"
 set +e
-NINJA_STATUS='[%f/%t] ' ninja -C "$work/build" -j "$jobs" 2>&1 | tee -a "$log" |
-  awk -v start="$started" '
-    /^\[[0-9]+\/[0-9]+\] / {
-      split(substr($1, 2, length($1) - 2), n, "/")
-      step = int(n[1] * 20 / n[2])
-      if (step > shown) {
-        shown = step
-        s = systime() - start
-        printf "  %3d %% (%d of %d steps) after %dm%02ds\n", step * 5, n[1], n[2], s / 60, s % 60
-        fflush()
-      }
-    }'
+NINJA_STATUS='[%f/%t] ' ninja -C "$work/build" -j "$jobs" 2>&1 | tee -a "$log" | {
+  shown=0
+  while IFS= read -r line; do
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+    step=$(( BASH_REMATCH[1] * 20 / BASH_REMATCH[2] ))
+    if [ "$step" -gt "$shown" ]; then
+      shown=$step
+      echo "  $((step * 5)) % (${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} steps) after $(elapsed)"
+    fi
+  done
+}
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ]; then
