@@ -1,5 +1,6 @@
 #include "file_drop.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -19,7 +20,8 @@ std::optional<QString> DraggedFile(const QMimeData& data) {
     if (path.isEmpty() || QFileInfo(path).isDir()) {
         return std::nullopt;
     }
-    return path;
+    // Shown as the system writes paths: C:\folder\file.json on Windows.
+    return QDir::toNativeSeparators(path);
 }
 
 std::optional<Qt::DropAction> FileDropAction(Qt::DropActions offered) {
@@ -32,7 +34,7 @@ std::optional<QString> ExportNameFromArguments(const QStringList& arguments) {
     if (arguments.size() < 2 || arguments.at(1).isEmpty()) {
         return std::nullopt;
     }
-    return QFileInfo(arguments.at(1)).absoluteFilePath();
+    return QDir::toNativeSeparators(QFileInfo(arguments.at(1)).absoluteFilePath());
 }
 
 std::optional<QString> AnswerFileDrag(QDropEvent& event) {

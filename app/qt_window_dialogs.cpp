@@ -1,6 +1,7 @@
 #include "qt_window_dialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -58,7 +59,9 @@ ExceptionChoice QtWindowDialogs::ShowException(QWidget* parent, const QString& t
 }
 
 std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
-    QFileDialog dialog(parent, request.title, request.initialDir);
+    // Qt's dialog works with "/" and answers with it; the window shows and
+    // passes paths as the system writes them (C:\folder\file.json on Windows).
+    QFileDialog dialog(parent, request.title, QDir::fromNativeSeparators(request.initialDir));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is accepted as well.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -69,12 +72,12 @@ std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFile
         dialog.setNameFilters(request.fileTypes);
     }
     if (!request.fileName.isEmpty()) {
-        dialog.selectFile(request.fileName);
+        dialog.selectFile(QDir::fromNativeSeparators(request.fileName));
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 }  // namespace zorvan

@@ -21,13 +21,14 @@ endfunction()
 
 # zorvan_add_windows_runtime(TARGET) makes TARGET copy the DLLs and plugins
 # into the build's bin folder, so that the programs and tests run where they
-# are built, and installs them beside the window. The offscreen platform
-# plugin is copied for the tests only.
+# are built, and installs them beside the window. QtTest and the offscreen
+# platform plugin are copied for the tests and benchmarks only.
 function(zorvan_add_windows_runtime target)
   zorvan_mingw_runtime_dlls(mingw_dlls)
   set(dlls $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets> ${mingw_dlls})
   set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-  set(copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} ${bin})
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  set(copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE:Qt6::Test> ${bin})
   install(FILES ${dlls} DESTINATION ${ZORVAN_INSTALL_BINDIR} COMPONENT window)
 
   # Each plugin goes to the folder of its kind, where Qt looks for it.

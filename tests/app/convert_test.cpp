@@ -16,6 +16,7 @@
 #include "conversion/output_path.h"
 #include "memo.h"
 #include "tests/support/recording_report.h"
+#include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 
@@ -216,8 +217,9 @@ TEST_F(Convert, WriteFailureGoesToTheExceptionReportAndOkKeepsTheWindowWorking) 
     const ShownBox& report = harness.dialogs.shown[0];
     EXPECT_EQ(report.kind, ShownBox::Kind::Exception);
     EXPECT_EQ(report.title, ApplicationTitle());
-    EXPECT_EQ(report.text, ExceptionReportText(Q("Unable to create file \"" + unwritable +
-                                                  "\": No such file or directory")));
+    EXPECT_EQ(report.text, ExceptionReportText(Q("Unable to create file \"" + unwritable + "\": " +
+                                                  testing::SystemErrorText(std::errc::no_such_file_or_directory,
+                                                                           testing::kWindowsPathNotFound))));
     EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("previous text")) << "the memo keeps its old lines";
     EXPECT_TRUE(harness.window.isVisible());
 
@@ -265,13 +267,14 @@ TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
 
 TEST_F(Convert, ASecondConvertWhileTheMemoFillsShowsOnlyItsOwnFile) {
     const std::string bigExport = folder.Write("big.json", ExportOf(20000));
-    const std::string bigOutput = folder.File("big.JSON");
+    // Names that differ by more than case: on Windows big.json and big.JSON are one file.
+    const std::string bigOutput = folder.File("big-import.JSON");
     Press(bigExport, bigOutput);
     ASSERT_TRUE(harness.Control<Memo>("Memo4").IsFilling()) << "a file this large fills from the event loop";
     QApplication::processEvents();
 
     // Another export: its file replaces the memo at once and for good.
-    const std::string smallOutput = folder.File("small.JSON");
+    const std::string smallOutput = folder.File("small-import.JSON");
     Press(folder.Write("small.json", kExample), smallOutput);
     const QString small = MemoOf(zorvan::testing::ReadBytes(smallOutput));
     EXPECT_EQ(harness.Memo().toPlainText(), small);

@@ -78,7 +78,9 @@ protected:
 TEST_F(FileDrop, OneFileDroppedAnywhereBecomesTheExportAndNamesTheOutput) {
     // Spaces and letters beyond ASCII in the folder and the file name.
     std::filesystem::create_directory(folder.Path() / "carpeta con espacios");
-    const std::string exportPath = folder.Write("carpeta con espacios/año 2024 ñandú.json", "{}");
+    // As the system writes it: on Windows the window shows C:\...\año.json.
+    const std::string exportPath =
+        QDir::toNativeSeparators(Q(folder.Write("carpeta con espacios/año 2024 ñandú.json", "{}"))).toStdString();
     for (QWidget* target : Targets()) {
         SCOPED_TRACE(target->objectName().toStdString());
         harness.Edit(1).setText(QStringLiteral("before.json"));
@@ -173,10 +175,11 @@ TEST(ExportNameFromArguments, IsTheFirstArgumentAsAnAbsolutePath) {
     const QString here = QDir::currentPath();
     EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert")}), std::nullopt);
     EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), QString()}), std::nullopt);
-    EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), QStringLiteral("/tmp/año 1/e.json")}),
-              QStringLiteral("/tmp/año 1/e.json"));
+    // "/" on Linux, "C:/" on Windows; the name comes back as the system writes it.
+    const QString absolute = QDir::rootPath() + QStringLiteral("tmp/año 1/e.json");
+    EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), absolute}), QDir::toNativeSeparators(absolute));
     EXPECT_EQ(ExportNameFromArguments({QStringLiteral("ZorvanConvert"), QStringLiteral("sub/e.json")}),
-              here + QStringLiteral("/sub/e.json"));
+              QDir::toNativeSeparators(here + QStringLiteral("/sub/e.json")));
 }
 
 TEST_F(FileDrop, AnExportOpenedWithTheProgramIsTakenLikeAPickedOne) {

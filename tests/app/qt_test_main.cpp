@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "wine_qt_environment.h"
+
 int main(int argc, char* argv[]) {
+    zorvan::test::RestoreQtVariablesPassedThroughWine();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

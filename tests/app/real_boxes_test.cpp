@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -100,7 +101,7 @@ TEST(RealBoxes, OpenFileDialogIsTitledHasNoTypeSelectorAndAcceptsATypedMissingNa
     WhenShown<QFileDialog>([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Open existing file"));
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_EQ(dialog.directory().absolutePath(), start);
+        EXPECT_EQ(QDir::toNativeSeparators(dialog.directory().absolutePath()), start);
         auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(types, nullptr);
         EXPECT_FALSE(types->isVisible());

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wine_qt_environment.h"
+
 #include "logo_view.h"
 #include "qt_window_dialogs.h"
 #include "unit1.h"
@@ -55,6 +57,7 @@ TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    zorvan::test::RestoreQtVariablesPassedThroughWine();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
