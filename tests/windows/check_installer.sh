@@ -2,7 +2,7 @@
 # The Windows setup program as a user gets it, under Wine in a scratch prefix.
 #   check_installer.sh STEP BUILD_DIR WORK_DIR
 #     build      cpack -G NSIS into WORK_DIR, installed silently (/S, /D=) into
-#                a new Wine prefix under WORK_DIR
+#                a new Wine prefix under WORK_DIR, then once more over itself
 #     contents   the installed folder holds the programs, Qt and its plugins,
 #                and every DLL they load is there or part of Windows; the
 #                Start menu has the window and Windows knows the uninstaller
@@ -35,6 +35,9 @@ build)
   # /D= must come last and unquoted, as NSIS has it.
   run "$setup" /S "/D=$install_dir" || fail "the silent install failed with $?"
   [ -f "$installed/ZorvanConvert.exe" ] || fail "nothing installed in $install_dir"
+  # Once more over itself: the old copy is uninstalled first, without a question.
+  run "$setup" /S "/D=$install_dir" || fail "installing over the installed copy failed with $?"
+  [ -f "$installed/ZorvanConvert.exe" ] || fail "installing over the installed copy left no program"
   echo "installed $(basename "$setup") ($(du -h "$setup" | cut -f1)) into $install_dir"
   ;;
 contents)
@@ -45,9 +48,11 @@ contents)
   done
   [ ! -e "$installed/platforms/qoffscreen.dll" ] || fail "the tests' offscreen plugin was installed"
   # Each DLL that an installed program or plugin imports is installed beside
-  # the programs or is one of Windows' own.
+  # the programs or is one of Windows' own: in system32, or an API set
+  # (api-ms-win-…), which the loader maps to a system DLL.
   system32=$ZORVAN_WINE_PREFIX/drive_c/windows/system32
   while read -r dll; do
+    [[ ${dll,,} == api-ms-win-* || ${dll,,} == ext-ms-win-* ]] && continue
     [ -f "$installed/$dll" ] || [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] ||
       fail "$dll is imported but neither installed nor part of Windows"
   done < <(find "$installed" -iname '*.exe' -o -iname '*.dll' | xargs -d '\n' x86_64-w64-mingw32-objdump -p |
