@@ -32,7 +32,7 @@ fi
 # window, its tests and screenshots under Wine, and the setup program.
 mingw_start=$SECONDS
 [ -f "$(scripts/build-windows-qt.sh --print)/.complete" ] ||
-  echo "No Qt for Windows: the Windows window, its tests and the setup program are skipped; scripts/build-windows-qt.sh builds that Qt once (about 40 minutes)"
+  echo "No Qt for Windows: the Windows window, its tests and the setup program are skipped; scripts/build-windows-qt.sh builds that Qt once (about half an hour)"
 cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"
 ctest --preset mingw -j "$jobs"

@@ -22,5 +22,5 @@ if(EXISTS ${qt_prefix}/.complete OR ZORVAN_WINDOWS_QT)
 else()
   message(WARNING "No Qt for Windows in ${qt_prefix}: the window (ZorvanConvert.exe), its tests "
                   "and the setup program are not built. scripts/build-windows-qt.sh builds that Qt once "
-                  "(about 40 minutes).")
+                  "(about half an hour).")
 endif()

@@ -5,8 +5,8 @@
 #
 # The result goes to a cache outside the work tree, one folder per version and
 # configure line:  ${XDG_CACHE_HOME:-~/.cache}/zorvan/qt6-mingw-<key>
-# A second run with the same key does nothing. The build takes about 40
-# minutes on two cores, so ./test.sh never runs it; the mingw preset finds the
+# A second run with the same key does nothing. The build takes about half an
+# hour on two cores, so ./test.sh never runs it; the mingw preset finds the
 # folder (or the one named by ZORVAN_WINDOWS_QT) and builds the window with it.
 #
 #   build-windows-qt.sh          build, unless already built
@@ -86,7 +86,7 @@ cmake -S "$source_dir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" "${conf
   { tail -n 40 "$log" >&2; echo "Configuring Qt failed; the whole log is $log" >&2; exit 1; }
 
 # Ninja's [done/total] lines become one progress line per 5 %.
-echo "Building Qt with $jobs jobs; this takes about 40 minutes on two cores"
+echo "Building Qt with $jobs jobs; this takes about half an hour on two cores"
 set +e
 NINJA_STATUS='[%f/%t] ' ninja -C "$work/build" -j "$jobs" 2>&1 | tee -a "$log" | {
   shown=0
