@@ -1,79 +1,49 @@
 #include "probe_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <system_error>
+#include <csignal>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include "console_report.h"
-#include "conversion/convert_export.h"
-#include "conversion/file_system.h"
 #include "conversion/json_text.h"
-#include "conversion/previous_ids.h"
 #include "exit_codes.h"
 #include "probe/device_probe.h"
 #include "probe/probe_output.h"
+#include "probe/probe_source.h"
+#include "probe/tag_pattern.h"
 
 namespace zorvan::cli {
 namespace {
 
 constexpr std::string_view kModbusTcp = "ModbusTCP";
 
-/// Shows a conversion's messages as the command line does and keeps the
-/// import file in memory instead of writing it.
-class InMemoryReport final : public ConversionReport {
+using Clock = std::chrono::steady_clock;
+
+/// Set by Ctrl+C while --repeat runs.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int /*signal*/) { gInterrupted = 1; }
+
+/// Ends a probe after the request in flight once Ctrl+C was pressed.
+class InterruptListener final : public ProbeListener {
 public:
-    void OutputPathNamed(std::string_view /*path*/) override {}
-    void ShowMessage(std::string_view text) override { console_.ShowMessage(text); }
-    void FailureDetail(std::string_view detail) override { console_.FailureDetail(detail); }
-    bool WantsMemo() const override { return false; }
-    void ReplaceMemo(std::string_view /*text*/) override {}
-    void WriteOutput(const std::string& /*path*/, std::string_view bytes) override { bytes_ = bytes; }
-
-    const std::string& Bytes() const { return bytes_; }
-
-private:
-    ConsoleReport console_{false};
-    std::string bytes_;
+    void TagDone(std::size_t /*index*/, const TagReading& /*reading*/) override {}
+    bool ShouldStop() override { return gInterrupted != 0; }
 };
 
-/// The devices of `path`: those of an import file as they stand, or the
-/// one device an export converts to. nullopt (with the reason shown) when
-/// there is nothing to probe.
-std::optional<std::vector<PreviousDevice>> LoadDevices(const std::string& path,
-                                                       const std::optional<std::string>& ipAddress,
-                                                       const Separators& separators) {
-    std::string bytes;
-    try {
-        if (IsExistingFile(path)) bytes = ReadRegularFile(path);
-    } catch (const std::system_error& e) {
-        PrintLine(stderr, "cannot read \"" + path + "\": " + e.code().message());
-        return std::nullopt;
-    }
-    if (!IsImportFileText(bytes)) {
-        InMemoryReport report;
-        RandomIdSource ids;
-        SystemClock clock;
-        const ConversionEnvironment env{ids, clock, separators};
-        // "-" names no file: the conversion writes only to the report.
-        const ConversionOutcome outcome = ConvertExport({path, ipAddress.value_or(""), "", "-"}, env, report);
-        if (outcome == ConversionOutcome::NoExportFile) PrintLine(stderr, "no file at " + path);
-        if (outcome != ConversionOutcome::Written) return std::nullopt;
-        bytes = report.Bytes();
-    }
-    try {
-        return ParsePreviousImport(bytes);
-    } catch (const PreviousImportError& failure) {
-        PrintLine(stderr, path + ": " + failure.what());
-        return std::nullopt;
-    }
-}
+enum class Format { Text, Json, Csv };
 
-std::vector<const PreviousDevice*> ModbusTcpDevices(const std::vector<PreviousDevice>& devices) {
-    std::vector<const PreviousDevice*> chosen;
-    for (const auto& device : devices) {
+/// The devices of `path` that are probed, and the reason when there are
+/// none (already shown).
+std::vector<ScadaDevice> ModbusTcpDevices(std::vector<ScadaDevice> devices) {
+    std::vector<ScadaDevice> chosen;
+    for (auto& device : devices) {
         if (device.type == kModbusTcp) {
-            chosen.push_back(&device);
+            chosen.push_back(std::move(device));
         } else {
             PrintLine(stderr, "device " + JsonString(device.name.value_or("")) + " is of type " +
                                   JsonString(device.type.value_or("")) + ", not ModbusTCP: not probed");
@@ -82,20 +52,144 @@ std::vector<const PreviousDevice*> ModbusTcpDevices(const std::vector<PreviousDe
     return chosen;
 }
 
+/// Keeps the tags whose name matches one of `patterns`; every tag without patterns.
+void KeepMatchingTags(std::vector<ScadaDevice>& devices, const std::vector<std::string>& patterns) {
+    if (patterns.empty()) return;
+    for (auto& device : devices) {
+        std::erase_if(device.tags, [&](const ScadaTag& tag) {
+            const std::string name = tag.identity.name.value_or("");
+            return std::none_of(patterns.begin(), patterns.end(),
+                                [&](const std::string& pattern) { return MatchesPattern(name, pattern); });
+        });
+    }
+}
+
+std::string TagLine(Format format, const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
+    switch (format) {
+        case Format::Json: return ProbeJsonLine(device, tag, reading);
+        case Format::Csv: return ProbeCsvRow(device, tag, reading);
+        case Format::Text: break;
+    }
+    return ProbeLine(device, tag, reading);
+}
+
+std::string TimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));  // one thread: localtime's buffer is safe
+    return text;
+}
+
+/// Reads the devices pass after pass and prints what each pass found.
+class ProbeRun {
+public:
+    ProbeRun(const std::vector<ScadaDevice>& devices, const std::optional<std::string>& ipAddress, Format format,
+             const ProbeOptions& options)
+        : devices_(devices), ipAddress_(ipAddress), format_(format), options_(options), previous_(devices.size()) {}
+
+    /// One pass over every device; false when it was interrupted.
+    bool Pass(std::size_t number) {
+        if (options_.repeatSeconds) {
+            // The header goes where it leaves JSON lines and CSV rows readable.
+            PrintLine(format_ == Format::Text ? stdout : stderr,
+                      "-- pass " + std::to_string(number) + " at " + TimeOfDay());
+        }
+        for (std::size_t d = 0; d < devices_.size(); ++d) {
+            const ScadaDevice& device = devices_[d];
+            const std::vector<TagReading> readings = ProbeOne(device);
+            for (std::size_t i = 0; i < readings.size(); ++i) {
+                if (gInterrupted != 0 && readings[i].error == FailureReason({ReadOutcome::Status::Stopped, 0, {}})) {
+                    continue;  // not read because of Ctrl+C: neither shown nor counted
+                }
+                const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
+                                     previous_[d][i].error != readings[i].error;
+                if (!options_.changes || changed) PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i]));
+                all_.push_back(readings[i]);
+            }
+            std::fflush(stdout);
+            previous_[d] = readings;
+            if (gInterrupted != 0) return false;
+        }
+        return true;
+    }
+
+    const std::vector<TagReading>& AllReadings() const { return all_; }
+
+private:
+    std::vector<TagReading> ProbeOne(const ScadaDevice& device) {
+        const std::string address = ipAddress_ ? *ipAddress_ : device.address.value_or("");
+        FrameLog log;
+        if (options_.verbose) {
+            const std::string label = JsonString(device.name.value_or("")) + " ";
+            log = [label](std::string_view line) { PrintLine(stderr, label + std::string(line)); };
+        }
+        const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
+        std::optional<std::uint8_t> unitId;
+        if (options_.unitId) unitId = static_cast<std::uint8_t>(*options_.unitId);
+        InterruptListener listener;
+        return ProbeDevice(device, address, ModbusTcpReaders(timeout, log), unitId, &listener);
+    }
+
+    const std::vector<ScadaDevice>& devices_;
+    const std::optional<std::string>& ipAddress_;
+    Format format_;
+    const ProbeOptions& options_;
+    std::vector<std::vector<TagReading>> previous_;
+    std::vector<TagReading> all_;
+};
+
+/// Waits until `next`, or until Ctrl+C; false when interrupted.
+bool WaitUntil(Clock::time_point next) {
+    while (Clock::now() < next) {
+        if (gInterrupted != 0) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(next - Clock::now(), std::chrono::milliseconds(50)));
+    }
+    return gInterrupted == 0;
+}
+
 }  // namespace
 
 void DefineProbeOptions(CLI::App& app, ProbeOptions& options) {
     options.flag = app.add_flag(
         "--probe", options.probe,
-        "Read every tag of EXPORT (an export, or a device-import file) from the live device over Modbus TCP at "
-        "--ip HOST[:PORT] (port 502 by default) and print what the SCADA would show. A probe only reads "
-        "(function codes 01-04), never writes, and is safe on a running plant; no file is written");
-    options.timeout = app.add_option("--timeout", options.timeoutMs,
-                                     "With --probe: milliseconds to wait for the connection and for each answer "
-                                     "(default: 1000)")
-                          ->option_text("MS")
-                          ->check(CLI::Range(1u, 3600000u))
-                          ->needs(options.flag);
+        "Read every tag of EXPORT (an export, or a device-import file of one or more devices) from the live device "
+        "over Modbus TCP at --ip HOST[:PORT], or at each device's \"address\" (port 502 when it names none, as the "
+        "SCADA does; \"port\" is ignored), and print what the SCADA would show. A probe only reads (function codes "
+        "01-04), never writes, and is safe on a running plant; no file is written");
+    app.add_option("--timeout", options.timeoutMs,
+                   "With --probe: milliseconds to wait for the connection and for each answer (default: 1000)")
+        ->option_text("MS")
+        ->check(CLI::Range(1u, 3600000u))
+        ->needs(options.flag);
+    app.add_option("--repeat", options.repeatSeconds,
+                   "With --probe: read again every SECONDS until interrupted (Ctrl+C), with a header line before "
+                   "each pass; the counts line covers every pass")
+        ->option_text("SECONDS")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->needs(options.flag);
+    app.add_flag("--changes", options.changes,
+                 "With --repeat: after the first pass, print only the tags whose value or reason changed since the "
+                 "pass before")
+        ->needs("--repeat");
+    app.add_option("--unit", options.unitId,
+                   "With --probe: use unit id N (0-255) instead of the file's slave id, to find a device whose "
+                   "slave number was mistyped")
+        ->option_text("N")
+        ->check(CLI::Range(0u, 255u))
+        ->needs(options.flag);
+    app.add_option("--tags", options.tagPatterns,
+                   "With --probe: only the tags whose name matches PATTERN (shell-style: * ? [a-z]; case-sensitive); "
+                   "may be given several times")
+        ->option_text("PATTERN")
+        ->allow_extra_args(false)
+        ->needs(options.flag);
+    app.add_flag("--csv", options.csv,
+                 "With --probe: print a CSV header row and one row per tag (device,name,type,register,words,value,"
+                 "status), for a spreadsheet")
+        ->needs(options.flag);
+    app.add_flag("--verbose", options.verbose,
+                 "With --probe: print every request and answer as hex frames on standard error")
+        ->needs(options.flag);
 }
 
 void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
@@ -106,32 +200,50 @@ void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
     for (const char* excluded : {"--check", "--devices", "--output", "--name", "--reuse-ids"}) {
         if (app.get_option(excluded)->count() > 0) throw CLI::ExcludesError("--probe", excluded);
     }
+    if (options.csv && app.get_option("--json")->count() > 0) throw CLI::ExcludesError("--csv", "--json");
 }
 
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators) {
-    const auto devices = LoadDevices(exportPath, ipAddress, separators);
-    if (!devices) return kNotConverted;
-    const auto chosen = ModbusTcpDevices(*devices);
-    if (chosen.empty()) {
+    ConsoleReport console(false);
+    const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
+                                      [&](std::string_view detail) { console.FailureDetail(detail); }};
+    std::vector<ScadaDevice> devices;
+    try {
+        devices = ModbusTcpDevices(LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages).devices);
+    } catch (const ProbeSourceError& failure) {
+        if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
+        return kNotConverted;
+    }
+    if (devices.empty()) {
         PrintLine(stderr, "no ModbusTCP device to probe in " + exportPath);
         return kNotConverted;
     }
-    if (ipAddress && chosen.size() > 1) {
-        PrintLine(stderr, "--ip: " + exportPath + " holds " + std::to_string(chosen.size()) +
+    if (ipAddress && devices.size() > 1) {
+        PrintLine(stderr, "--ip: " + exportPath + " holds " + std::to_string(devices.size()) +
                               " ModbusTCP devices; --ip stands for the address of a file of one device");
         return kUsageError;
     }
-    const ReaderFactory readers = ModbusTcpReaders(std::chrono::milliseconds(options.timeoutMs));
-    std::vector<TagReading> all;
-    for (const PreviousDevice* device : chosen) {
-        const std::string address = ipAddress ? *ipAddress : device->address.value_or("");
-        const std::vector<TagReading> readings = ProbeDevice(*device, address, readers);
-        for (std::size_t i = 0; i < readings.size(); ++i) {
-            PrintLine(stdout, json ? ProbeJsonLine(device->tags[i], readings[i]) : ProbeLine(device->tags[i], readings[i]));
-        }
-        all.insert(all.end(), readings.begin(), readings.end());
+    KeepMatchingTags(devices, options.tagPatterns);
+    if (std::all_of(devices.begin(), devices.end(), [](const ScadaDevice& device) { return device.tags.empty(); }) &&
+        !options.tagPatterns.empty()) {
+        PrintLine(stderr, "--tags: no tag of " + exportPath + " matches");
+        return kNotConverted;
     }
+    for (const auto& device : devices) {
+        if (const auto warning = IgnoredPortWarning(device); warning && !ipAddress) PrintLine(stderr, *warning);
+    }
+
+    const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
+    if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader());
+    if (options.repeatSeconds) std::signal(SIGINT, OnInterrupt);
+    ProbeRun run(devices, ipAddress, format, options);
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.repeatSeconds.value_or(0)));
+    for (std::size_t pass = 1;; ++pass) {
+        const auto started = Clock::now();
+        if (!run.Pass(pass) || !options.repeatSeconds || !WaitUntil(started + interval)) break;
+    }
+    const auto& all = run.AllReadings();
     PrintLine(stderr, ProbeCountsLine(all));
     const bool anyFailed = std::any_of(all.begin(), all.end(), [](const TagReading& r) { return r.error.has_value(); });
     return anyFailed ? kNotConverted : kConverted;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion/separators.h"
 
@@ -13,25 +14,32 @@ namespace zorvan::cli {
 struct ProbeOptions {
     bool probe = false;
     unsigned timeoutMs = 1000;
+    std::optional<double> repeatSeconds;  ///< --repeat: read again every so many seconds until interrupted
+    bool changes = false;                 ///< --changes: after the first pass, only what changed
+    std::optional<unsigned> unitId;       ///< --unit: this unit id instead of the file's
+    std::vector<std::string> tagPatterns; ///< --tags: only the tags whose name matches one
+    bool csv = false;                     ///< --csv: one CSV row per tag, after a header row
+    bool verbose = false;                 ///< --verbose: every frame in hex on standard error
     CLI::Option* flag = nullptr;
-    CLI::Option* timeout = nullptr;
 };
 
-/// Adds --probe and --timeout.
+/// Adds --probe and the options that go with it.
 void DefineProbeOptions(CLI::App& app, ProbeOptions& options);
 
 /// After parsing: throws CLI::RequiresError when --json comes without
 /// --check or --probe, and CLI::ExcludesError when --probe comes with
-/// --check, --devices, --output, --name or --reuse-ids.
+/// --check, --devices, --output, --name or --reuse-ids, or --csv with --json.
 void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options);
 
 /// --probe: reads every tag of EXPORT (an export, converted in memory, or a
-/// device-import file) from its device and prints one line per tag (or one
-/// JSON object per line) on standard output and the counts on standard
-/// error. Writes no file and sends only read requests. `ipAddress` is the
-/// --ip text, when given. Returns 0 when every tag was read, 1 when any
-/// failed or there was nothing to probe, 2 when --ip is given for a file of
-/// several devices.
+/// device-import file) from its devices, one device after the other in file
+/// order, and prints one line per tag (or one JSON object per line, or a
+/// CSV row) on standard output and the counts on standard error. Writes no
+/// file and sends only read requests. `ipAddress` is the --ip text, when
+/// given. With --repeat it reads again until interrupted (Ctrl+C), which
+/// ends it after the request in flight. Returns 0 when every tag was read,
+/// 1 when any failed or there was nothing to probe, 2 when --ip is given
+/// for a file of several devices.
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators);
 

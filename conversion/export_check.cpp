@@ -1,6 +1,6 @@
 #include "export_check.h"
 
-#include <cmath>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "json_text.h"
 #include "json_tree.h"
 #include "nearest_name.h"
-#include "number_text.h"
+#include "scada_tag.h"
 
 namespace zorvan {
 namespace {
@@ -22,8 +22,6 @@ using simdjson::dom::element;
 
 constexpr std::string_view kExportPlace = "export";
 constexpr std::string_view kNoFile = ", so no file would be written";
-constexpr double kLowestAddress = 1;
-constexpr double kHighestAddress = 65536;
 
 std::optional<std::string> StringValue(const FieldValue& value) {
     if (!value.isString) return std::nullopt;
@@ -50,11 +48,19 @@ std::string Shown(const RecognisedMember& member) {
 }
 
 /// What is wrong with a tag's address as a Modbus register number; empty when nothing.
-std::string_view AddressProblem(std::string_view addressText, const Separators& separators) {
-    const auto address = ReadNumber(addressText, separators);
-    if (!address || *address != std::floor(*address)) return "not a whole number";
-    if (*address < kLowestAddress || *address > kHighestAddress) return "outside 1 to 65536";
-    return {};
+std::string_view AddressProblem(std::string_view addressText) {
+    switch (ReadRegisterAddress(addressText).form) {
+        case RegisterAddress::Form::Register: return {};
+        case RegisterAddress::Form::OutOfRange: return "outside 1 to 65536";
+        case RegisterAddress::Form::NotWhole: break;
+    }
+    return "not a whole number";
+}
+
+/// The tag record a conversion builds, in the SCADA's terms.
+ScadaTag ScadaTagOf(const JsonTree& tag) {
+    const auto field = [&](std::string_view name) { return StringMemberValue(tag, tag.Root(), name); };
+    return {"", {field("name"), field("address"), field("memaddress")}, field("type")};
 }
 
 /// Where the tags seen so far stand, to tell when two of them share a name
@@ -83,27 +89,6 @@ private:
     std::unordered_map<std::string, std::string> registers_;
 };
 
-/// The registers a tag reads: `first` to `last` of one register kind.
-struct RegisterSpan {
-    const RegisterKind* kind = nullptr;
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-};
-
-/// "400010", or "400010 to 400011": registers as the SCADA numbers them,
-/// the memaddress plus the address.
-std::string RegisterRangeText(const RegisterSpan& span) {
-    const auto numbered = [&](std::int64_t address) {
-        std::string digits = std::to_string(std::stoll(std::string(span.kind->memaddress)) + address);
-        if (digits.size() < span.kind->memaddress.size()) {
-            digits.insert(0, span.kind->memaddress.size() - digits.size(), '0');
-        }
-        return digits;
-    };
-    if (span.first == span.last) return numbered(span.first);
-    return numbered(span.first) + " to " + numbered(span.last);
-}
-
 /// The register spans of the tags seen so far, to tell when a tag reads part
 /// of a register another tag reads.
 class RegisterOccupancy {
@@ -117,22 +102,22 @@ public:
     /// another register (a shared start is a finding of its own); remembers
     /// `span` as read by `place`.
     std::vector<Occupant> OverlapsOf(const RegisterSpan& span, const std::string& place) {
-        auto& starts = byKind_[span.kind];
+        auto& starts = byKind_[static_cast<std::size_t>(span.kind)];
         std::vector<Occupant> overlaps;
-        for (auto it = starts.lower_bound(span.first - kWidestTag + 1); it != starts.end() && it->first <= span.last;
-             ++it) {
-            if (it->first != span.first && it->second.span.last >= span.first) overlaps.push_back(it->second);
+        const std::uint32_t lowest = span.first > kWidestTag ? span.first - kWidestTag + 1 : 0;
+        for (auto it = starts.lower_bound(lowest); it != starts.end() && it->first <= span.Last(); ++it) {
+            if (it->first != span.first && it->second.span.Last() >= span.first) overlaps.push_back(it->second);
         }
         // One span per start, the widest, keeps the look-up short however
         // many tags share a start.
         const auto [at, added] = starts.try_emplace(span.first, Occupant{span, place});
-        if (!added && at->second.span.last < span.last) at->second = {span, place};
+        if (!added && at->second.span.Last() < span.Last()) at->second = {span, place};
         return overlaps;
     }
 
 private:
-    static constexpr std::int64_t kWidestTag = 4;  // registers of a 64-bit value
-    std::unordered_map<const RegisterKind*, std::map<std::int64_t, Occupant>> byKind_;
+    static constexpr std::uint32_t kWidestTag = 4;  // registers of a 64-bit value
+    std::array<std::map<std::uint32_t, Occupant>, 5> byKind_;  // by function code
 };
 
 /// Checks the variables of one export, one at a time, into `report`.
@@ -277,10 +262,7 @@ private:
         CheckSharedName(tag, variable, name);
         CheckSharedRegister(tag, variable, address);
         CheckTypeSuitsRegisterKind(tag, variable, typeSource);
-        if (const auto span = SpanOf(tag)) {
-            CheckSpanFits(tag, *span, variable, address);
-            CheckOverlaps(tag, *span, variable, address);
-        }
+        CheckRegisters(tag, variable, address);
     }
 
     void CheckType(const JsonTree& tag, const Variable& variable, const RecognisedMember* source) {
@@ -317,7 +299,7 @@ private:
         }
         const auto address = StringMemberValue(tag, tag.Root(), "address");
         if (!address) return;  // the rule failed, which is an error already
-        const std::string_view problem = AddressProblem(*address, separators_);
+        const std::string_view problem = AddressProblem(*address);
         if (problem.empty()) return;
         Report(FindingSeverity::Warning, variable, member,
                Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(problem));
@@ -348,46 +330,38 @@ private:
     void CheckTypeSuitsRegisterKind(const JsonTree& tag, const Variable& variable, const RecognisedMember* typeSource) {
         const auto type = StringMemberValue(tag, tag.Root(), "type");
         const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
-        const RegisterKind* kind = memaddress ? RegisterKindOf(*memaddress) : nullptr;
         // A type outside the SCADA's has a finding of its own.
-        if (!type || !RegisterCount(*type) || kind == nullptr || (*type == "Bool") == kind->holdsBits) return;
-        const std::string lead = "type " + JsonString(*type) + " on a " + std::string(kind->name) + ": ";
-        const std::string problem = kind->holdsBits
-                                        ? "a " + std::string(kind->name) + " holds one bit; the tag must be Bool"
-                                        : "a register holds 16 bits; a Bool tag belongs on a coil or discrete input";
+        if (!type || !RegisterCount(*type) || !memaddress) return;
+        const std::optional<RegisterKind> found = RegisterKindOf(*memaddress);
+        if (!found) return;
+        const RegisterKind kind = found.value();
+        if ((*type == "Bool") == HoldsBits(kind)) return;
+        const std::string lead = "type " + JsonString(*type) + " on a " + std::string(KindName(kind)) + ": ";
+        const std::string problem = HoldsBits(kind) ? BitNeedsBoolReason(kind)
+                                                    : "a register holds 16 bits; a Bool tag belongs on a coil or discrete input";
         Report(FindingSeverity::Warning, variable, typeSource, lead + problem);
     }
 
-    /// The registers the tag reads, when its register kind is known and its
-    /// address is a whole register number in range (otherwise there is a
-    /// finding already). A type outside the SCADA's reads one register here.
-    std::optional<RegisterSpan> SpanOf(const JsonTree& tag) const {
-        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
-        const auto address = StringMemberValue(tag, tag.Root(), "address");
-        const RegisterKind* kind = memaddress ? RegisterKindOf(*memaddress) : nullptr;
-        if (kind == nullptr || !address || !AddressProblem(*address, separators_).empty()) return std::nullopt;
-        const auto first = static_cast<std::int64_t>(*ReadNumber(*address, separators_));
-        const auto type = StringMemberValue(tag, tag.Root(), "type");
-        const unsigned width = kind->holdsBits ? 1 : RegisterCount(type.value_or("")).value_or(1);
-        return RegisterSpan{kind, first, first + width - 1};
-    }
-
-    void CheckSpanFits(const JsonTree& tag, const RegisterSpan& span, const Variable& variable,
-                       const RecognisedMember* addressMember) {
-        if (span.last <= static_cast<std::int64_t>(kHighestAddress)) return;
-        Report(FindingSeverity::Warning, variable, addressMember,
-               "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " at address " +
-                   JsonString(StringMemberValue(tag, tag.Root(), "address").value_or("")) + " needs registers " +
-                   std::to_string(span.first) + " to " + std::to_string(span.last) + ", beyond 65536");
-    }
-
-    void CheckOverlaps(const JsonTree& tag, const RegisterSpan& span, const Variable& variable,
-                       const RecognisedMember* addressMember) {
-        for (const auto& earlier : occupancy_.OverlapsOf(span, variable.place)) {
+    /// The registers the tag reads as the probe and the SCADA read them:
+    /// whether they fit below the last register, and which earlier tags
+    /// read part of them. A tag that reads no register at all has a finding
+    /// of its own already.
+    void CheckRegisters(const JsonTree& tag, const Variable& variable, const RecognisedMember* addressMember) {
+        const auto resolved = Resolve(ScadaTagOf(tag));
+        std::optional<RegisterSpan> span;
+        if (const auto* readable = std::get_if<RegisterSpan>(&resolved)) span = *readable;
+        if (const auto* unreadable = std::get_if<UnreadableTag>(&resolved)) {
+            if (unreadable->problem != TagProblem::PastLastRegister) return;
+            span = unreadable->span;
+            Report(FindingSeverity::Warning, variable, addressMember,
+                   "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " at address " +
+                       JsonString(StringMemberValue(tag, tag.Root(), "address").value_or("")) + " needs registers " +
+                       std::to_string(span->first) + " to " + std::to_string(span->Last()) + ", beyond 65536");
+        }
+        for (const auto& earlier : occupancy_.OverlapsOf(*span, variable.place)) {
             Report(FindingSeverity::Warning, variable, addressMember,
                    "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " reads " +
-                       RegisterRangeText(span) + ", which overlaps " + earlier.place + " at " +
-                       RegisterRangeText(earlier.span));
+                       SpanLabel(*span) + ", which overlaps " + earlier.place + " at " + SpanLabel(earlier.span));
         }
     }
 

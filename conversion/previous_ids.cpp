@@ -1,73 +1,14 @@
 #include "previous_ids.h"
 
-#include <simdjson.h>
-
 #include <system_error>
 #include <unordered_map>
 
 #include "file_system.h"
+#include "import_reader.h"
 #include "json_text.h"
 
 namespace zorvan {
 namespace {
-
-using simdjson::dom::element;
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-[[noreturn]] void Fail(const std::string& why) { throw PreviousImportError("the earlier import " + why); }
-
-/// A record of the array that is not what a device or tag record must be.
-[[noreturn]] void FailRecord(const std::string& why) { Fail("is not an array of device records: " + why); }
-
-/// A field as text: a string's value, or an integer's digits; nullopt otherwise.
-std::optional<std::string> FieldText(simdjson::dom::object record, std::string_view name) {
-    element value;
-    if (record[name].get(value)) return std::nullopt;
-    std::string_view text;
-    if (!value.get_string().get(text)) return std::string(text);
-    std::int64_t signedNumber = 0;
-    if (!value.get_int64().get(signedNumber)) return std::to_string(signedNumber);
-    std::uint64_t unsignedNumber = 0;
-    if (!value.get_uint64().get(unsignedNumber)) return std::to_string(unsignedNumber);
-    return std::nullopt;
-}
-
-std::string RequiredId(simdjson::dom::object record, const std::string& what) {
-    std::string_view id;
-    if (record["id"].get_string().get(id) || id.empty()) FailRecord(what + " has no \"id\" text");
-    return std::string(id);
-}
-
-simdjson::dom::object RecordObject(element value, const std::string& what) {
-    simdjson::dom::object record;
-    if (value.get_object().get(record)) FailRecord(what + " is not an object");
-    return record;
-}
-
-PreviousTag ReadTag(element value, const std::string& what) {
-    const auto record = RecordObject(value, what);
-    return {RequiredId(record, what),
-            {FieldText(record, "name"), FieldText(record, "address"), FieldText(record, "memaddress")},
-            FieldText(record, "type")};
-}
-
-std::vector<PreviousTag> ReadTags(simdjson::dom::object device, const std::string& what) {
-    std::vector<PreviousTag> tags;
-    element value;
-    if (device["tags"].get(value)) return tags;
-    simdjson::dom::object byKey;
-    simdjson::dom::array inOrder;
-    if (!value.get_object().get(byKey)) {
-        for (auto field : byKey) tags.push_back(ReadTag(field.value, what + " tag " + JsonString(field.key)));
-    } else if (!value.get_array().get(inOrder)) {
-        std::size_t position = 0;
-        for (element tag : inOrder) tags.push_back(ReadTag(tag, what + " tag [" + std::to_string(position++) + "]"));
-    } else {
-        FailRecord(what + " has \"tags\" that are neither an object nor an array");
-    }
-    return tags;
-}
 
 /// The identity of a tag as one text, for looking it up.
 std::string IdentityKey(const TagIdentity& identity) {
@@ -100,7 +41,7 @@ void CopyValue(const JsonTree& source, JsonTree::NodeId from, JsonTree& target, 
 /// Picks, for each tag of a device, the previous tag whose id it takes.
 class TagMatcher {
 public:
-    explicit TagMatcher(const PreviousDevice& device) : device_(device), claimed_(device.tags.size(), false) {
+    explicit TagMatcher(const ScadaDevice& device) : device_(device), claimed_(device.tags.size(), false) {
         for (std::size_t i = 0; i < device.tags.size(); ++i) {
             const TagIdentity& identity = device.tags[i].identity;
             if (!identity.name) continue;
@@ -139,7 +80,7 @@ private:
         return device_.tags[i].id;
     }
 
-    const PreviousDevice& device_;
+    const ScadaDevice& device_;
     std::vector<bool> claimed_;
     std::unordered_map<std::string, std::vector<std::size_t>> byIdentity_;
     std::unordered_map<std::string, std::vector<std::size_t>> byName_;
@@ -203,37 +144,15 @@ std::unique_ptr<JsonTree> RebuiltWithIds(const JsonTree& tree, const BuiltTags& 
 
 }  // namespace
 
-std::vector<PreviousDevice> ParsePreviousImport(std::string_view bytes) {
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-    simdjson::dom::parser parser;
-    element root;
-    if (auto error = parser.parse(simdjson::padded_string(bytes)).get(root)) {
-        Fail(std::string("is not valid JSON: ") + simdjson::error_message(error));
+std::vector<ScadaDevice> ParsePreviousImport(std::string_view bytes) {
+    try {
+        return ParseImportFile(bytes);
+    } catch (const ImportFileError& failure) {
+        throw PreviousImportError(std::string("the earlier import ") + failure.what());
     }
-    simdjson::dom::array records;
-    if (root.get_array().get(records)) Fail("is not an array of device records");
-    std::vector<PreviousDevice> devices;
-    for (element value : records) {
-        const std::string what = "device [" + std::to_string(devices.size()) + "]";
-        const auto record = RecordObject(value, what);
-        PreviousDevice device;
-        device.id = RequiredId(record, what);
-        std::string_view name;
-        if (!record["name"].get_string().get(name)) device.name = std::string(name);
-        std::string_view type;
-        if (!record["type"].get_string().get(type)) device.type = std::string(type);
-        simdjson::dom::object property;
-        if (!record["property"].get_object().get(property)) {
-            device.address = FieldText(property, "address");
-            device.slaveId = FieldText(property, "slaveid");
-        }
-        device.tags = ReadTags(record, what);
-        devices.push_back(std::move(device));
-    }
-    return devices;
 }
 
-std::vector<PreviousDevice> ReadPreviousImport(const std::string& path) {
+std::vector<ScadaDevice> ReadPreviousImport(const std::string& path) {
     std::string bytes;
     try {
         bytes = ReadRegularFile(path);
@@ -243,7 +162,7 @@ std::vector<PreviousDevice> ReadPreviousImport(const std::string& path) {
     return ParsePreviousImport(bytes);
 }
 
-IdReuse::IdReuse(std::vector<PreviousDevice> previous, std::size_t devicesInRun, IdSource& fresh)
+IdReuse::IdReuse(std::vector<ScadaDevice> previous, std::size_t devicesInRun, IdSource& fresh)
     : previous_(std::move(previous)), devicesInRun_(devicesInRun), fresh_(fresh), deviceClaimed_(previous_.size()) {
     for (const auto& device : previous_) {
         previousIds_.insert(device.id);
@@ -251,8 +170,8 @@ IdReuse::IdReuse(std::vector<PreviousDevice> previous, std::size_t devicesInRun,
     }
 }
 
-const PreviousDevice* IdReuse::MatchDevice(std::string_view name) {
-    auto claim = [&](std::size_t i) -> const PreviousDevice* {
+const ScadaDevice* IdReuse::MatchDevice(std::string_view name) {
+    auto claim = [&](std::size_t i) -> const ScadaDevice* {
         if (deviceClaimed_[i] || handedOut_.contains(previous_[i].id)) return nullptr;
         deviceClaimed_[i] = true;
         return &previous_[i];
@@ -272,14 +191,14 @@ std::string IdReuse::Unclaimed(std::string id, std::string_view prefix) {
     return id;
 }
 
-std::string IdReuse::DeviceId(const JsonTree& tree, const PreviousDevice* previous, ReuseCount& count) {
+std::string IdReuse::DeviceId(const JsonTree& tree, const ScadaDevice* previous, ReuseCount& count) {
     if (previous == nullptr) return Unclaimed(StringMemberValue(tree, tree.Root(), "id").value_or(""), "d_");
     handedOut_.insert(previous->id);
     count.deviceReused = true;
     return previous->id;
 }
 
-std::vector<std::optional<std::string>> IdReuse::ClaimPreviousTagIds(const PreviousDevice& previous,
+std::vector<std::optional<std::string>> IdReuse::ClaimPreviousTagIds(const ScadaDevice& previous,
                                                                     const std::vector<TagIdentity>& identities) {
     std::vector<std::optional<std::string>> ids(identities.size());
     TagMatcher matcher(previous);
@@ -318,7 +237,7 @@ std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
     const JsonTree& tree = *built;
     ReuseCount count;
     count.deviceName = StringMemberValue(tree, tree.Root(), "name").value_or("");
-    const PreviousDevice* previous = MatchDevice(count.deviceName);
+    const ScadaDevice* previous = MatchDevice(count.deviceName);
     const std::string deviceId = DeviceId(tree, previous, count);
 
     const BuiltTags tags = CollectTags(tree);

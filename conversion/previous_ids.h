@@ -11,6 +11,7 @@
 
 #include "convert_export.h"
 #include "json_tree.h"
+#include "scada_tag.h"
 #include "short_id.h"
 
 namespace zorvan {
@@ -22,39 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// What identifies a tag record across conversions.
-struct TagIdentity {
-    std::optional<std::string> name;
-    std::optional<std::string> address;
-    std::optional<std::string> memaddress;
-    bool operator==(const TagIdentity&) const = default;
-};
-
-struct PreviousTag {
-    std::string id;  ///< the whole "id" text, "t_..." in our own files
-    TagIdentity identity;
-    std::optional<std::string> type;
-};
-
-struct PreviousDevice {
-    std::string id;  ///< the whole "id" text, "d_..." in our own files
-    std::optional<std::string> name;
-    std::optional<std::string> type;     ///< "ModbusTCP" for the devices of our files
-    std::optional<std::string> address;  ///< "property"."address": `ip` or `ip:port`
-    std::optional<std::string> slaveId;  ///< "property"."slaveid"
-    std::vector<PreviousTag> tags;
-};
-
-/// Reads an earlier device-import file: ours or the SCADA's device export,
-/// a JSON array of device records, each an object with a string "id" and
-/// optionally "name", "type", "property" (with "address" and "slaveid") and
-/// "tags" (an object or array of tag records, each an object with a string
-/// "id" and optionally "name", "type", "address" and "memaddress"). Fields
-/// given as numbers are read as their digits. Throws PreviousImportError.
-std::vector<PreviousDevice> ReadPreviousImport(const std::string& path);
+/// Reads an earlier device-import file, as ParseImportFile reads one.
+/// Throws PreviousImportError, whose text begins "the earlier import" or
+/// "cannot read the earlier import".
+std::vector<ScadaDevice> ReadPreviousImport(const std::string& path);
 
 /// ReadPreviousImport of the file's bytes; `bytes` needs no padding.
-std::vector<PreviousDevice> ParsePreviousImport(std::string_view bytes);
+std::vector<ScadaDevice> ParsePreviousImport(std::string_view bytes);
 
 /// How one device of a run came by its identifiers.
 struct ReuseCount {
@@ -76,7 +51,7 @@ class IdReuse final : public DeviceTreeStep {
 public:
     /// `devicesInRun` is how many devices the run will pass through Apply;
     /// `fresh` supplies identifiers drawn again.
-    IdReuse(std::vector<PreviousDevice> previous, std::size_t devicesInRun, IdSource& fresh);
+    IdReuse(std::vector<ScadaDevice> previous, std::size_t devicesInRun, IdSource& fresh);
 
     std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override;
 
@@ -85,19 +60,19 @@ public:
 
 private:
     /// The previous device whose id the device named `name` takes, claimed now, or null.
-    const PreviousDevice* MatchDevice(std::string_view name);
+    const ScadaDevice* MatchDevice(std::string_view name);
     /// `id`, or a fresh id with `prefix` when `id` is taken; handed out now.
     std::string Unclaimed(std::string id, std::string_view prefix);
     /// The device's id: `previous`'s when it matched, else its own unless taken.
-    std::string DeviceId(const JsonTree& tree, const PreviousDevice* previous, ReuseCount& count);
+    std::string DeviceId(const JsonTree& tree, const ScadaDevice* previous, ReuseCount& count);
     /// For each tag identity, the id of the previous tag it takes, if any.
-    std::vector<std::optional<std::string>> ClaimPreviousTagIds(const PreviousDevice& previous,
+    std::vector<std::optional<std::string>> ClaimPreviousTagIds(const ScadaDevice& previous,
                                                                 const std::vector<TagIdentity>& identities);
     /// Every tag's id: the claimed one, or its built id unless that is taken.
     std::vector<std::string> WithFreshIds(std::vector<std::optional<std::string>> claimed,
                                           const std::vector<std::string>& builtIds, ReuseCount& count);
 
-    std::vector<PreviousDevice> previous_;
+    std::vector<ScadaDevice> previous_;
     std::size_t devicesInRun_;
     IdSource& fresh_;
     std::vector<bool> deviceClaimed_;

@@ -5,48 +5,84 @@
 namespace zorvan {
 namespace {
 
-struct TypeWidth {
-    std::string_view type;
-    unsigned registers;
+using enum ValueMeaning;
+using enum WordLayout;
+
+constexpr std::array<ScadaType, 19> kTypes{{
+    {"Bool", 1, Bool, HighWordFirst},
+    {"Int16", 1, Signed, HighWordFirst},
+    {"UInt16", 1, Unsigned, HighWordFirst},
+    {"Int32", 2, Signed, HighWordFirst},
+    {"UInt32", 2, Unsigned, HighWordFirst},
+    {"Float32", 2, Float, HighWordFirst},
+    {"Float64", 4, Float, HighWordFirst},
+    {"Int64", 4, Signed, HighWordFirst},
+    {"Int16LE", 1, Signed, ReversedBytes},
+    {"UInt16LE", 1, Unsigned, ReversedBytes},
+    {"Int32LE", 2, Signed, ReversedBytes},
+    {"UInt32LE", 2, Unsigned, ReversedBytes},
+    {"Float32LE", 2, Float, ReversedBytes},
+    {"Float64LE", 4, Float, ReversedBytes},
+    {"Int64LE", 4, Signed, ReversedBytes},
+    {"Int32MLE", 2, Signed, LowWordFirst},
+    {"UInt32MLE", 2, Unsigned, LowWordFirst},
+    {"Float32MLE", 2, Float, LowWordFirst},
+    {"Float64MLE", 4, Float, SwappedHalves},
+}};
+
+struct KindRow {
+    RegisterKind kind;
+    std::string_view memaddress;
+    std::string_view name;
 };
 
-constexpr std::array<TypeWidth, 19> kTypes{{
-    {"Bool", 1},      {"Int16", 1},      {"UInt16", 1},     {"Int32", 2},       {"UInt32", 2},
-    {"Float32", 2},   {"Float64", 4},    {"Int64", 4},      {"Int16LE", 1},     {"UInt16LE", 1},
-    {"Int32LE", 2},   {"UInt32LE", 2},   {"Float32LE", 2},  {"Float64LE", 4},   {"Int64LE", 4},
-    {"Int32MLE", 2},  {"UInt32MLE", 2},  {"Float32MLE", 2}, {"Float64MLE", 4},
+constexpr std::array<KindRow, 4> kKinds{{
+    {RegisterKind::Coil, "000000", "coil"},
+    {RegisterKind::DiscreteInput, "100000", "discrete input"},
+    {RegisterKind::InputRegister, "300000", "input register"},
+    {RegisterKind::HoldingRegister, "400000", "holding register"},
 }};
 
-constexpr std::array<RegisterKind, 4> kKinds{{
-    {"000000", "coil", true},
-    {"100000", "discrete input", true},
-    {"300000", "input register", false},
-    {"400000", "holding register", false},
-}};
+const KindRow& RowOf(RegisterKind kind) {
+    for (const auto& row : kKinds) {
+        if (row.kind == kind) return row;
+    }
+    return kKinds.front();  // every enumerator has a row
+}
 
 }  // namespace
 
-const std::vector<std::string_view>& ScadaModbusTypes() {
-    static const std::vector<std::string_view> types = [] {
-        std::vector<std::string_view> names;
-        for (const auto& row : kTypes) names.push_back(row.type);
-        return names;
-    }();
-    return types;
-}
-
-std::optional<unsigned> RegisterCount(std::string_view type) {
-    for (const auto& row : kTypes) {
-        if (row.type == type) return row.registers;
+std::optional<RegisterKind> RegisterKindOf(std::string_view memaddress) {
+    for (const auto& row : kKinds) {
+        if (row.memaddress == memaddress) return row.kind;
     }
     return std::nullopt;
 }
 
-const RegisterKind* RegisterKindOf(std::string_view memaddress) {
-    for (const auto& kind : kKinds) {
-        if (kind.memaddress == memaddress) return &kind;
+std::string_view MemaddressOf(RegisterKind kind) { return RowOf(kind).memaddress; }
+
+std::string_view KindName(RegisterKind kind) { return RowOf(kind).name; }
+
+const ScadaType* FindScadaType(std::string_view name) {
+    for (const auto& type : kTypes) {
+        if (type.name == name) return &type;
     }
     return nullptr;
+}
+
+const std::vector<std::string_view>& ScadaModbusTypes() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all;
+        for (const auto& type : kTypes) all.push_back(type.name);
+        return all;
+    }();
+    return names;
+}
+
+std::optional<unsigned> RegisterCount(std::string_view type) {
+    const ScadaType* found = FindScadaType(type);
+    if (found == nullptr) return std::nullopt;
+    return found->registers;
 }
 
 }  // namespace zorvan

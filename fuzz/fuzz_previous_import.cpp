@@ -53,7 +53,7 @@ void RequireDistinctIds(const zorvan::JsonTree& tree) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<zorvan::PreviousDevice> previous;
+    std::vector<zorvan::ScadaDevice> previous;
     try {
         previous = zorvan::ParsePreviousImport({reinterpret_cast<const char*>(data), size});
     } catch (const zorvan::PreviousImportError&) {

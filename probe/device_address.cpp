@@ -20,7 +20,7 @@ std::optional<unsigned> NumberIn(std::string_view text, unsigned low, unsigned h
 
 std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
     DeviceAddress address;
-    const auto colon = text.rfind(':');
+    const auto colon = text.find(':');  // the SCADA takes the port after the first colon
     if (colon == std::string_view::npos) {
         address.host = std::string(text);
     } else {

@@ -13,9 +13,10 @@ struct DeviceAddress {
     std::uint16_t port = 502;
 };
 
-/// A device "address" written as `ip` or `ip:port`: the port is 502 when
-/// not given, and must be a number from 1 to 65535 when given. nullopt for
-/// an empty host or a bad port.
+/// A device "address" read as the SCADA's Modbus TCP driver reads it: the
+/// host up to the first ":", and the port after it (502 when there is no
+/// ":"), a number from 1 to 65535. The device's "port" plays no part.
+/// nullopt for an empty host or a bad port.
 std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text);
 
 /// A "slaveid" as a Modbus unit id from 0 to 255; nullopt otherwise.

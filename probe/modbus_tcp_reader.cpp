@@ -2,8 +2,11 @@
 
 #include <modbus.h>
 
-#include <cerrno>
 #include <stdexcept>
+
+#include "modbus_frame.h"
+#include "socket_connect.h"
+#include "tag_probe.h"
 
 namespace zorvan {
 namespace {
@@ -17,67 +20,70 @@ void SetTimeouts(modbus_t* context, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-ModbusTcpReader::ModbusTcpReader(const std::string& host, std::uint16_t port, int unitId,
-                                 std::chrono::milliseconds timeout) {
-    const std::string service = std::to_string(port);
-    context_ = modbus_new_tcp_pi(host.c_str(), service.c_str());
-    if (context_ == nullptr) throw std::runtime_error("cannot set up a Modbus TCP connection to " + host);
-    if (modbus_set_slave(context_, unitId) != 0) {
-        modbus_free(context_);
-        throw std::runtime_error("unit id " + std::to_string(unitId) + " is outside 0 to 255");
-    }
-    SetTimeouts(context_, timeout);
+ModbusTcpReader::ModbusTcpReader(std::string host, std::uint16_t port, std::uint8_t unitId,
+                                 std::chrono::milliseconds timeout, FrameLog log)
+    : host_(std::move(host)), port_(port), unitId_(unitId), timeout_(timeout), log_(std::move(log)) {
+    // The context only frames and times requests; the socket is ours.
+    context_ = modbus_new_tcp_pi(host_.c_str(), std::to_string(port_).c_str());
+    if (context_ == nullptr) throw std::runtime_error("cannot set up a Modbus TCP connection to " + host_);
+    SetTimeouts(context_, timeout_);
 }
 
 ModbusTcpReader::~ModbusTcpReader() {
-    if (connected_) modbus_close(context_);
+    Disconnect();
     modbus_free(context_);
+}
+
+void ModbusTcpReader::Log(const std::string& line) const {
+    if (log_) log_(line);
 }
 
 std::optional<ReadOutcome> ModbusTcpReader::EnsureConnected() {
     if (connected_) return std::nullopt;
-    if (modbus_connect(context_) == 0) {
+    const ConnectAttempt attempt = ConnectTcp(host_, port_, timeout_);
+    if (attempt.socket >= 0) {
+        modbus_set_socket(context_, attempt.socket);
         connected_ = true;
         return std::nullopt;
     }
-    const int error = errno;  // libmodbus has closed the socket of the failed connect
     ReadOutcome failure;
-    failure.status = error == ETIMEDOUT || error == EINPROGRESS ? ReadOutcome::Status::Timeout
-                                                                : ReadOutcome::Status::ConnectionRefused;
+    failure.status = NameConnectFailure(attempt, timeout_);
+    Log("connect " + host_ + ":" + std::to_string(port_) + ": " + FailureReason(failure));
     return failure;
 }
 
-ReadOutcome ModbusTcpReader::Failed(int error) {
-    ReadOutcome outcome;
-    const int code = error - MODBUS_ENOBASE;
-    if (code >= MODBUS_EXCEPTION_ILLEGAL_FUNCTION && code < MODBUS_EXCEPTION_MAX) {
-        outcome.status = ReadOutcome::Status::Exception;
-        outcome.exceptionCode = code;
-        return outcome;
-    }
-    outcome.status = error == ETIMEDOUT ? ReadOutcome::Status::Timeout : ReadOutcome::Status::ConnectionLost;
-    // A late answer must not be taken for the next request's.
-    modbus_close(context_);
+void ModbusTcpReader::Disconnect() {
+    if (!connected_) return;
+    modbus_close(context_);  // closes our socket
     connected_ = false;
+}
+
+ReadOutcome ModbusTcpReader::Failed(int systemError) {
+    ReadOutcome outcome;
+    outcome.status = NameRequestFailure(systemError);
+    Log("<- " + FailureReason(outcome));
+    // A late answer must not be taken for the next request's.
+    Disconnect();
     return outcome;
 }
 
 ReadOutcome ModbusTcpReader::Read(RegisterKind kind, std::uint16_t start, std::uint16_t count) {
     if (auto failure = EnsureConnected()) return *failure;
-    ReadOutcome outcome;
-    outcome.words.resize(count);
-    int read = -1;
-    if (HoldsBits(kind)) {
-        std::vector<std::uint8_t> bits(count);
-        read = kind == RegisterKind::Coil ? modbus_read_bits(context_, start, count, bits.data())
-                                          : modbus_read_input_bits(context_, start, count, bits.data());
-        for (std::size_t i = 0; i < bits.size(); ++i) outcome.words[i] = bits[i] != 0 ? 1 : 0;
-    } else {
-        read = kind == RegisterKind::HoldingRegister
-                   ? modbus_read_registers(context_, start, count, outcome.words.data())
-                   : modbus_read_input_registers(context_, start, count, outcome.words.data());
+    const ReadRequestFrame request = MakeReadRequest(unitId_, kind, start, count);
+    Log("-> " + HexBytes(request));
+    constexpr std::size_t kUnitAt = 6;  // libmodbus takes the unit id and the PDU and adds the header
+    ClearSocketError();
+    if (modbus_send_raw_request(context_, request.data() + kUnitAt, static_cast<int>(request.size() - kUnitAt)) < 0) {
+        return Failed(LastSocketError());
     }
-    if (read != count) return Failed(read == -1 ? errno : EMBMDATA);
+    std::uint8_t answer[MODBUS_TCP_MAX_ADU_LENGTH];
+    ClearSocketError();
+    const int length = modbus_receive_confirmation(context_, answer);
+    if (length < 0) return Failed(LastSocketError());
+    const std::span<const std::uint8_t> frame(answer, static_cast<std::size_t>(length));
+    Log("<- " + HexBytes(frame));
+    ReadOutcome outcome = DecodeReadAnswer(frame, unitId_, kind, count);
+    if (outcome.status == ReadOutcome::Status::ConnectionLost) Disconnect();
     return outcome;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 
 #include "conversion/json_text.h"
@@ -12,22 +11,9 @@ namespace {
 
 constexpr std::string_view kMissing = "-";
 
-/// memaddress + address as one register number, or both texts as they are.
-std::string RegisterLabel(const PreviousTag& tag) {
-    const auto& memaddress = tag.identity.memaddress;
-    const auto& address = tag.identity.address;
-    unsigned long base = 0;
-    unsigned long offset = 0;
-    if (memaddress && address && KindOfMemaddress(*memaddress)) {
-        const char* end = address->data() + address->size();
-        const auto result = std::from_chars(address->data(), end, offset);
-        if (!address->empty() && result.ec == std::errc() && result.ptr == end) {
-            std::from_chars(memaddress->data(), memaddress->data() + memaddress->size(), base);
-            return std::to_string(base + offset);
-        }
-    }
-    return std::string(memaddress ? std::string_view(*memaddress) : kMissing) + "+" +
-           std::string(address ? std::string_view(*address) : kMissing);
+bool ReadsBits(const ScadaTag& tag) {
+    const auto kind = tag.identity.memaddress ? RegisterKindOf(*tag.identity.memaddress) : std::nullopt;
+    return kind && HoldsBits(*kind);
 }
 
 std::string HexWord(std::uint16_t word) {
@@ -46,26 +32,43 @@ void AppendJsonOrNull(std::string& out, const std::optional<std::string>& text) 
 
 bool IsJsonNumber(const std::string& value) { return value != "NaN" && value != "Infinity" && value != "-Infinity"; }
 
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 }  // namespace
 
-std::string ProbeLine(const PreviousTag& tag, const TagReading& reading) {
-    const bool bits = tag.identity.memaddress && KindOfMemaddress(*tag.identity.memaddress) &&
-                      HoldsBits(*KindOfMemaddress(*tag.identity.memaddress));
-    std::string line = JsonString(tag.identity.name.value_or(""));
+std::string WordsText(const ScadaTag& tag, const TagReading& reading) {
+    const bool bits = ReadsBits(tag);
+    std::string text;
+    for (std::size_t i = 0; i < reading.words.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += bits ? std::to_string(reading.words[i]) : HexWord(reading.words[i]);
+    }
+    return text;
+}
+
+std::string StatusText(const TagReading& reading) { return reading.error.value_or("ok"); }
+
+std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
+    std::string line = JsonString(device.name.value_or("")) + ' ' + JsonString(tag.identity.name.value_or(""));
     line += ' ';
     line += tag.type ? *tag.type : kMissing;
-    line += ' ' + RegisterLabel(tag) + " [";
-    for (std::size_t i = 0; i < reading.words.size(); ++i) {
-        if (i > 0) line += ' ';
-        line += bits ? std::to_string(reading.words[i]) : HexWord(reading.words[i]);
-    }
-    line += "] ";
+    line += ' ' + TagRegisterLabel(tag) + " [" + WordsText(tag, reading) + "] ";
     line += reading.error ? "error: " + *reading.error : reading.value.value_or("");
     return line;
 }
 
-std::string ProbeJsonLine(const PreviousTag& tag, const TagReading& reading) {
-    std::string line = "{\"name\": ";
+std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
+    std::string line = "{\"device\": ";
+    AppendJsonOrNull(line, device.name);
+    line += ", \"name\": ";
     AppendJsonOrNull(line, tag.identity.name);
     line += ", \"type\": ";
     AppendJsonOrNull(line, tag.type);
@@ -84,6 +87,20 @@ std::string ProbeJsonLine(const PreviousTag& tag, const TagReading& reading) {
     AppendJsonOrNull(line, reading.error);
     line += '}';
     return line;
+}
+
+std::string ProbeCsvHeader() { return "device,name,type,register,words,value,status"; }
+
+std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
+    const std::string fields[] = {device.name.value_or(""), tag.identity.name.value_or(""), tag.type.value_or(""),
+                                  TagRegisterLabel(tag),     WordsText(tag, reading),         reading.value.value_or(""),
+                                  StatusText(reading)};
+    std::string row;
+    for (const auto& field : fields) {
+        if (!row.empty() || &field != &fields[0]) row += ',';
+        row += CsvField(field);
+    }
+    return row;
 }
 
 std::string ProbeCountsLine(const std::vector<TagReading>& readings) {

@@ -3,21 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion/scada_types.h"
+
 namespace zorvan {
-
-/// The four kinds of Modbus data a tag's "memaddress" names, each read with
-/// its own function code; the probe sends no other function code.
-enum class RegisterKind : std::uint8_t {
-    Coil = 1,             ///< read coils (01)
-    DiscreteInput = 2,    ///< read discrete inputs (02)
-    HoldingRegister = 3,  ///< read holding registers (03)
-    InputRegister = 4,    ///< read input registers (04)
-};
-
-/// Whether `kind` holds one bit per address rather than a 16-bit register.
-constexpr bool HoldsBits(RegisterKind kind) {
-    return kind == RegisterKind::Coil || kind == RegisterKind::DiscreteInput;
-}
 
 /// How one read request ended.
 struct ReadOutcome {
@@ -25,8 +13,11 @@ struct ReadOutcome {
         Read,               ///< `words` holds what was asked for
         Exception,          ///< the device answered with Modbus exception `exceptionCode`
         Timeout,            ///< no answer in time
-        ConnectionRefused,  ///< the device could not be connected to
+        ConnectionRefused,  ///< nothing listens at the device's port
+        HostUnreachable,    ///< no route to the device's host
+        HostNotFound,       ///< the device's host name does not resolve
         ConnectionLost,     ///< the connection broke, or the answer made no sense
+        Stopped,            ///< not sent: the probe was asked to stop
     };
     Status status = Status::Read;
     int exceptionCode = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "register_reader.h"
+#include "conversion/scada_types.h"
 
 namespace zorvan {
 

@@ -1,70 +1,22 @@
 #include "tag_probe.h"
 
-#include <charconv>
 #include <variant>
 
-#include "conversion/json_text.h"
 #include "request_plan.h"
 #include "tag_value.h"
 
 namespace zorvan {
 namespace {
 
-constexpr std::uint32_t kAddressCount = 65536;
-
-using Resolved = std::variant<TagSpan, std::string>;  // what to read, or why not
-
-std::string Quoted(const std::optional<std::string>& text) { return JsonString(text.value_or("")); }
-
-std::optional<std::uint32_t> RegisterNumber(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    std::uint32_t number = 0;
-    const char* end = text->data() + text->size();
-    const auto result = std::from_chars(text->data(), end, number);
-    if (result.ec != std::errc() || result.ptr != end || number < 1 || number > kAddressCount) return std::nullopt;
-    return number;
-}
-
-/// The addresses `tag` reads, or why it cannot be read.
-Resolved Resolve(const PreviousTag& tag) {
-    const auto& memaddress = tag.identity.memaddress;
-    if (!memaddress) return std::string("no register type (the tag has no memaddress)");
-    const auto kind = KindOfMemaddress(*memaddress);
-    if (!kind) return "memaddress " + Quoted(memaddress) + " is not a register type";
-    const auto words = tag.type ? TagWordCount(*tag.type) : std::nullopt;
-    if (!words) return "type " + Quoted(tag.type) + " is not a SCADA Modbus type";
-    if (HoldsBits(*kind) && *tag.type != "Bool") {
-        return std::string(*kind == RegisterKind::Coil ? "a coil" : "a discrete input") +
-               " holds one bit; the tag must be Bool";
-    }
-    const auto address = RegisterNumber(tag.identity.address);
-    if (!address) return "address " + Quoted(tag.identity.address) + " is not a register number from 1 to 65536";
-    const std::uint32_t start = *address - 1;
-    const auto count = static_cast<std::uint32_t>(*words);
-    if (start + count > kAddressCount) {
-        return "address " + Quoted(tag.identity.address) + " and type " + *tag.type + " run past register 65536";
-    }
-    return TagSpan{*kind, start, count};
-}
-
-std::string FailureReason(const ReadOutcome& outcome) {
-    using Status = ReadOutcome::Status;
-    switch (outcome.status) {
-        case Status::Exception: return ExceptionReason(outcome.exceptionCode);
-        case Status::Timeout: return "timeout";
-        case Status::ConnectionRefused: return "connection refused";
-        case Status::ConnectionLost: return "connection lost";
-        case Status::Read: break;
-    }
-    return {};
-}
+/// The 0-based addresses a readable tag's request covers.
+TagSpan RequestSpanOf(const RegisterSpan& span) { return {span.kind, span.first - 1, span.count}; }
 
 /// Sends the planned requests and hands each tag its words or its reason.
 class RequestRunner {
 public:
-    RequestRunner(const std::vector<PreviousTag>& tags, const std::vector<TagSpan>& spans, RegisterReader& reader,
-                  std::vector<TagReading>& readings)
-        : tags_(tags), spans_(spans), reader_(reader), readings_(readings) {}
+    RequestRunner(const std::vector<ScadaTag>& tags, const std::vector<TagSpan>& spans, RegisterReader& reader,
+                  std::vector<TagReading>& readings, ProbeListener* listener)
+        : tags_(tags), spans_(spans), reader_(reader), readings_(readings), listener_(listener) {}
 
     void Run(const PlannedRequest& request) {
         const ReadOutcome outcome = Send(request.kind, request.start, request.count);
@@ -72,8 +24,8 @@ public:
             for (std::size_t index : request.tags) {
                 const TagSpan& span = spans_[index];
                 const auto start = static_cast<std::uint16_t>(span.start);
-                Deliver({span.kind, start, static_cast<std::uint16_t>(span.count), {index}},
-                        Send(span.kind, start, static_cast<std::uint16_t>(span.count)));
+                const auto count = static_cast<std::uint16_t>(span.count);
+                Deliver({span.kind, start, count, {index}}, Send(span.kind, start, count));
             }
             return;
         }
@@ -82,6 +34,7 @@ public:
 
 private:
     ReadOutcome Send(RegisterKind kind, std::uint16_t start, std::uint16_t count) {
+        if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop()) givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}};
         if (givenUp_) return *givenUp_;
         ReadOutcome outcome = reader_.Read(kind, start, count);
         const bool transportFailure =
@@ -99,37 +52,41 @@ private:
             TagReading& reading = readings_[index];
             if (!read) {
                 reading.error = outcome.status == ReadOutcome::Status::Read ? "connection lost" : FailureReason(outcome);
-                continue;
+            } else {
+                const TagSpan& span = spans_[index];
+                const auto first = outcome.words.begin() + (span.start - request.start);
+                reading.words.assign(first, first + span.count);
+                reading.value = DecodeTagValue(*tags_[index].type, reading.words);
             }
-            const TagSpan& span = spans_[index];
-            const auto first = outcome.words.begin() + (span.start - request.start);
-            reading.words.assign(first, first + span.count);
-            reading.value = DecodeTagValue(*tags_[index].type, reading.words);
+            if (listener_ != nullptr) listener_->TagDone(index, reading);
         }
     }
 
-    const std::vector<PreviousTag>& tags_;
+    const std::vector<ScadaTag>& tags_;
     const std::vector<TagSpan>& spans_;
     RegisterReader& reader_;
     std::vector<TagReading>& readings_;
+    ProbeListener* listener_;
     bool lastFailed_ = false;
     std::optional<ReadOutcome> givenUp_;
 };
 
-/// Resolves every tag; unreadable ones get their reason in `readings`, and
-/// `spans` holds the readable ones' addresses (unused entries elsewhere).
-std::vector<std::size_t> ResolveAll(const std::vector<PreviousTag>& tags, std::vector<TagSpan>& spans,
-                                    std::vector<TagReading>& readings) {
+/// Resolves every tag; unreadable ones get their reason in `readings` (and
+/// are told to `listener`), and `spans` holds the readable ones' request
+/// addresses (unused entries elsewhere). Returns the readable tags' indexes.
+std::vector<std::size_t> ResolveAll(const std::vector<ScadaTag>& tags, std::vector<TagSpan>& spans,
+                                    std::vector<TagReading>& readings, ProbeListener* listener) {
     std::vector<std::size_t> readable;
     spans.resize(tags.size());
     readings.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        Resolved resolved = Resolve(tags[i]);
-        if (auto* span = std::get_if<TagSpan>(&resolved)) {
-            spans[i] = *span;
+        auto resolved = Resolve(tags[i]);
+        if (const auto* span = std::get_if<RegisterSpan>(&resolved)) {
+            spans[i] = RequestSpanOf(*span);
             readable.push_back(i);
         } else {
-            readings[i].error = std::move(std::get<std::string>(resolved));
+            readings[i].error = std::move(std::get<UnreadableTag>(resolved).reason);
+            if (listener != nullptr) listener->TagDone(i, readings[i]);
         }
     }
     return readable;
@@ -137,23 +94,15 @@ std::vector<std::size_t> ResolveAll(const std::vector<PreviousTag>& tags, std::v
 
 }  // namespace
 
-std::optional<RegisterKind> KindOfMemaddress(std::string_view memaddress) {
-    if (memaddress == "000000") return RegisterKind::Coil;
-    if (memaddress == "100000") return RegisterKind::DiscreteInput;
-    if (memaddress == "300000") return RegisterKind::InputRegister;
-    if (memaddress == "400000") return RegisterKind::HoldingRegister;
-    return std::nullopt;
-}
-
-std::vector<TagReading> ProbeTags(const std::vector<PreviousTag>& tags, RegisterReader& reader) {
+std::vector<TagReading> ProbeTags(const std::vector<ScadaTag>& tags, RegisterReader& reader, ProbeListener* listener) {
     std::vector<TagSpan> spans;
     std::vector<TagReading> readings;
-    const std::vector<std::size_t> readable = ResolveAll(tags, spans, readings);
+    const std::vector<std::size_t> readable = ResolveAll(tags, spans, readings, listener);
     std::vector<TagSpan> readableSpans;
     readableSpans.reserve(readable.size());
     for (std::size_t i : readable) readableSpans.push_back(spans[i]);
 
-    RequestRunner runner(tags, spans, reader, readings);
+    RequestRunner runner(tags, spans, reader, readings, listener);
     for (PlannedRequest request : PlanRequests(readableSpans)) {
         for (std::size_t& index : request.tags) index = readable[index];  // back to positions in `tags`
         runner.Run(request);
@@ -161,11 +110,30 @@ std::vector<TagReading> ProbeTags(const std::vector<PreviousTag>& tags, Register
     return readings;
 }
 
-std::vector<TagReading> UnreadTags(const std::vector<PreviousTag>& tags, const std::string& reason) {
+std::vector<TagReading> UnreadTags(const std::vector<ScadaTag>& tags, const std::string& reason,
+                                   ProbeListener* listener) {
     std::vector<TagSpan> spans;
     std::vector<TagReading> readings;
-    for (std::size_t i : ResolveAll(tags, spans, readings)) readings[i].error = reason;
+    for (std::size_t i : ResolveAll(tags, spans, readings, listener)) {
+        readings[i].error = reason;
+        if (listener != nullptr) listener->TagDone(i, readings[i]);
+    }
     return readings;
+}
+
+std::string FailureReason(const ReadOutcome& outcome) {
+    using Status = ReadOutcome::Status;
+    switch (outcome.status) {
+        case Status::Exception: return ExceptionReason(outcome.exceptionCode);
+        case Status::Timeout: return "timeout";
+        case Status::ConnectionRefused: return "connection refused";
+        case Status::HostUnreachable: return "host unreachable";
+        case Status::HostNotFound: return "host not found";
+        case Status::ConnectionLost: return "connection lost";
+        case Status::Stopped: return "stopped";
+        case Status::Read: break;
+    }
+    return {};
 }
 
 std::string ExceptionReason(int code) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "conversion/previous_ids.h"
+#include "conversion/scada_tag.h"
 #include "register_reader.h"
 
 namespace zorvan {
@@ -16,25 +16,41 @@ struct TagReading {
     std::vector<std::uint16_t> words;  ///< as read: registers, or bits as 0 and 1; empty when not read
     std::optional<std::string> value;  ///< DecodeTagValue of the words, when they were read
     std::optional<std::string> error;  ///< why the tag was not read, e.g. "exception 2 (illegal data address)"
+    bool operator==(const TagReading&) const = default;
 };
 
-/// The register kind a "memaddress" names: 000000, 100000, 300000 or 400000.
-std::optional<RegisterKind> KindOfMemaddress(std::string_view memaddress);
+/// Hears a probe as it goes, and may end it early.
+class ProbeListener {
+public:
+    virtual ~ProbeListener() = default;
+    /// Tag `index` of the probed tags has its final reading. Tags that can
+    /// not be read at all come first, the others as their requests end.
+    virtual void TagDone(std::size_t index, const TagReading& reading) = 0;
+    /// Asked before each request: true ends the probe, and the tags not yet
+    /// read get the reason "stopped".
+    virtual bool ShouldStop() = 0;
+};
 
-/// Reads every tag through `reader` the way the SCADA reads it, in as few
-/// requests as PlanRequests makes of them, and returns one reading per tag
-/// in the order of `tags`. A tag without a register type, with a type that
-/// is not a SCADA Modbus type, with a type other than Bool on a coil or
-/// discrete input, or with an address whose registers are not all within 1
-/// to 65536 is not read and says why. A request that fails with a Modbus
-/// exception is read again tag by tag. Two failures in a row other than
-/// exceptions end the probe: the tags not yet read get the last failure's reason.
-std::vector<TagReading> ProbeTags(const std::vector<PreviousTag>& tags, RegisterReader& reader);
+/// Reads every tag through `reader` the way the SCADA reads it (Resolve),
+/// in as few requests as PlanRequests makes of them, and returns one
+/// reading per tag in the order of `tags`. A tag that reads no register is
+/// not read and says why. A request that fails with a Modbus exception is
+/// read again tag by tag. Two failures in a row other than exceptions end
+/// the probe: the tags not yet read get the last failure's reason, so a
+/// device that never answers ends within two timeouts. `listener`, when
+/// given, hears each reading as it is made and can stop the probe.
+std::vector<TagReading> ProbeTags(const std::vector<ScadaTag>& tags, RegisterReader& reader,
+                                  ProbeListener* listener = nullptr);
 
 /// The readings of tags that cannot be read at all because of `reason`
 /// (for example the device has no address); tags that could not be read
-/// anyway keep their own reason.
-std::vector<TagReading> UnreadTags(const std::vector<PreviousTag>& tags, const std::string& reason);
+/// anyway keep their own reason. `listener`, when given, hears each.
+std::vector<TagReading> UnreadTags(const std::vector<ScadaTag>& tags, const std::string& reason,
+                                   ProbeListener* listener = nullptr);
+
+/// Why a request that did not read failed, in the probe's words: "timeout",
+/// "connection refused", "exception 2 (illegal data address)", ...
+std::string FailureReason(const ReadOutcome& outcome);
 
 /// "exception 2 (illegal data address)", with the name of each code the
 /// Modbus protocol defines.

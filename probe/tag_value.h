@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,12 +7,6 @@
 #include <string_view>
 
 namespace zorvan {
-
-/// How many words the SCADA reads for a tag of `type`: 1 for Bool (one bit
-/// of a coil or discrete input, or one register), 1 for the 16-bit types, 2
-/// for the 32-bit types and 4 for Float64 and Int64, in each of their plain,
-/// LE and MLE forms. nullopt when `type` is not a SCADA Modbus type.
-std::optional<std::size_t> TagWordCount(std::string_view type);
 
 /// The value a tag of `type` shows when the device holds `words` (as read,
 /// first register first; a bit as 0 or 1), as text: Bool as 0 or 1 (any
@@ -24,7 +17,7 @@ std::optional<std::size_t> TagWordCount(std::string_view type);
 /// bytes in turn); the 32-bit MLE forms hold the low word first with
 /// big-endian bytes in each word; Float64MLE holds the 32-bit halves
 /// swapped (A B C D as C D A B). nullopt when `type` is not a SCADA Modbus
-/// type or `words` does not hold TagWordCount(type) words.
+/// type or `words` does not hold RegisterCount(type) words.
 std::optional<std::string> DecodeTagValue(std::string_view type, std::span<const std::uint16_t> words);
 
 }  // namespace zorvan

@@ -31,12 +31,12 @@ struct ReadCase {
 std::string Described(const std::optional<std::string>& field) { return field ? "\"" + *field + "\"" : "-"; }
 
 /// The devices read, one text: "id name {tag-id name address memaddress; ...}" per device.
-std::string Described(const std::vector<PreviousDevice>& devices) {
+std::string Described(const std::vector<ScadaDevice>& devices) {
     std::string text;
     for (const auto& device : devices) {
         text += (text.empty() ? "" : " ") + device.id + " " + Described(device.name) + " {";
         for (std::size_t i = 0; i < device.tags.size(); ++i) {
-            const PreviousTag& tag = device.tags[i];
+            const ScadaTag& tag = device.tags[i];
             text += (i == 0 ? "" : "; ") + tag.id + " " + Described(tag.identity.name) + " " +
                     Described(tag.identity.address) + " " + Described(tag.identity.memaddress);
         }

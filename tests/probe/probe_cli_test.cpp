@@ -58,15 +58,15 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
     };
     const Run kRuns[] = {
         {{},
-         "\"Running\" Bool 1 [1] 1\n"
-         "\"TankLevel\" UInt16 400010 [04D2] 1234\n"
-         "\"FlowRate\" Float32 300021 [4148 0000] 12.5\n"},
+         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n"
+         "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+         "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n"},
         {{"--json"},
-         "{\"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": \"1\", \"words\": [1], "
+         "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": \"1\", \"words\": [1], "
          "\"value\": 1, \"error\": null}\n"
-         "{\"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", \"address\": \"10\", "
+         "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", \"address\": \"10\", "
          "\"words\": [1234], \"value\": 1234, \"error\": null}\n"
-         "{\"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", \"address\": \"21\", "
+         "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", \"address\": \"21\", "
          "\"words\": [16712, 0], \"value\": 12.5, \"error\": null}\n"},
     };
     for (const auto& run : kRuns) {
@@ -94,15 +94,15 @@ TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
     const auto result = Zorvan({"--probe", path});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput,
-              "\"Level\" UInt16LE 400010 [04D2] 53764\n"
-              "\"Gone\" UInt16 -+10 [] error: no register type (the tag has no memaddress)\n");
+              "\"PLC\" \"Level\" UInt16LE 400010 [04D2] 53764\n"
+              "\"PLC\" \"Gone\" UInt16 -+10 [] error: no register type (the tag has no memaddress)\n");
     EXPECT_EQ(result.standardError,
               "device \"Panel\" is of type \"OPCUA\", not ModbusTCP: not probed\n1 tags read, 1 failed\n");
 
     // --ip stands for the one device's address: here it points at nothing.
     const auto moved = Zorvan({"--probe", path, "--ip", "127.0.0.1:1", "--timeout", "300"});
     EXPECT_EQ(moved.exitCode, 1);
-    EXPECT_EQ(moved.standardOutput.find("\"Level\" UInt16LE 400010 [] error: connection refused\n"), 0u);
+    EXPECT_EQ(moved.standardOutput.find("\"PLC\" \"Level\" UInt16LE 400010 [] error: connection refused\n"), 0u);
 }
 
 TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {

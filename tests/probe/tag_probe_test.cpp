@@ -16,22 +16,22 @@ using testing::ModbusTestServer;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-PreviousTag Tag(std::string name, std::string type, std::string memaddress, int address) {
-    PreviousTag tag;
+ScadaTag Tag(std::string name, std::string type, std::string memaddress, int address) {
+    ScadaTag tag;
     tag.identity = {std::move(name), std::to_string(address), std::move(memaddress)};
     tag.type = std::move(type);
     return tag;
 }
 
-std::vector<TagReading> Probe(const std::string& address, const std::vector<PreviousTag>& tags,
+std::vector<TagReading> Probe(const std::string& address, const std::vector<ScadaTag>& tags,
                               milliseconds timeout = milliseconds(1000), std::string slaveId = "1") {
-    PreviousDevice device;
+    ScadaDevice device;
     device.slaveId = std::move(slaveId);
     device.tags = tags;
     return ProbeDevice(device, address, ModbusTcpReaders(timeout));
 }
 
-int FunctionCode(std::string_view memaddress) { return static_cast<int>(*KindOfMemaddress(memaddress)); }
+int FunctionCode(std::string_view memaddress) { return static_cast<int>(*RegisterKindOf(memaddress)); }
 
 struct Placed {
     const char* type;
@@ -69,7 +69,7 @@ const Placed kPlaced[] = {
 
 TEST(ProbeAgainstServer, ReadsEveryTypeAndKindAtItsOwnAddress) {
     ModbusTestServer server;
-    std::vector<PreviousTag> tags;
+    std::vector<ScadaTag> tags;
     int next = 10;  // 0-based; each tag sits between fillers, with room for a gap
     for (const auto& placed : kPlaced) {
         const int code = FunctionCode(placed.memaddress);
@@ -106,7 +106,7 @@ TEST(ProbeAgainstServer, ReadsEveryTypeAndKindAtItsOwnAddress) {
 
 TEST(ProbeAgainstServer, ReadsWideValuesThatStraddleARequestBoundary) {
     ModbusTestServer server;
-    std::vector<PreviousTag> tags;
+    std::vector<ScadaTag> tags;
     for (int i = 0; i < 124; ++i) {
         server.SetRegister(3, i, static_cast<std::uint16_t>(i));
         server.SetRegister(4, i, static_cast<std::uint16_t>(i));
@@ -145,8 +145,8 @@ TEST(ProbeAgainstServer, ReadsAFailedMergedRequestTagByTag) {
 }
 
 /// Tags in `blocks` blocks that no request can join.
-std::vector<PreviousTag> TagsInBlocks(int blocks) {
-    std::vector<PreviousTag> tags;
+std::vector<ScadaTag> TagsInBlocks(int blocks) {
+    std::vector<ScadaTag> tags;
     for (int block = 0; block < blocks; ++block) {
         for (int i = 0; i < 3; ++i) tags.push_back(Tag("t", "UInt16", "400000", block * 1000 + i + 1));
     }
@@ -218,11 +218,11 @@ TEST(ProbeAgainstServer, TellsWhichTagsWereReadWhenTheDeviceGoesAway) {
 }
 
 TEST(ProbeTags, SaysWhyATagCannotBeRead) {
-    PreviousTag noRegisterType = Tag("a", "UInt16", "", 1);
+    ScadaTag noRegisterType = Tag("a", "UInt16", "", 1);
     noRegisterType.identity.memaddress.reset();
-    PreviousTag noType = Tag("b", "", "400000", 1);
+    ScadaTag noType = Tag("b", "", "400000", 1);
     noType.type.reset();
-    const std::vector<PreviousTag> tags = {
+    const std::vector<ScadaTag> tags = {
         noRegisterType,
         Tag("c", "UInt16", "500000", 1),
         Tag("d", "Int32_Le", "400000", 1),
@@ -253,7 +253,7 @@ TEST(ProbeDevice, SaysWhyTheDeviceCannotBeReached) {
         const char* slaveId;
         const char* reason;
     } kCases[] = {
-        {"", "1", "no device address (give --ip HOST[:PORT])"},
+        {"", "1", "no device address"},
         {"127.0.0.1:0", "1", "device address \"127.0.0.1:0\" is not ip or ip:port with a port from 1 to 65535"},
         {"127.0.0.1:x", "1", "device address \"127.0.0.1:x\" is not ip or ip:port with a port from 1 to 65535"},
         {":502", "1", "device address \":502\" is not ip or ip:port with a port from 1 to 65535"},

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "conversion/export_check.h"
+#include "conversion/scada_types.h"
 #include "probe/tag_value.h"
 
 namespace zorvan {
@@ -59,7 +59,7 @@ TEST(DecodeTagValue, GivesWhatTheScadaShowsForEachType) {
 
 TEST(DecodeTagValue, CoversEverySupportedTypeAndOnlyThose) {
     for (std::string_view type : ScadaModbusTypes()) {
-        const auto words = TagWordCount(type);
+        const auto words = RegisterCount(type);
         ASSERT_TRUE(words.has_value()) << type;
         const bool inTable = std::any_of(std::begin(kDecodings), std::end(kDecodings),
                                          [&](const Decoding& d) { return d.type == type; });
@@ -68,7 +68,7 @@ TEST(DecodeTagValue, CoversEverySupportedTypeAndOnlyThose) {
         EXPECT_EQ(DecodeTagValue(type, zeros), "0") << type;
     }
     for (const char* type : {"", "bool", "Boolean", "Float 32", "UInt64", "Int64MLE", "Int16MLE", "Float32_Le"}) {
-        EXPECT_FALSE(TagWordCount(type).has_value()) << type;
+        EXPECT_FALSE(RegisterCount(type).has_value()) << type;
         EXPECT_FALSE(DecodeTagValue(type, std::vector<std::uint16_t>{0}).has_value()) << type;
     }
 }
@@ -76,11 +76,11 @@ TEST(DecodeTagValue, CoversEverySupportedTypeAndOnlyThose) {
 TEST(DecodeTagValue, NeedsExactlyTheTypesWordCount) {
     const struct {
         const char* type;
-        std::size_t words;
+        unsigned words;
     } kCounts[] = {{"Bool", 1}, {"UInt16LE", 1}, {"Int32MLE", 2}, {"Float32", 2}, {"Float64MLE", 4}, {"Int64LE", 4}};
     for (const auto& count : kCounts) {
-        EXPECT_EQ(TagWordCount(count.type), count.words) << count.type;
-        for (std::size_t n : {count.words - 1, count.words + 1}) {
+        EXPECT_EQ(RegisterCount(count.type), count.words) << count.type;
+        for (unsigned n : {count.words - 1, count.words + 1}) {
             EXPECT_FALSE(DecodeTagValue(count.type, std::vector<std::uint16_t>(n, 1)).has_value()) << count.type << n;
         }
     }

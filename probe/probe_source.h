@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/scada_tag.h"
+#include "conversion/separators.h"
+
+namespace zorvan {
+
+/// Nothing to probe in a file; what() says why, as a line for the user.
+class ProbeSourceError : public std::runtime_error {
+public:
+    /// `conversionSaidWhy`: the conversion's own messages have told why already.
+    explicit ProbeSourceError(const std::string& why, bool conversionSaidWhy = false)
+        : std::runtime_error(why), conversionSaidWhy_(conversionSaidWhy) {}
+    bool ConversionSaidWhy() const { return conversionSaidWhy_; }
+
+private:
+    bool conversionSaidWhy_;
+};
+
+/// The devices a probe reads.
+struct ProbeSource {
+    std::vector<ScadaDevice> devices;  ///< in file order
+    bool importFile = false;           ///< read as the file stands, not converted from an export
+};
+
+/// What converting an export in memory tells the user: its messages
+/// ("Error!", ...) and, before "Error!", what failed.
+struct ConversionMessages {
+    std::function<void(std::string_view)> message;
+    std::function<void(std::string_view)> failureDetail;
+};
+
+/// The devices of the file at `path`, read once: a device-import file (ours
+/// or the SCADA's device export) as it stands, or the one device an export
+/// converts to in memory with `ipAddress` and `deviceName`, exactly as a
+/// conversion would make it, writing nothing. The conversion's messages go
+/// to `messages`. Throws ProbeSourceError when there is no file, it cannot
+/// be read, the export does not convert, or the import file is not one.
+ProbeSource LoadProbeSource(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
+                            const Separators& separators, const ConversionMessages& messages);
+
+}  // namespace zorvan

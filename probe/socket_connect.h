@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "register_reader.h"
+
+namespace zorvan {
+
+/// How one attempt to open a TCP connection ended, as the system told it.
+struct ConnectAttempt {
+    int socket = -1;           ///< the connected socket, non-blocking; -1 when none
+    int systemError = 0;       ///< errno, or WSAGetLastError() on Windows; 0 when the system named none
+    bool hostNotFound = false; ///< the host name did not resolve
+    std::chrono::milliseconds elapsed{0};
+};
+
+/// Connects to `host` at `port`, trying each address the name resolves to,
+/// within `timeout` in all. The raw system call: nothing is named here.
+ConnectAttempt ConnectTcp(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
+
+
+/// What the system's error code of a socket call means to the probe.
+enum class SocketError : std::uint8_t { None, Refused, TimedOut, Unreachable, Other };
+
+/// Sorts one of this platform's error codes (errno values on POSIX, WSA
+/// codes on Windows).
+SocketError ClassifySocketError(int systemError);
+
+/// The error of the last socket call on this thread, and clearing it
+/// before a call, so that a stale code is never taken for a new one.
+int LastSocketError();
+void ClearSocketError();
+
+/// Names a failed connect: a name that does not resolve, a refused port
+/// and an unreachable host by the system's code; a timeout by its code, or
+/// by the time it took when the system named nothing (as Windows does for a
+/// connect that never completes). Anything else could not be connected to.
+ReadOutcome::Status NameConnectFailure(const ConnectAttempt& attempt, std::chrono::milliseconds timeout);
+
+/// Names a failed request on a connected socket: a timeout by its code,
+/// anything else a lost connection.
+ReadOutcome::Status NameRequestFailure(int systemError);
+
+}  // namespace zorvan
