@@ -1,11 +1,16 @@
 // libFuzzer target: the first input byte picks a SCADA type (or a name that is
-// none), the rest are the device's words, decoded as --probe decodes them.
+// none), the rest are the device's words, decoded as --probe decodes them and
+// checked against the value worked out from the words' bytes on its own.
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -14,31 +19,109 @@
 
 namespace {
 
-std::uint16_t SwapBytes(std::uint16_t word) { return static_cast<std::uint16_t>((word << 8) | (word >> 8)); }
+/// The value a tag's words hold, worked out from the type's name alone, the
+/// way the SCADA's manual words it, and apart from the decoder's own table
+/// and formulas: the name gives the width (16, 32, 64; Bool one word) and
+/// the layout (no suffix: big-endian, high word first; "LE": the registers
+/// hold the value's little-endian bytes in turn; 32-bit "MLE": low word
+/// first, big-endian bytes in each; "Float64MLE": the 32-bit halves swapped).
+struct Expected {
+    std::size_t words = 0;
+    std::array<std::uint8_t, 8> bigEndian{};  ///< the value's bytes, most significant first
+};
 
-/// The words of the plain (big-endian, high word first) form that hold the
-/// same value as `words` do in the layout `type`'s name says.
-std::vector<std::uint16_t> AsPlainWords(std::string_view type, const std::vector<std::uint16_t>& words) {
-    const std::size_t n = words.size();
-    std::vector<std::uint16_t> plain(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (type == "Float64MLE") {
-            plain[i] = words[(i + n / 2) % n];
-        } else if (type.ends_with("MLE")) {
-            plain[i] = words[n - 1 - i];
-        } else if (type.ends_with("LE")) {
-            plain[i] = SwapBytes(words[n - 1 - i]);
-        } else {
-            plain[i] = words[i];
-        }
-    }
-    return plain;
+std::size_t WordsOfName(std::string_view type) {
+    if (type == "Bool" || type.find("16") != std::string_view::npos) return 1;
+    if (type.find("32") != std::string_view::npos) return 2;
+    return 4;
 }
 
-std::string_view PlainForm(std::string_view type) {
-    if (type.ends_with("MLE")) return type.substr(0, type.size() - 3);
-    if (type.ends_with("LE")) return type.substr(0, type.size() - 2);
-    return type;
+Expected ExpectedBytes(std::string_view type, const std::vector<std::uint16_t>& words) {
+    Expected expected;
+    expected.words = WordsOfName(type);
+    // The register bytes in the order they come over the wire.
+    std::vector<std::uint8_t> wire;
+    for (std::uint16_t word : words) {
+        wire.push_back(static_cast<std::uint8_t>(word >> 8));
+        wire.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    }
+    const std::size_t n = wire.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t byte = 0;
+        if (type == "Float64MLE") {
+            byte = wire[(i + n / 2) % n];  // C D A B on the wire is A B C D
+        } else if (type.ends_with("MLE")) {
+            byte = wire[(i + 2) % 4];  // low word first
+        } else if (type.ends_with("LE")) {
+            byte = wire[n - 1 - i];  // the wire holds the little-endian bytes in turn
+        } else {
+            byte = wire[i];
+        }
+        expected.bigEndian[8 - n + i] = byte;
+    }
+    return expected;
+}
+
+/// The expected bytes as a number of type T, put into the machine's own
+/// byte order and copied, not shifted together.
+template <typename T>
+T ExpectedAs(const Expected& expected) {
+    std::array<std::uint8_t, sizeof(T)> native{};
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        const std::uint8_t byte = expected.bigEndian[8 - sizeof(T) + i];
+        native[std::endian::native == std::endian::little ? sizeof(T) - 1 - i : i] = byte;
+    }
+    T value;
+    std::memcpy(&value, native.data(), sizeof(T));
+    return value;
+}
+
+template <typename T>
+T ReadWhole(const std::string& text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) std::abort();
+    return value;
+}
+
+template <typename Float>
+void RequireFloat(const std::string& text, Float expected) {
+    if (std::isnan(expected)) {
+        if (text != "NaN") std::abort();
+    } else if (std::isinf(expected)) {
+        if (text != (expected < 0 ? "-Infinity" : "Infinity")) std::abort();
+    } else if (std::bit_cast<std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>>(
+                   ReadWhole<Float>(text)) !=
+               std::bit_cast<std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>>(expected)) {
+        std::abort();
+    }
+}
+
+template <typename Signed, typename Unsigned>
+void RequireInteger(std::string_view type, const std::string& text, const Expected& expected) {
+    if (type.starts_with("UInt")) {
+        if (ReadWhole<std::uint64_t>(text) != ExpectedAs<Unsigned>(expected)) std::abort();
+    } else if (ReadWhole<std::int64_t>(text) != ExpectedAs<Signed>(expected)) {
+        std::abort();
+    }
+}
+
+/// The decoded text against the value worked out independently.
+void RequireExpectedValue(std::string_view type, const std::vector<std::uint16_t>& words, const std::string& text) {
+    const Expected expected = ExpectedBytes(type, words);
+    if (type == "Bool") {
+        if (text != (words[0] != 0 ? "1" : "0")) std::abort();
+    } else if (type.starts_with("Float32")) {
+        RequireFloat(text, ExpectedAs<float>(expected));
+    } else if (type.starts_with("Float64")) {
+        RequireFloat(text, ExpectedAs<double>(expected));
+    } else if (expected.words == 1) {
+        RequireInteger<std::int16_t, std::uint16_t>(type, text, expected);
+    } else if (expected.words == 2) {
+        RequireInteger<std::int32_t, std::uint32_t>(type, text, expected);
+    } else {
+        RequireInteger<std::int64_t, std::uint64_t>(type, text, expected);
+    }
 }
 
 /// An integer text must read back whole and lie in the range of its width.
@@ -91,13 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto value = zorvan::DecodeTagValue(type, words);
-    const auto count = zorvan::TagWordCount(type);
-    // A value exactly when the type is the SCADA's and the words are as many as it reads.
-    if (value.has_value() != (count.has_value() && words.size() == *count)) std::abort();
+    const bool scadaType = pick < types.size();
+    // A value exactly when the type is the SCADA's and the words are as many as its name says.
+    if (value.has_value() != (scadaType && words.size() == WordsOfName(type))) std::abort();
     if (!value) return 0;
 
-    // Every layout is the plain form's value held in other words.
-    if (zorvan::DecodeTagValue(PlainForm(type), AsPlainWords(type, words)) != value) std::abort();
+    RequireExpectedValue(type, words, *value);
     if (type == "Bool") {
         if (*value != (words[0] != 0 ? "1" : "0")) std::abort();
     } else if (type.starts_with("Float")) {

@@ -1,10 +1,8 @@
 #include "modbus_test_server.h"
 
 #include <modbus.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "test_sockets.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -24,7 +22,7 @@ ModbusTestServer::ModbusTestServer(Options options) : options_(std::move(options
     listener_ = modbus_tcp_listen(context_, 8);
     if (listener_ < 0) throw std::runtime_error("the test server cannot listen");
     sockaddr_in bound{};
-    socklen_t length = sizeof bound;
+    SocketLength length = sizeof bound;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
     port_ = ntohs(bound.sin_port);
 }
@@ -32,17 +30,19 @@ ModbusTestServer::ModbusTestServer(Options options) : options_(std::move(options
 ModbusTestServer::~ModbusTestServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) close(listener_);
+    if (listener_ >= 0) CloseTestSocket(listener_);
     modbus_mapping_free(mapping_);
     modbus_free(context_);
 }
 
 void ModbusTestServer::SetBit(int functionCode, int address, bool value) {
+    const std::lock_guard lock(mappingMutex_);
     auto* bits = functionCode == 1 ? mapping_->tab_bits : mapping_->tab_input_bits;
     bits[address] = value ? 1 : 0;
 }
 
 void ModbusTestServer::SetRegister(int functionCode, int address, std::uint16_t value) {
+    const std::lock_guard lock(mappingMutex_);
     auto* registers = functionCode == 3 ? mapping_->tab_registers : mapping_->tab_input_registers;
     registers[address] = value;
 }
@@ -61,11 +61,11 @@ void ModbusTestServer::Serve() {
         FD_ZERO(&readable);
         int highest = -1;
         if (!gone_) {
-            FD_SET(listener_, &readable);
+            AddToSet(listener_, readable);
             highest = listener_;
         }
         for (int client : clients) {
-            FD_SET(client, &readable);
+            AddToSet(client, readable);
             highest = std::max(highest, client);
         }
         timeval wait{0, 20000};  // look at stop_ every 20 ms
@@ -77,18 +77,18 @@ void ModbusTestServer::Serve() {
         }
         for (auto it = clients.begin(); it != clients.end();) {
             if (FD_ISSET(*it, &readable) && !Handle(*it)) {
-                close(*it);
+                CloseTestSocket(*it);
                 it = clients.erase(it);
             } else {
                 ++it;
             }
         }
         if (gone_) {
-            for (int client : clients) close(client);
+            for (int client : clients) CloseTestSocket(client);
             clients.clear();
         }
     }
-    for (int client : clients) close(client);
+    for (int client : clients) CloseTestSocket(client);
 }
 
 bool ModbusTestServer::Handle(int client) {
@@ -105,7 +105,7 @@ bool ModbusTestServer::Handle(int client) {
     if (options_.behaviour == Behaviour::GoAway && seen > options_.answered) {
         // Stop listening first, so that the client's next connect is refused.
         gone_ = true;
-        close(listener_);
+        CloseTestSocket(listener_);
         listener_ = -1;
         return false;
     }
@@ -120,6 +120,7 @@ bool ModbusTestServer::Handle(int client) {
             return true;
         }
     }
+    const std::lock_guard lock(mappingMutex_);
     modbus_reply(context_, query, length, mapping_);
     return true;
 }

@@ -39,7 +39,7 @@ public:
     ModbusTestServer(const ModbusTestServer&) = delete;
     ModbusTestServer& operator=(const ModbusTestServer&) = delete;
 
-    /// Sets what the server holds; call before Start.
+    /// Sets what the server holds, before Start or while it serves.
     void SetBit(int functionCode, int address, bool value);
     void SetRegister(int functionCode, int address, std::uint16_t value);
     /// Starts answering.
@@ -66,6 +66,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> requests_{0};
     mutable std::mutex seenMutex_;
+    std::mutex mappingMutex_;  // values may change while the server answers
     std::set<int> functionCodes_;
     bool gone_ = false;
     std::thread thread_;

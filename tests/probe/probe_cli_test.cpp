@@ -1,6 +1,8 @@
 // End-to-end runs of zorvan-convert --probe against a Modbus TCP server in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "conversion/run_messages.h"
@@ -128,6 +130,106 @@ TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
     }
 }
 
+/// An import file of devices, each {name, address, port (or empty), slave id} with one UInt16 "Level" at 400001.
+std::string ImportOfDevices(const std::vector<std::array<std::string, 4>>& devices) {
+    std::string text = "[";
+    for (const auto& [name, address, port, slave] : devices) {
+        if (text.size() > 1) text += ",\n";
+        text += R"({"id": "d_)" + name + R"(", "name": ")" + name + R"(", "type": "ModbusTCP", "property": {"address": ")" +
+                address + "\"" + (port.empty() ? "" : ", \"port\": " + port) + R"(, "slaveid": ")" + slave +
+                R"("}, "tags": {"t_1": {"id": "t_1", "name": "Level", "type": "UInt16", "address": "1", "memaddress": "400000"}}})";
+    }
+    return text + "]";
+}
+
+TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
+    ModbusTestServer::Options silent;
+    silent.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer north(silent);
+    north.Start();
+    ModbusTestServer south;
+    south.SetRegister(3, 0, 42);
+    south.Start();
+    TempFolder temp;
+    const std::string path = temp.Write(
+        "plant.json", ImportOfDevices({{"North", north.Address(), "", "1"}, {"South", south.Address(), "", "1"}}));
+    const auto text = Zorvan({"--probe", path, "--timeout", "300"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.standardOutput,
+              "\"North\" \"Level\" UInt16 400001 [] error: timeout\n"
+              "\"South\" \"Level\" UInt16 400001 [002A] 42\n");
+    EXPECT_EQ(text.standardError, "1 tags read, 1 failed\n");
+    const auto json = Zorvan({"--probe", path, "--timeout", "300", "--json"});
+    EXPECT_EQ(json.standardOutput,
+              "{\"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+              "\"address\": \"1\", \"words\": [], \"value\": null, \"error\": \"timeout\"}\n"
+              "{\"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"error\": null}\n");
+}
+
+TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffers) {
+    ModbusTestServer server;
+    server.Start();
+    TempFolder temp;
+    const std::string port = std::to_string(server.Port());
+    const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", "127.0.0.1", port, "1"}}));
+    const auto result = Zorvan({"--probe", path, "--timeout", "300"});
+    const std::string warning = "device \"PLC\": \"port\" is \"" + port +
+                                "\", which the SCADA ignores for Modbus TCP: it will use port 502, and so does this "
+                                "probe; to use another port, write the address as ip:port (127.0.0.1:" + port + ")";
+    ASSERT_FALSE(result.ErrorLines().empty());
+    EXPECT_EQ(result.ErrorLines().front(), warning);
+    EXPECT_EQ(server.Requests(), 0u);  // "port" was not used
+
+    // Written as ip:port, the address is read where it says, and nothing is said about "port".
+    const std::string written = temp.Write("written.json", ImportOfDevices({{"PLC", server.Address(), "1502", "1"}}));
+    const auto read = Zorvan({"--probe", written});
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.standardError, "1 tags read, 0 failed\n");
+}
+
+TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const std::string wrongSlave = temp.Write("wrong-slave.json", ImportOfDevices({{"PLC", server->Address(), "", "9"}}));
+    const struct {
+        const char* name;
+        Arguments arguments;
+        std::string output;
+        std::string errorPart;  ///< a line standard error must hold
+        int exitCode = 0;
+    } kRuns[] = {
+        {"tags by pattern", {"--probe", exportPath, "--ip", server->Address(), "--tags", "T*", "--tags", "Flow?ate"},
+         "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+         "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n",
+         "2 tags read, 0 failed"},
+        {"no tag matches", {"--probe", exportPath, "--ip", server->Address(), "--tags", "none*"}, "",
+         "--tags: no tag of " + exportPath + " matches", 1},
+        {"csv", {"--probe", exportPath, "--ip", server->Address(), "--csv"},
+         "device,name,type,register,words,value,status\n"
+         "ZORVAN,Running,Bool,000001,1,1,ok\n"
+         "ZORVAN,TankLevel,UInt16,400010,04D2,1234,ok\n"
+         "ZORVAN,FlowRate,Float32,300021,4148 0000,12.5,ok\n",
+         "3 tags read, 0 failed"},
+        {"the file's unit", {"--probe", wrongSlave, "--timeout", "200"},
+         "\"PLC\" \"Level\" UInt16 400001 [] error: timeout\n", "0 tags read, 1 failed", 1},
+        {"--unit", {"--probe", wrongSlave, "--unit", "5"}, "\"PLC\" \"Level\" UInt16 400001 [0000] 0\n",
+         "1 tags read, 0 failed"},
+        {"frames", {"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"},
+         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n", "\"ZORVAN\" <- 00 00 00 00 00 04 05 01 01 01"},
+    };
+    for (const auto& run : kRuns) {
+        const auto result = Zorvan(run.arguments);
+        EXPECT_EQ(result.exitCode, run.exitCode) << run.name;
+        EXPECT_EQ(result.standardOutput, run.output) << run.name;
+        const auto lines = result.ErrorLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), run.errorPart), lines.end()) << run.name << ": " << result.standardError;
+    }
+    const auto frames = Zorvan({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
+    EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 00 00 00 00 06 05 01 00 00 00 01");
+}
+
 TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
@@ -141,6 +243,11 @@ TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
         {"--probe", exportPath, "-o", temp.File("out.json")},
         {"--probe", exportPath, "--reuse-ids", exportPath},
         {"--probe", twoDevices, "--ip", "127.0.0.1"},
+        {exportPath, "--repeat", "1"},
+        {"--probe", exportPath, "--changes"},
+        {"--probe", exportPath, "--unit", "256"},
+        {"--probe", exportPath, "--csv", "--json"},
+        {exportPath, "--verbose"},
     };
     for (const auto& usage : kUsages) {
         const auto result = Zorvan(usage);

@@ -200,6 +200,20 @@ TEST(ProbeAgainstServer, ReadsTheRightUnitAndFailsTheOthers) {
     EXPECT_EQ(Probe(server.Address(), {Tag("a", "UInt16", "400000", 1)}, milliseconds(200), "7")[0].value, "42");
 }
 
+TEST(ProbeAgainstServer, ReadsTheUnitIdsThatLibmodbusRefusesToSet) {
+    for (int unit : {0, 247, 248, 250, 254, 255}) {
+        ModbusTestServer::Options options;
+        options.unitId = unit;
+        ModbusTestServer server(options);
+        server.SetRegister(3, 4, static_cast<std::uint16_t>(1000 + unit));
+        server.Start();
+        const auto readings =
+            Probe(server.Address(), {Tag("a", "UInt16", "400000", 5)}, milliseconds(1000), std::to_string(unit));
+        EXPECT_EQ(readings[0].value, std::to_string(1000 + unit)) << unit;
+        EXPECT_EQ(readings[0].error, std::nullopt) << unit;
+    }
+}
+
 TEST(ProbeAgainstServer, TellsWhichTagsWereReadWhenTheDeviceGoesAway) {
     ModbusTestServer::Options options;
     options.behaviour = ModbusTestServer::Behaviour::GoAway;
@@ -282,6 +296,35 @@ public:
 private:
     std::vector<ReadOutcome::Status> script_;
 };
+
+/// Hears every reading and asks to stop once `stopAfter` requests have gone out.
+class StoppingListener final : public ProbeListener {
+public:
+    StoppingListener(const ScriptedReader& reader, std::size_t stopAfter) : reader_(reader), stopAfter_(stopAfter) {}
+    void TagDone(std::size_t index, const TagReading& reading) override { heard.emplace_back(index, reading); }
+    bool ShouldStop() override { return reader_.starts.size() >= stopAfter_; }
+    std::vector<std::pair<std::size_t, TagReading>> heard;
+
+private:
+    const ScriptedReader& reader_;
+    std::size_t stopAfter_;
+};
+
+TEST(ProbeTags, TellsEachReadingAsItComesAndStopsWhenAsked) {
+    auto tags = TagsInBlocks(3);
+    tags.push_back(Tag("unreadable", "UInt16", "500000", 1));
+    ScriptedReader reader({});
+    StoppingListener listener(reader, 2);
+    const auto readings = ProbeTags(tags, reader, &listener);
+    EXPECT_EQ(reader.starts.size(), 2u);  // the third request is never sent
+    ASSERT_EQ(listener.heard.size(), tags.size());
+    EXPECT_EQ(listener.heard.front().first, tags.size() - 1);  // what cannot be read is told first
+    for (const auto& [index, reading] : listener.heard) EXPECT_EQ(reading, readings[index]) << index;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const bool read = i / 3 < 2;
+        EXPECT_EQ(readings[i].error, read ? std::nullopt : std::optional<std::string>("stopped")) << i;
+    }
+}
 
 TEST(ProbeTags, GoesOnAfterOneLostAnswerAndGivesUpAfterTwo) {
     using Status = ReadOutcome::Status;
