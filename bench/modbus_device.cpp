@@ -1,15 +1,19 @@
-// zorvan-bench-modbus-device: a simulated Modbus TCP device of N tags on
-// 127.0.0.1, and the device-import file that describes it.
+// zorvan-bench-modbus-device: simulated Modbus TCP devices on 127.0.0.1, N
+// tags shared among DEVICES of them (1 by default, each at a port of its
+// own), and the device-import file that describes them.
 //
 // The tags lie in blocks of TAGS_PER_BLOCK, each block within one request's
 // limits and 20 unused addresses away from the next, so that a probe needs
 // exactly one request per block. The blocks take turns over the four
 // register kinds; register tags cycle through UInt16, Float32, Int32MLE and
-// Float64. Prints "PORT BLOCKS" once it answers, serves until its standard
-// input ends, then prints the number of requests it received.
+// Float64. Prints "PORT BLOCKS" (the first device's port, the blocks of all)
+// once they answer, serves until its standard input ends, then prints the
+// number of requests they received.
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "decimal_count.h"
 #include "tests/probe/modbus_test_server.h"
@@ -17,12 +21,14 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: zorvan-bench-modbus-device N TAGS_PER_BLOCK IMPORT\n"
-    "  Serves N tags in blocks of TAGS_PER_BLOCK (1 to 40) on 127.0.0.1 and writes\n"
-    "  the import file that describes them to IMPORT.\n";
+    "usage: zorvan-bench-modbus-device N TAGS_PER_BLOCK IMPORT [DEVICES]\n"
+    "  Serves N tags in blocks of TAGS_PER_BLOCK (1 to 40) on 127.0.0.1, shared\n"
+    "  among DEVICES devices (default 1), and writes the import file that\n"
+    "  describes them to IMPORT.\n";
 
 constexpr std::uint64_t kMaxTagsPerBlock = 40;  // 40 register tags take 90 registers, within 125
 constexpr int kGap = 20;
+constexpr std::uint64_t kMaxDevices = 100;
 
 struct RegisterType {
     const char* name;
@@ -32,14 +38,14 @@ constexpr RegisterType kRegisterTypes[] = {{"UInt16", 1}, {"Float32", 2}, {"Int3
 constexpr const char* kMemaddress[] = {"000000", "100000", "400000", "300000"};
 constexpr int kFunctionCode[] = {1, 2, 3, 4};
 
-/// Places the tags, fills the server and returns the import file's text and the block count.
+/// Places one device's tags, fills its server and returns its device record's
+/// text; adds its blocks to `blocks`.
 std::string DescribeDevice(std::uint64_t tags, std::uint64_t perBlock, zorvan::testing::ModbusTestServer& server,
-                           std::uint64_t& blocks) {
+                           const std::string& name, std::uint64_t& blocks) {
     int next[4] = {0, 0, 0, 0};  // the next free 0-based address of each kind
-    std::string text = "[\r\n{\n\t\"id\": \"d_bench\",\n\t\"property\": {\n\t\t\"address\": \"127.0.0.1:" +
-                       std::to_string(server.Port()) + "\",\n\t\t\"slaveid\": \"1\"\n\t},\n\t\"name\": \"bench\",\n" +
-                       "\t\"type\": \"ModbusTCP\",\n\t\"tags\": {";
-    blocks = 0;
+    std::string text = "{\n\t\"id\": \"d_" + name + "\",\n\t\"property\": {\n\t\t\"address\": \"127.0.0.1:" +
+                       std::to_string(server.Port()) + "\",\n\t\t\"slaveid\": \"1\"\n\t},\n\t\"name\": \"" + name +
+                       "\",\n\t\"type\": \"ModbusTCP\",\n\t\"tags\": {";
     for (std::uint64_t tag = 0; tag < tags; ++tag) {
         const std::uint64_t block = tag / perBlock;
         const std::size_t kind = block % 4;
@@ -62,7 +68,7 @@ std::string DescribeDevice(std::uint64_t tags, std::uint64_t perBlock, zorvan::t
                 std::to_string(next[kind] + 1) + "\", \"memaddress\": \"" + kMemaddress[kind] + "\"}";
         next[kind] += type.words;
     }
-    text += "\n\t}\n}\r\n]\r\n";
+    text += "\n\t}\n}";
     return text;
 }
 
@@ -71,25 +77,37 @@ std::string DescribeDevice(std::uint64_t tags, std::uint64_t perBlock, zorvan::t
 int main(int argc, char** argv) {
     std::uint64_t tags = 0;
     std::uint64_t perBlock = 0;
-    if (argc != 4 || !ParseDecimalCount(argv[1], tags) || !ParseDecimalCount(argv[2], perBlock) || perBlock == 0 ||
-        perBlock > kMaxTagsPerBlock) {
+    std::uint64_t deviceCount = 1;
+    if ((argc != 4 && argc != 5) || !ParseDecimalCount(argv[1], tags) || !ParseDecimalCount(argv[2], perBlock) ||
+        perBlock == 0 || perBlock > kMaxTagsPerBlock || (argc == 5 && !ParseDecimalCount(argv[4], deviceCount)) ||
+        deviceCount == 0 || deviceCount > kMaxDevices) {
         std::fputs(kUsage.data(), stderr);
         return 2;
     }
-    zorvan::testing::ModbusTestServer server;
+    std::vector<std::unique_ptr<zorvan::testing::ModbusTestServer>> servers;
     std::uint64_t blocks = 0;
-    const std::string import = DescribeDevice(tags, perBlock, server, blocks);
+    std::string import = "[\r\n";
+    for (std::uint64_t d = 0; d < deviceCount; ++d) {
+        servers.push_back(std::make_unique<zorvan::testing::ModbusTestServer>());
+        const std::uint64_t share = tags / deviceCount + (d < tags % deviceCount ? 1 : 0);
+        const std::string name = deviceCount == 1 ? "bench" : "bench" + std::to_string(d + 1);
+        if (d > 0) import += ",\r\n";
+        import += DescribeDevice(share, perBlock, *servers.back(), name, blocks);
+    }
+    import += "\r\n]\r\n";
     std::FILE* file = std::fopen(argv[3], "wb");
     if (file == nullptr || std::fwrite(import.data(), 1, import.size(), file) != import.size() ||
         std::fclose(file) != 0) {
         std::fprintf(stderr, "zorvan-bench-modbus-device: cannot write %s\n", argv[3]);
         return 1;
     }
-    server.Start();
-    std::printf("%u %llu\n", static_cast<unsigned>(server.Port()), static_cast<unsigned long long>(blocks));
+    for (auto& server : servers) server->Start();
+    std::printf("%u %llu\n", static_cast<unsigned>(servers.front()->Port()), static_cast<unsigned long long>(blocks));
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }
-    std::printf("%zu\n", server.Requests());
+    std::size_t requests = 0;
+    for (const auto& server : servers) requests += server->Requests();
+    std::printf("%zu\n", requests);
     return 0;
 }

@@ -16,7 +16,8 @@
 #
 # Then it probes a simulated Modbus TCP device of 10,000 tags on 127.0.0.1
 # (zorvan-bench-modbus-device), once with the tags in 250 blocks and once in
-# 2,500, and prints the requests the device received and the probe's wall time.
+# 2,500, then 10 devices of 1,000 tags each, and prints the requests the
+# devices received and the probe's wall time.
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -233,14 +234,15 @@ fi
 
 probe_tags=10000
 echo
-echo "| Tags | Blocks | Requests | Failed tags | Probe time (s) | Requests ≤ blocks + failures |"
-echo "|---:|---:|---:|---:|---:|---|"
-for per_block in 40 4; do
-  import_path=$work_dir/probe-$per_block.json
+echo "| Tags | Devices | Blocks | Requests | Failed tags | Probe time (s) | Requests ≤ blocks + failures |"
+echo "|---:|---:|---:|---:|---:|---:|---|"
+for setup in "40 1" "4 1" "40 10"; do
+  read -r per_block devices <<<"$setup"
+  import_path=$work_dir/probe-$per_block-$devices.json
   device_in=$work_dir/device-in device_out=$work_dir/device-out
   rm -f "$device_in" "$device_out"
   mkfifo "$device_in"
-  "$bin_dir/zorvan-bench-modbus-device" "$probe_tags" "$per_block" "$import_path" <"$device_in" >"$device_out" &
+  "$bin_dir/zorvan-bench-modbus-device" "$probe_tags" "$per_block" "$import_path" "$devices" <"$device_in" >"$device_out" &
   device_pid=$!
   exec {device_input}>"$device_in"  # the device serves until this is closed
   until [ -s "$device_out" ]; do
@@ -250,7 +252,10 @@ for per_block in 40 4; do
   read -r port blocks <"$device_out"
   best_seconds=""
   for ((run = 1; run <= runs; run++)); do
-    measure_once "$bin_dir/zorvan-convert" --probe "$import_path" --ip "127.0.0.1:$port"
+    # One device is probed at the --ip given; several at the addresses in the file.
+    ip_option=()
+    [ "$devices" -eq 1 ] && ip_option=(--ip "127.0.0.1:$port")
+    measure_once "$bin_dir/zorvan-convert" --probe "$import_path" "${ip_option[@]}"
     best_seconds=$(minimum "${best_seconds:-$run_seconds}" "$run_seconds")
   done
   exec {device_input}>&-
@@ -259,7 +264,7 @@ for per_block in 40 4; do
   requests_per_probe=$((requests / runs))
   failed=0  # measure_once stops the script when any tag failed
   verdict=$([ "$requests_per_probe" -le $((blocks + failed)) ] && echo met || echo MISSED)
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$blocks" "$requests_per_probe" "$failed" \
+  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$devices" "$blocks" "$requests_per_probe" "$failed" \
     "$best_seconds" "$verdict"
 done
 echo
