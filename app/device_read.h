@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <QObject>
+
+#include "conversion/scada_tag.h"
+#include "probe/device_probe.h"
+#include "probe/tag_probe.h"
+
+namespace zorvan {
+
+/// Reads every tag of some devices off the window's thread, the way
+/// `zorvan-convert --probe` does, once or pass after pass, and tells the
+/// window what it read through signals on the window's thread: each reading
+/// as it is made, in batches that never flood the event loop.
+class DeviceRead : public QObject {
+    Q_OBJECT
+public:
+    explicit DeviceRead(QObject* parent = nullptr);
+    /// Stops a read still going and waits for it.
+    ~DeviceRead() override;
+    DeviceRead(const DeviceRead&) = delete;
+    DeviceRead& operator=(const DeviceRead&) = delete;
+
+    /// Starts reading `devices` (each at its own "address", with its own
+    /// "slaveid") with readers that `readers` makes, one device after the
+    /// other; with `repeatEvery`, pass after pass, each starting that long
+    /// after the one before started, until Stop. A read still going is
+    /// stopped first.
+    void Start(std::vector<ScadaDevice> devices, ReaderFactory readers,
+               std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt);
+
+    /// Ends the read after the request in flight, so within one timeout;
+    /// the tags not yet read say "stopped". Finished follows.
+    void Stop();
+
+    /// Whether a read is going on.
+    bool IsRunning() const { return running_; }
+
+signals:
+    /// Pass `pass` (from 1) begins.
+    void PassStarted(int pass);
+    /// Tag `tag` of device `device` has its reading.
+    void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
+    /// Pass `pass` has read every tag, or was stopped.
+    void PassFinished(int pass);
+    /// The read has ended; IsRunning is false again.
+    void Finished();
+
+private:
+    struct Pending {
+        std::size_t device = 0;
+        std::size_t tag = 0;
+        TagReading reading;
+    };
+    class Listener;
+
+    /// The worker's loop over passes and devices.
+    void Work(std::vector<ScadaDevice> devices, ReaderFactory readers,
+              std::optional<std::chrono::milliseconds> repeatEvery);
+    /// From the worker: queues `tell` to run on the window's thread, in order.
+    void Queue(std::function<void()> tell);
+    void Post(Pending reading);
+    void PostPass(bool started, int pass);
+    /// On the window's thread: hands on what the worker has read.
+    void Deliver();
+    /// Waits until `until` or Stop; false when stopped.
+    bool WaitUntil(std::chrono::steady_clock::time_point until);
+    void Join();
+
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    bool running_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::function<void()>> pending_;  ///< what the window's thread is still to be told, in order
+};
+
+}  // namespace zorvan

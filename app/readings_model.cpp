@@ -1,0 +1,143 @@
+#include "readings_model.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+#include "probe/probe_output.h"
+
+namespace zorvan {
+namespace {
+
+QString FromUtf8(const std::optional<std::string>& text) {
+    return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
+}
+
+const char* const kColumnNames[] = {"Device", "Name", "Register", "Type", "Value", "Words", "Status"};
+
+}  // namespace
+
+ReadingsModel::ReadingsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ReadingsModel::ShowTags(const std::vector<ScadaDevice>& devices) {
+    beginResetModel();
+    rows_.clear();
+    deviceNames_.clear();
+    firstRowOfDevice_.clear();
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        deviceNames_.push_back(FromUtf8(devices[d].name));
+        firstRowOfDevice_.push_back(rows_.size());
+        for (const auto& tag : devices[d].tags) rows_.push_back({d, tag, std::nullopt, std::nullopt});
+    }
+    showDevice_ = devices.size() > 1;
+    endResetModel();
+}
+
+void ReadingsModel::Clear() { ShowTags({}); }
+
+void ReadingsModel::BeginPass() {
+    for (auto& row : rows_) {
+        if (row.reading) row.previous = std::move(row.reading);
+        row.reading.reset();
+    }
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagReading& reading) {
+    if (device >= firstRowOfDevice_.size()) return;
+    const std::size_t at = firstRowOfDevice_[device] + tag;
+    if (at >= rows_.size() || rows_[at].device != device) return;
+    rows_[at].reading = reading;
+    const int row = static_cast<int>(at);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+bool ReadingsModel::Changed(int row) const {
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    return shown.reading && shown.previous && shown.reading->value != shown.previous->value;
+}
+
+int ReadingsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ReadingsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : (showDevice_ ? 7 : 6);
+}
+
+ReadingsModel::Column ReadingsModel::ColumnAt(int section) const {
+    return static_cast<Column>(showDevice_ ? section : section + 1);
+}
+
+QString ReadingsModel::Text(const Row& row, Column column) const {
+    switch (column) {
+        case Column::Device: return deviceNames_[row.device];
+        case Column::Name: return FromUtf8(row.tag.identity.name);
+        case Column::Register: return QString::fromStdString(TagRegisterLabel(row.tag));
+        case Column::Type: return FromUtf8(row.tag.type);
+        case Column::Value: return row.reading ? FromUtf8(row.reading->value) : QString();
+        case Column::Words: return row.reading ? QString::fromStdString(WordsText(row.tag, *row.reading)) : QString();
+        case Column::Status: return row.reading ? FromUtf8(StatusText(*row.reading)) : QString();
+    }
+    return {};
+}
+
+QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const Column column = ColumnAt(index.column());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return Text(row, column);
+        case Qt::BackgroundRole:
+            // Amber, as a changed value on a panel: it stands out in light and dark palettes.
+            if (column == Column::Value && Changed(index.row())) return QBrush(QColor(255, 214, 102));
+            return {};
+        case Qt::ForegroundRole:
+            if (column == Column::Value && Changed(index.row())) return QBrush(QColor(0, 0, 0));
+            return {};
+        case Qt::FontRole:
+            if (column == Column::Value && Changed(index.row())) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::AccessibleDescriptionRole:
+            if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
+            return {};
+        default: return {};
+    }
+}
+
+QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+    return tr(kColumnNames[static_cast<int>(ColumnAt(section))]);
+}
+
+QString ReadingsModel::RowsText(const QModelIndexList& indexes) const {
+    std::set<int> rows;
+    for (const auto& index : indexes) {
+        if (index.isValid() && index.model() == this) rows.insert(index.row());
+    }
+    QStringList lines;
+    QStringList header;
+    for (int c = 0; c < columnCount(); ++c) header << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    lines << header.join('\t');
+    for (int r : rows) {
+        QStringList cells;
+        for (int c = 0; c < columnCount(); ++c) {
+            // A tab or line break inside a cell would split it; they become spaces.
+            QString cell = Text(rows_[static_cast<std::size_t>(r)], ColumnAt(c));
+            cell.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
+            cells << cell;
+        }
+        lines << cells.join('\t');
+    }
+    return lines.join("\r\n") + "\r\n";
+}
+
+}  // namespace zorvan

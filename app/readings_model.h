@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QModelIndexList>
+#include <QString>
+
+#include "conversion/scada_tag.h"
+#include "probe/tag_probe.h"
+
+namespace zorvan {
+
+/// The "Readings" table: one row per tag of the devices being read, in file
+/// order, with the columns Name, Register, Type, Value, Words and Status, and
+/// Device first when there are several devices. A row shows its tag at once
+/// and its reading as soon as it is made; a value that differs from the
+/// previous pass's is highlighted.
+class ReadingsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReadingsModel(QObject* parent = nullptr);
+
+    /// Shows the tags of `devices`, none of them read yet.
+    void ShowTags(const std::vector<ScadaDevice>& devices);
+
+    /// Forgets every row.
+    void Clear();
+
+    /// A new pass begins: the readings shown become the ones the next are compared with.
+    void BeginPass();
+
+    /// Tag `tag` of device `device` has `reading`.
+    void SetReading(std::size_t device, std::size_t tag, const TagReading& reading);
+
+    /// Whether the value of `row` differs from the previous pass's.
+    bool Changed(int row) const;
+
+    /// The rows of `indexes` (any column), in table order, as tab-separated
+    /// text with a header row and CR LF line ends, for a spreadsheet.
+    QString RowsText(const QModelIndexList& indexes) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        std::size_t device = 0;
+        ScadaTag tag;
+        std::optional<TagReading> reading;
+        std::optional<TagReading> previous;  ///< the reading of the pass before
+    };
+    enum class Column { Device, Name, Register, Type, Value, Words, Status };
+
+    /// The column shown at `section`.
+    Column ColumnAt(int section) const;
+    QString Text(const Row& row, Column column) const;
+
+    std::vector<QString> deviceNames_;
+    std::vector<Row> rows_;
+    std::vector<std::size_t> firstRowOfDevice_;
+    bool showDevice_ = false;
+};
+
+}  // namespace zorvan

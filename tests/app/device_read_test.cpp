@@ -1,0 +1,172 @@
+// Reading a device's tags off the window's thread into the "Readings" table,
+// against the probe tests' Modbus server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "app/device_read.h"
+#include "app/readings_model.h"
+#include "tests/probe/modbus_test_server.h"
+
+namespace zorvan {
+namespace {
+
+using testing::ModbusTestServer;
+using std::chrono::milliseconds;
+
+ScadaDevice Device(const std::string& name, const std::string& address, int tags) {
+    ScadaDevice device;
+    device.name = name;
+    device.address = address;
+    device.slaveId = "1";
+    for (int i = 0; i < tags; ++i) {
+        // Blocks 50 registers apart, so that each tag is a request of its own.
+        device.tags.push_back({"t_" + std::to_string(i), {"Tag" + std::to_string(i), std::to_string(i * 50 + 1), "400000"},
+                               "UInt16"});
+    }
+    return device;
+}
+
+/// The read and the table wired as the window wires them, and the longest
+/// time the event loop was kept busy while the read went on.
+struct Bench {
+    ReadingsModel model;
+    DeviceRead read;
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+
+    explicit Bench(const std::vector<ScadaDevice>& devices) {
+        model.ShowTags(devices);
+        QObject::connect(&read, &DeviceRead::TagRead, &model, &ReadingsModel::SetReading);
+        QObject::connect(&read, &DeviceRead::PassStarted, &model, [this](int pass) {
+            if (pass > 1) model.BeginPass();
+        });
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            longestStall = std::max(longestStall, sinceTick.restart());
+        });
+        sinceTick.start();
+        tick.start();
+    }
+
+    /// Runs the event loop until the read has finished; false after `limit`.
+    bool WaitForEnd(milliseconds limit) {
+        QSignalSpy finished(&read, &DeviceRead::Finished);
+        return !read.IsRunning() || finished.wait(static_cast<int>(limit.count()));
+    }
+
+    QString Cell(int row, int column) const { return model.data(model.index(row, column), Qt::DisplayRole).toString(); }
+};
+
+TEST(DeviceRead, FillsEachRowWithWhatTheDeviceHolds) {
+    ModbusTestServer server;
+    for (int i = 0; i < 5; ++i) server.SetRegister(3, i * 50, static_cast<std::uint16_t>(100 + i));
+    server.Start();
+    const std::vector<ScadaDevice> devices = {Device("PLC", server.Address(), 5)};
+    Bench bench(devices);
+    bench.read.Start(devices, ModbusTcpReaders(milliseconds(1000)));
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
+    ASSERT_EQ(bench.model.rowCount(), 5);
+    ASSERT_EQ(bench.model.columnCount(), 6);  // one device: no Device column
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(bench.Cell(i, 0), QString("Tag%1").arg(i));
+        EXPECT_EQ(bench.Cell(i, 1), QString::number(400000 + i * 50 + 1));
+        EXPECT_EQ(bench.Cell(i, 2), "UInt16");
+        EXPECT_EQ(bench.Cell(i, 3), QString::number(100 + i));
+        EXPECT_EQ(bench.Cell(i, 4), QString("%1").arg(100 + i, 4, 16, QChar('0')).toUpper());
+        EXPECT_EQ(bench.Cell(i, 5), "ok");
+    }
+    EXPECT_EQ(server.FunctionCodes(), std::set<int>{3});  // reads only
+}
+
+TEST(DeviceRead, ASilentDeviceEndsWithinItsBoundWhileTheWindowAnswers) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(options);
+    silent.Start();
+    ModbusTestServer answering;
+    answering.SetRegister(3, 0, 7);
+    answering.Start();
+    const std::vector<ScadaDevice> devices = {Device("Silent", silent.Address(), 20),
+                                              Device("Answering", answering.Address(), 1)};
+    Bench bench(devices);
+    const milliseconds timeout(300);
+    QElapsedTimer took;
+    took.start();
+    bench.read.Start(devices, ModbusTcpReaders(timeout));
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
+    EXPECT_LT(took.elapsed(), 5 * timeout.count());  // two timeouts, then the rest at once
+    EXPECT_LT(bench.longestStall, 100);
+    ASSERT_EQ(bench.model.columnCount(), 7);  // several devices: Device first
+    for (int row = 0; row < 20; ++row) EXPECT_EQ(bench.Cell(row, 6), "timeout") << row;
+    EXPECT_EQ(bench.Cell(20, 0), "Answering");
+    EXPECT_EQ(bench.Cell(20, 4), "7");
+}
+
+TEST(DeviceRead, StopEndsTheReadWithinOneTimeout) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(options);
+    silent.Start();
+    const std::vector<ScadaDevice> devices = {Device("Silent", silent.Address(), 10)};
+    Bench bench(devices);
+    const milliseconds timeout(1500);
+    bench.read.Start(devices, ModbusTcpReaders(timeout));
+    QTest::qWait(200);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    bench.read.Stop();
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
+    EXPECT_LT(sinceStop.elapsed(), timeout.count() + 500);
+    EXPECT_EQ(bench.Cell(0, 5), "timeout");  // the request in flight
+    for (int row = 1; row < 10; ++row) EXPECT_EQ(bench.Cell(row, 5), "stopped") << row;
+}
+
+TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {
+    ModbusTestServer server;
+    server.SetRegister(3, 0, 1);
+    server.SetRegister(3, 50, 2);
+    server.Start();
+    const std::vector<ScadaDevice> devices = {Device("PLC", server.Address(), 2)};
+    Bench bench(devices);
+    std::vector<std::pair<bool, bool>> changedAfterPass;  // tag 0, tag 1
+    std::vector<bool> valueColouredAfterPass;
+    QObject::connect(&bench.read, &DeviceRead::PassFinished, [&](int pass) {
+        changedAfterPass.emplace_back(bench.model.Changed(0), bench.model.Changed(1));
+        valueColouredAfterPass.push_back(bench.model.data(bench.model.index(0, 3), Qt::BackgroundRole).isValid());
+        if (pass == 1) server.SetRegister(3, 0, 42);  // the sensor moves
+        if (pass == 3) bench.read.Stop();
+    });
+    bench.read.Start(devices, ModbusTcpReaders(milliseconds(1000)), milliseconds(300));
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
+    ASSERT_GE(changedAfterPass.size(), 3u);
+    EXPECT_EQ(changedAfterPass[0], std::make_pair(false, false));  // nothing to compare with
+    EXPECT_EQ(changedAfterPass[1], std::make_pair(true, false));   // 1 became 42
+    EXPECT_EQ(changedAfterPass[2], std::make_pair(false, false));  // 42 again
+    EXPECT_EQ(valueColouredAfterPass[1], true);
+    EXPECT_EQ(valueColouredAfterPass[2], false);
+    EXPECT_EQ(bench.Cell(0, 3), "42");
+}
+
+TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
+    ReadingsModel model;
+    std::vector<ScadaDevice> devices = {Device("A", "x", 2), Device("B", "y", 1)};
+    devices[1].tags[0].identity.name = "With\ttab";
+    model.ShowTags(devices);
+    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt});
+    model.SetReading(1, 0, {{}, std::nullopt, "timeout"});
+    const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5)};
+    EXPECT_EQ(model.RowsText(picked),
+              "Device\tName\tRegister\tType\tValue\tWords\tStatus\r\n"
+              "A\tTag1\t400051\tUInt16\t258\t0102\tok\r\n"
+              "B\tWith tab\t400001\tUInt16\t\t\ttimeout\r\n");
+}
+
+}  // namespace
+}  // namespace zorvan
