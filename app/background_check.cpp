@@ -64,7 +64,7 @@ void BackgroundCheck::Work() {
             request = std::move(*pending_);
             pending_.reset();
         }
-        auto findings = std::make_shared<const ExportFindings>(FindExportFindings(request.exportPath, request.separators));
+        auto findings = std::make_shared<ExportFindings>(FindExportFindings(request.exportPath, request.separators));
         // Runs on this object's thread; the destructor joins this thread
         // before the object goes, and a call still queued goes with it.
         QMetaObject::invokeMethod(
@@ -72,7 +72,7 @@ void BackgroundCheck::Work() {
     }
 }
 
-void BackgroundCheck::Deliver(std::uint64_t number, const ExportFindings& findings) {
+void BackgroundCheck::Deliver(std::uint64_t number, ExportFindings& findings) {
     if (number != lastNumber_) return;
     busy_ = false;
     emit Finished(findings);

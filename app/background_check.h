@@ -48,8 +48,9 @@ public:
     bool IsBusy() const { return busy_; }
 
 signals:
-    /// The findings of the check asked for last.
-    void Finished(const zorvan::ExportFindings& findings);
+    /// The findings of the check asked for last; a receiver may take them
+    /// (move from them), as the window's list does.
+    void Finished(zorvan::ExportFindings& findings);
 
 private:
     struct Request {
@@ -59,7 +60,7 @@ private:
     };
 
     void Work();
-    void Deliver(std::uint64_t number, const ExportFindings& findings);
+    void Deliver(std::uint64_t number, ExportFindings& findings);
 
     std::mutex mutex_;
     std::condition_variable wake_;

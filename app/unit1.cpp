@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -136,8 +137,8 @@ void TForm1::CheckExportAt(const QString& exportPath) {
     ShowFindingsState();
 }
 
-void TForm1::ShowFindings(const ExportFindings& findings) {
-    findings_.SetReport(findings.report, findings.tagOfVariable);
+void TForm1::ShowFindings(ExportFindings& findings) {
+    findings_.SetReport(std::move(findings.report), std::move(findings.tagOfVariable));
     ShowFindingsState();
 }
 

@@ -84,8 +84,8 @@ private:
     /// for an empty path. The list shows the findings once they are in.
     void CheckExportAt(const QString& exportPath);
 
-    /// Lists `findings` and shows their count in the tab's caption.
-    void ShowFindings(const ExportFindings& findings);
+    /// Lists `findings`, taking them over, and shows their count in the tab's caption.
+    void ShowFindings(ExportFindings& findings);
 
     /// Shows the caption of the findings' tab and the line above the list.
     void ShowFindingsState();
