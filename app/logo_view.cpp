@@ -2,9 +2,21 @@
 
 #include <cmath>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace zorvan {
+
+namespace {
+
+/// Screen readers hear the logo as a picture ("image"), not as a bare panel.
+QAccessibleInterface* LogoAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(LogoView::staticMetaObject.className()) || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
+}  // namespace
 
 QRect FitPicture(QSize picture, QSize area) {
     QSize drawn = picture;
@@ -17,7 +29,10 @@ QRect FitPicture(QSize picture, QSize area) {
     return QRect(QPoint((area.width() - drawn.width()) / 2, (area.height() - drawn.height()) / 2), drawn);
 }
 
-LogoView::LogoView(QWidget* parent) : QWidget(parent), picture_(QStringLiteral(":/assets/logo.png")) {}
+LogoView::LogoView(QWidget* parent) : QWidget(parent), picture_(QStringLiteral(":/assets/logo.png")) {
+    static const bool accessibleAsPicture = (QAccessible::installFactory(&LogoAccessible), true);
+    (void)accessibleAsPicture;
+}
 
 QSize LogoView::DeviceArea() const {
     const qreal ratio = devicePixelRatioF();

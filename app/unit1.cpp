@@ -4,14 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
-#include <QMimeData>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QLocale>
+#include <QMimeData>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextCursor>
 
 #include "box_texts.h"
 #include "file_drop.h"
@@ -19,7 +26,9 @@
 #include "conversion/file_system.h"
 #include "conversion/output_path.h"
 #include "regional_separators.h"
+#include "tag_lines.h"
 #include "ui_unit1.h"
+#include "window_layout.h"
 #include "window_report.h"
 #include "window_resources.h"
 
@@ -55,6 +64,12 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
         label->adjustSize();
     }
+    layout_ = std::make_unique<WindowLayout>(*this, *ui->Panel1, *ui->Image1, *ui->PageTabs);
+    ui->FindingsList->setModel(&findings_);
+    // Enter, and a double click, activate a finding.
+    connect(ui->FindingsList, &QListView::activated, this, &TForm1::ShowTagOfFinding);
+    connect(&check_, &BackgroundCheck::Finished, this, &TForm1::ShowFindings);
+    ShowFindingsState();
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
@@ -76,13 +91,21 @@ void TForm1::Button4Click() {
     RandomIdSource ids;
     const SystemClock clock;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
-    try {
-        ConvertExport(inputs, ConversionEnvironment{ids, clock, separators_}, report);
-    } catch (...) {
+    // Whatever the run's end, the memo shows what it gave, and the export is
+    // checked again. The memo holds the export's import file once the run wrote it.
+    const auto finish = [&](ConversionOutcome outcome) {
         report.ShowPendingMemo();
+        memoExport_ = outcome == ConversionOutcome::Written ? inputs.exportPath : std::string();
+        CheckExportAt(QString::fromStdString(inputs.exportPath));
+    };
+    ConversionOutcome outcome = ConversionOutcome::NothingWritten;
+    try {
+        outcome = ConvertExport(inputs, ConversionEnvironment{ids, clock, separators_}, report);
+    } catch (...) {
+        finish(outcome);
         throw;
     }
-    report.ShowPendingMemo();
+    finish(outcome);
 }
 
 void TForm1::Button5Click() {
@@ -100,6 +123,65 @@ void TForm1::TakeExportName(const QString& name) {
         ui->Edit1->setText(name);
     }
     ui->Edit4->setText(QString::fromStdString(DefaultOutputPath(Utf8(ui->Edit1->text()), SystemClock())));
+    CheckExportAt(ui->Edit1->text());
+}
+
+void TForm1::CheckExportAt(const QString& exportPath) {
+    findings_.Clear();
+    checkedExport_ = Utf8(exportPath);
+    if (exportPath.isEmpty()) {
+        check_.Cancel();
+    } else {
+        check_.Start(checkedExport_, separators_);
+    }
+    ShowFindingsState();
+}
+
+void TForm1::ShowFindings(ExportFindings& findings) {
+    findings_.SetReport(std::move(findings.report), std::move(findings.tagOfVariable));
+    ShowFindingsState();
+}
+
+void TForm1::ShowFindingsState() {
+    const int tab = ui->PageTabs->indexOf(ui->FindingsPage);
+    QString caption = QStringLiteral("&Findings");
+    QIcon icon;
+    QString summary;
+    if (check_.IsBusy()) {
+        summary = QStringLiteral("Checking %1\u2026").arg(QFileInfo(QString::fromStdString(checkedExport_)).fileName());
+    } else if (findings_.HasReport()) {
+        const CheckReport& report = findings_.Report();
+        caption += QStringLiteral(" (%1)").arg(report.findings.size());
+        summary = report.findings.empty() ? QStringLiteral("No findings") : QString::fromStdString(CountsLine(report));
+        if (report.Errors() > 0) {
+            icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        } else if (report.Warnings() > 0) {
+            icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        }
+    }
+    ui->PageTabs->setTabText(tab, caption);
+    ui->PageTabs->setTabIcon(tab, icon);
+    ui->FindingsSummary->setText(summary);
+}
+
+void TForm1::ShowTagOfFinding(const QModelIndex& index) {
+    const std::optional<std::size_t> tag = findings_.TagOfRow(index.row());
+    if (!tag || memoExport_.empty() || memoExport_ != checkedExport_) return;
+    const std::optional<TextSpan> lines = TagLines(ui->Memo4->toPlainText(), *tag);
+    if (!lines) return;
+    ui->PageTabs->setCurrentWidget(ui->MemoPage);
+    // The end first, then the start with the tag selected: both come into view.
+    QTextCursor cursor(ui->Memo4->document());
+    cursor.setPosition(static_cast<int>(lines->start + lines->length));
+    ui->Memo4->setTextCursor(cursor);
+    cursor.setPosition(static_cast<int>(lines->start), QTextCursor::KeepAnchor);
+    ui->Memo4->setTextCursor(cursor);
+    ui->Memo4->setFocus();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (layout_) layout_->Apply(event->size());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

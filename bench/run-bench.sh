@@ -8,7 +8,8 @@
 # Then the window: for each count, the time from pressing Convert until the
 # memo shows the file's first lines and the event loop is free again, against
 # the CLI's whole conversion of the same export in the same run; once on Qt's
-# offscreen platform and once as a real window under Xvfb. Last, the window's
+# offscreen platform and once as a real window under Xvfb. Then the window's
+# findings of each export against `zorvan-convert --check`. Last, the window's
 # start-up under Xvfb: process start until the window is mapped.
 #
 # Usage: bench/run-bench.sh [BUILD_DIR]     (default: build, as `cmake --preset dev` makes it)
@@ -195,6 +196,39 @@ echo "Best of $runs runs each. Shown: from the press of Convert until the memo h
 echo "lines and the event loop has handled a timer after that paint. Filled: until the memo holds every line."
 echo "Longest pause: the longest the event loop was busy while the memo filled."
 echo "Target: window shown ≤ $ratio_target × the CLI's whole conversion at 100,000 and 1,000,000 variables."
+
+# The window's findings: from taking an export (as a pick does) until its
+# findings are listed, against `zorvan-convert --check` on the same file.
+echo
+echo "| Variables | Findings | CLI --check (s) | Window findings listed, offscreen (s) | Ratio | Longest pause (s) |"
+echo "|---:|---:|---:|---:|---:|---:|"
+for count in "${counts[@]}"; do
+  export_path=$work_dir/export-$count.json
+  "$bin_dir/zorvan-bench-generate" "$count" "$export_path"
+  target=""
+  [ "$count" -ge 100000 ] && target=$ratio_target
+  check_best="" listed_best="" longest_best="" findings=""
+  for ((run = 1; run <= runs; run++)); do
+    # --check exits 1 when it finds errors; GNU time's run is judged by its output.
+    "$gnu_time" -f '%e' -o "$work_dir/time" "$bin_dir/zorvan-convert" --check "$export_path" >/dev/null 2>&1 || true
+    check_best=$(minimum "${check_best:-$(cat "$work_dir/time")}" "$(cat "$work_dir/time")")
+    if ! line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" --findings "$export_path" 2>"$work_dir/stderr"); then
+      echo "failed: zorvan-bench-window --findings $export_path" >&2
+      cat "$work_dir/stderr" >&2
+      exit 1
+    fi
+    read -r _ listed _ longest _ findings <<<"$line"
+    listed_best=$(minimum "${listed_best:-$listed}" "$listed")
+    longest_best=$(minimum "${longest_best:-$longest}" "$longest")
+  done
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$count" "$findings" "$check_best" "$listed_best" \
+    "$(ratio "$listed_best" "$check_best" "$target")" "$longest_best"
+  rm -f "$export_path"
+done
+echo
+echo "Best of $runs runs each. Listed: the findings are in the list under their tab and the event loop has"
+echo "turned once more. Longest pause: the longest the event loop was kept busy meanwhile (looked at every 5 ms)."
+echo "Target: listed ≤ $ratio_target × the CLI's --check at 100,000 and 1,000,000 variables."
 
 # Start-up: from starting ZorvanConvert until X reports its window viewable.
 # A run whose program ends or does not show its window within 20 s counts as failed.

@@ -11,17 +11,26 @@
 //   returned when the click handler returned;
 //   lines   the memo's line count, as a check of what was measured.
 // Messages and exception reports are printed to standard error, never shown.
+//
+// With --findings it times the check of one export instead: from taking the
+// export as a pick does until the findings are listed under their tab (shown)
+// and the event loop has handled a timer after that; it prints
+//   listed   that time, in seconds;
+//   longest  the longest time the event loop was kept busy meanwhile;
+//   findings the number of findings listed.
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -33,8 +42,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zorvan-bench-window EXPORT OUTPUT\n"
+    "       zorvan-bench-window --findings EXPORT\n"
     "  Converts EXPORT into OUTPUT through the window's Convert button and prints\n"
-    "  'shown S filled S longest S returned S lines N'.\n";
+    "  'shown S filled S longest S returned S lines N'; with --findings, checks\n"
+    "  EXPORT as a pick does and prints 'listed S longest S findings N'.\n";
 
 /// Boxes that never wait for the user: what they would show goes to stderr.
 class PrintingDialogs final : public zorvan::WindowDialogs {
@@ -68,11 +79,73 @@ double Seconds(const QElapsedTimer& clock) {
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
+/// The longest gap between two turns of a timer of `intervalMs` while the
+/// event loop runs: with 0, how long the window did not answer at most; with
+/// a few milliseconds, as much plus that interval, without keeping a core busy.
+class StallWatch {
+public:
+    StallWatch(const QElapsedTimer& clock, int intervalMs) : clock_(clock) {
+        turns_.setInterval(intervalMs);
+        QObject::connect(&turns_, &QTimer::timeout, [this] {
+            const double now = Seconds(clock_);
+            longest_ = std::max(longest_, now - lastTurn_);
+            lastTurn_ = now;
+        });
+    }
+    void Start() {
+        lastTurn_ = Seconds(clock_);
+        turns_.start();
+    }
+    void Stop() { turns_.stop(); }
+    double Longest() const { return longest_; }
+
+private:
+    const QElapsedTimer& clock_;
+    QTimer turns_;
+    double longest_ = 0;
+    double lastTurn_ = 0;
+};
+
+/// How often the --findings run looks at the event loop, in milliseconds.
+constexpr int kFindingsWatchMs = 5;
+
+/// The --findings run on a shown window.
+int TimeFindings(zorvan::TForm1& window, const QString& exportPath) {
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
+    tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("FindingsPage")));
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    // The check has a thread of its own; a watch that spins would take the
+    // second core from it.
+    StallWatch stalls(clock, kFindingsWatchMs);
+    double listed = -1;
+    std::function<void()> waitForTheList = [&] {
+        if (window.IsChecking()) {
+            QTimer::singleShot(kFindingsWatchMs, waitForTheList);
+            return;
+        }
+        // One more turn: the list has been painted by then.
+        QTimer::singleShot(0, [&] { listed = Seconds(clock); });
+    };
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stalls.Start();
+        window.TakeExportName(exportPath);
+        QTimer::singleShot(kFindingsWatchMs, waitForTheList);
+    });
+    while (listed < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stalls.Stop();
+    std::printf("listed %.3f longest %.3f findings %d\n", listed, stalls.Longest() - kFindingsWatchMs / 1000.0,
+                window.Findings().rowCount());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
+    const bool findings = argc == 3 && std::string_view(argv[1]) == "--findings";
     if (argc != 3) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -84,6 +157,7 @@ int main(int argc, char* argv[]) {
         std::fputs("the window was not shown\n", stderr);
         return 1;
     }
+    if (findings) return TimeFindings(window, QString::fromLocal8Bit(argv[2]));
     auto* memo = window.findChild<zorvan::Memo*>(QStringLiteral("Memo4"));
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));
@@ -98,17 +172,7 @@ int main(int argc, char* argv[]) {
     double shown = -1;
     double filled = -1;
 
-    // A timer that fires on every free turn of the event loop: the longest gap
-    // between two firings is the longest the window did not answer.
-    double longest = 0;
-    double lastTurn = 0;
-    QTimer turns;
-    turns.setInterval(0);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        const double now = Seconds(clock);
-        longest = std::max(longest, now - lastTurn);
-        lastTurn = now;
-    });
+    StallWatch stalls(clock, 0);
     // After the press: wait for a paint of the memo, then for one more timer
     // round, which runs only once the event loop is free again.
     std::function<void()> waitForPaint = [&] {
@@ -118,13 +182,12 @@ int main(int argc, char* argv[]) {
         }
         QTimer::singleShot(0, [&] {
             shown = Seconds(clock);
-            lastTurn = shown;
-            if (memo->IsFilling()) turns.start();
+            if (memo->IsFilling()) stalls.Start();
         });
     };
     QObject::connect(memo, &zorvan::Memo::FillingFinished, [&] {
         filled = Seconds(clock);
-        turns.stop();
+        stalls.Stop();
     });
     auto* convert = window.findChild<QPushButton*>(QStringLiteral("Button4"));
     QTimer::singleShot(0, [&] {
@@ -138,7 +201,7 @@ int main(int argc, char* argv[]) {
     while (shown < 0 || filled < 0) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    std::printf("shown %.3f filled %.3f longest %.3f returned %.3f lines %lld\n", shown, filled, longest, returned,
+    std::printf("shown %.3f filled %.3f longest %.3f returned %.3f lines %lld\n", shown, filled, stalls.Longest(), returned,
                 static_cast<long long>(memo->document()->lineCount()));
     return dialogs.failed ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // The window's geometry against the layout's table, which gives positions
 // and sizes at 120 pixels per inch. Run at pixel ratio 1 (96 pixels per
-// inch) and, by CTest, at 1.25 (120 pixels per inch).
+// inch) and, by CTest, at 1.25 and 1.5 (120 and 144 pixels per inch).
 
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QScreen>
+#include <QTabWidget>
+
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,9 @@ const Placed kControls[] = {
     {"Panel1", {0, 0, 804, 280}},     {"Button5", {30, 297, 141, 31}}, {"Edit1", {180, 298, 600, 28}},
     {"Label1", {30, 353, 72, 20}, true}, {"Edit2", {180, 349, 600, 28}}, {"Label2", {30, 403, 92, 20}, true},
     {"Edit3", {180, 399, 600, 28}},   {"Label3", {30, 452, 76, 20}, true}, {"Edit4", {180, 448, 600, 28}},
-    {"Button4", {686, 488, 94, 31}},  {"Memo4", {30, 528, 750, 206}},
+    {"Button4", {686, 488, 94, 31}},
+    // The memo's place, now the tabs' that hold it and the findings.
+    {"PageTabs", {30, 528, 750, 206}},
 };
 
 int Scaled(int at120Ppi, qreal ratio) {
@@ -98,20 +103,62 @@ TEST_F(Geometry, LogoFillsThePanelInsideItsBevel) {
     ExpectPlaced("Image1", logo.geometry(), QRect(1, 1, 802, 278), ratio, 1);
 }
 
-TEST_F(Geometry, ResizingMovesAndStretchesNothing) {
+TEST_F(Geometry, TheMemoFillsItsTabAndTheFindingsTabStandsBesideIt) {
+    const auto& tabs = harness.Control<QTabWidget>("PageTabs");
+    const auto& memo = harness.Control<QWidget>("Memo4");
+    EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("MemoPage"));
+    EXPECT_EQ(memo.parentWidget(), tabs.currentWidget());
+    EXPECT_EQ(memo.geometry(), tabs.currentWidget()->rect());
+    EXPECT_GT(memo.height(), tabs.height() / 2);
+    EXPECT_EQ(tabs.indexOf(&harness.Control<QWidget>("FindingsPage")), 1);
+}
+
+TEST_F(Geometry, ResizingGivesTheExtraRoomToTheTabsAndMovesNothingElse) {
     std::vector<QRect> before;
     for (const Placed& control : kControls) before.push_back(harness.Control<QWidget>(control.name).geometry());
-    for (const QSize size : {harness.window.size() + QSize(300, 200), QSize(200, 150)}) {
-        harness.window.resize(size);
-        QApplication::processEvents();
-        for (std::size_t i = 0; i < std::size(kControls); ++i) {
-            EXPECT_EQ(harness.Control<QWidget>(kControls[i].name).geometry(), before[i])
-                << kControls[i].name << " after resizing to " << size.width() << "x" << size.height();
-        }
+    const QSize grown = harness.window.size() + QSize(300, 200);
+    harness.window.resize(grown);
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < std::size(kControls); ++i) {
+        QRect want = before[i];
+        if (std::string_view(kControls[i].name) == "PageTabs") want.setSize(want.size() + QSize(300, 200));
+        EXPECT_EQ(harness.Control<QWidget>(kControls[i].name).geometry(), want) << kControls[i].name;
     }
     harness.window.showMaximized();
     QApplication::processEvents();
-    EXPECT_EQ(harness.Control<QWidget>("Panel1").geometry(), before[0]) << "the white panel keeps its width";
+    // A screen shorter than the window takes height from the panel, never width.
+    EXPECT_EQ(harness.Control<QWidget>("Panel1").width(), before[0].width()) << "the white panel keeps its width";
+}
+
+/// Whether two parts of the window cover a common pixel.
+bool Overlap(const QWidget& a, const QWidget& b) {
+    return a.geometry().intersects(b.geometry());
+}
+
+TEST_F(Geometry, OnA1366By768ScreenEveryPartFitsWhole) {
+    // The client area a maximised window gets there: the screen less a
+    // 40-pixel taskbar and a 30-pixel title bar, in device pixels.
+    const QSize device(1366, 768 - 40 - 30);
+    const QSize fits(static_cast<int>(device.width() / ratio), static_cast<int>(device.height() / ratio));
+    if (harness.window.height() * ratio > device.height()) {
+        harness.window.resize(fits);
+    }
+    QApplication::processEvents();
+    const QRect client = harness.window.rect();
+    EXPECT_LE(client.height() * ratio, device.height());
+    std::vector<const QWidget*> parts;
+    for (const Placed& control : kControls) parts.push_back(&harness.Control<QWidget>(control.name));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(client.contains(parts[i]->geometry())) << kControls[i].name << " lies wholly inside";
+        for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(Overlap(*parts[i], *parts[j])) << kControls[i].name << " and " << kControls[j].name;
+        }
+    }
+    const auto& tabs = harness.Control<QTabWidget>("PageTabs");
+    EXPECT_GE(tabs.height(), 96) << "room for a few lines of the memo or findings";
+    EXPECT_GE(harness.Control<QWidget>("Panel1").height(), 56) << "the logo stays in sight";
+    const auto& logo = harness.Control<QWidget>("Image1");
+    EXPECT_EQ(logo.geometry(), harness.Control<QFrame>("Panel1").contentsRect());
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 // Shows the real window on a real screen (an X server, or Windows under Wine
 // on one), checks that it was mapped and looks like the layout, and saves a
-// screenshot to the path given as argument.
+// screenshot to the path given as first argument; then the findings of a
+// converted export, to the second.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -21,6 +29,31 @@
 namespace {
 
 QString g_screenshotPath;
+QString g_findingsShotPath;
+
+/// The window's frame as the screen shows it, saved as PNG at `path`.
+QImage SaveShot(const QWidget& window, const QString& path) {
+    // Taken from the screen, not from Qt's own drawing: what is there is
+    // what the window put on the screen.
+    const QRect frame = window.frameGeometry();
+    const QImage shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    EXPECT_FALSE(shot.isNull());
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+    return shot;
+}
+
+/// The worked example's device with mistakes an export can have: a type the
+/// SCADA does not know, a word on a coil, a misspelt register type, a 32-bit
+/// value that a later tag overlaps, and no "modbusSlave".
+constexpr const char* kExportWithFindings = R"({"device": "RIO-8 remote I/O", "variables": [
+    {"variable": "Pump1#Running", "dataType": "bool", "modbusAddress": "0", "modbusRegType": "coil"},
+    {"variable": "TankLevel", "dataType": "uint16", "modbusAddress": "9", "modbusRegType": "holding_register"},
+    {"variable": "FlowRate", "dataType": "int32_le", "modbusAddress": "20", "modbusRegType": "imput_register"},
+    {"variable": "Alarm", "dataType": "uint16", "modbusAddress": "1", "modbusRegType": "coil"},
+    {"variable": "Valve", "dataType": "bool", "modbusAddress": "2", "modbusRegType": "input_register"},
+    {"variable": "Pressure", "dataType": "float32", "modbusAddress": "8", "modbusRegType": "holding_register"}
+]})";
 
 TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
     const QString platform = QGuiApplication::platformName();
@@ -33,14 +66,9 @@ TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
     QTest::qWait(200);  // let the first paint reach the server
 
     const qreal ratio = window.devicePixelRatioF();
-    // Taken from the X server's screen, not from Qt's own drawing: what is
-    // there is what the window put on the screen.
-    const QRect frame = window.frameGeometry();
-    const QImage shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-    ASSERT_FALSE(shot.isNull());
     ASSERT_FALSE(g_screenshotPath.isEmpty());
-    QDir().mkpath(QFileInfo(g_screenshotPath).path());
-    ASSERT_TRUE(shot.save(g_screenshotPath, "PNG")) << g_screenshotPath.toStdString();
+    const QImage shot = SaveShot(window, g_screenshotPath);
+    ASSERT_FALSE(shot.isNull());
 
     // The logo's white panel across the top and the logo inside it.
     const auto* logo = window.findChild<zorvan::LogoView*>(QStringLiteral("Image1"));
@@ -54,6 +82,37 @@ TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
     EXPECT_GT(dark, drawn.width() / 4) << "the logo's device, arrow and monitor cross the middle line";
 }
 
+TEST(Screenshot, FindingsOfAConvertedExportAreListedAndSavedAsPicture) {
+    if (g_findingsShotPath.isEmpty()) GTEST_SKIP() << "no path for the findings' picture";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString exportPath = QDir::toNativeSeparators(folder.filePath(QStringLiteral("rio8-export.json")));
+    QFile file(exportPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kExportWithFindings);
+    file.close();
+
+    zorvan::QtWindowDialogs dialogs;
+    zorvan::TForm1 window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
+    window.TakeExportName(exportPath);
+    window.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+    const QDeadlineTimer deadline(30000);
+    while (window.IsChecking() && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(window.IsChecking());
+    ASSERT_GT(window.Findings().rowCount(), 0);
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
+    tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("FindingsPage")));
+    auto* list = window.findChild<QListView*>(QStringLiteral("FindingsList"));
+    list->setFocus();
+    list->setCurrentIndex(window.Findings().index(0, 0));
+    QTest::qWait(300);  // let the paint reach the screen
+    EXPECT_FALSE(SaveShot(window, g_findingsShotPath).isNull());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -62,5 +121,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) g_screenshotPath = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2) g_findingsShotPath = QString::fromLocal8Bit(argv[2]);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QTabWidget>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -51,14 +53,61 @@ TEST_F(WindowState, CaptionsOfButtonsAndLabelsCarryNoAccessKeys) {
 }
 
 TEST_F(WindowState, TabWalksTheControlsInTabOrderSkippingTheOutputPath) {
-    const char* const order[] = {"Memo4", "Edit1", "Button5", "Edit2", "Edit3", "Button4", "Memo4"};
+    // The tabs (a QTabBar inside PageTabs) come after the name box.
+    const char* const order[] = {"Memo4", "Edit1", "Button5", "Edit2", "Edit3", "", "Button4", "Memo4"};
     for (const char* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), expected);
+        if (*expected == '\0') {
+            EXPECT_EQ(QApplication::focusWidget()->parentWidget(), &harness.Control<QWidget>("PageTabs"));
+            EXPECT_TRUE(QApplication::focusWidget()->inherits("QTabBar"));
+        } else {
+            EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), expected);
+        }
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton());
+}
+
+TEST_F(WindowState, WithTheFindingsShownTabWalksFromTheTabsToTheListAndBack) {
+    QTest::keyClick(&harness.window, Qt::Key_F, Qt::AltModifier);
+    auto& tabs = harness.Control<QTabWidget>("PageTabs");
+    EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("FindingsPage")) << "Alt+F shows the findings";
+    harness.Edit(3).setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QApplication::focusWidget()->inherits("QTabBar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &harness.Control<QWidget>("FindingsList"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &harness.Edit(1)) << "the hidden memo is skipped";
+    QTest::keyClick(&harness.window, Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("MemoPage")) << "Alt+I shows the memo again";
+    EXPECT_EQ(tabs.tabText(0), QStringLiteral("&Import File"));
+    EXPECT_EQ(tabs.tabText(1), QStringLiteral("&Findings"));
+}
+
+TEST_F(WindowState, BoxesMemoLogoAndFindingsHaveAccessibleNames) {
+    struct Named {
+        const char* control;
+        const char* name;
+        bool described;
+    } const named[] = {
+        {"Edit1", "File to Import", false}, {"Edit2", "IP Address", false}, {"Edit3", "Device Name", false},
+        {"Edit4", "Output File", false},    {"Memo4", "Import File", true}, {"Image1", "ZorvanConvert logo", true},
+        {"FindingsList", "Findings", true},
+    };
+    for (const Named& n : named) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&harness.Control<QWidget>(n.control));
+        ASSERT_NE(accessible, nullptr) << n.control;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(n.name)) << n.control;
+        EXPECT_EQ(accessible->text(QAccessible::Description).isEmpty(), !n.described) << n.control;
+    }
+    // The captions name their boxes for the screen reader's "labelled by" too.
+    for (const auto& [label, box] : {std::pair{"Label1", "Edit2"}, {"Label2", "Edit3"}, {"Label3", "Edit4"}}) {
+        EXPECT_EQ(harness.Control<QLabel>(label).buddy(), &harness.Control<QWidget>(box)) << label;
+    }
 }
 
 TEST_F(WindowState, OutputPathBoxCannotTakeFocusOrBeEdited) {

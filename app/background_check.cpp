@@ -1,0 +1,81 @@
+#include "background_check.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include <QMetaObject>
+
+#include "conversion/export_document.h"
+#include "conversion/tag_order.h"
+
+namespace zorvan {
+
+ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators) {
+    ExportFindings findings{exportPath, {}, {}};
+    std::unique_ptr<ExportDocument> document;
+    try {
+        document = std::make_unique<ExportDocument>(exportPath);
+    } catch (const std::exception&) {
+        // CheckExport words the load failure as --check does.
+        findings.report = CheckExport(exportPath, separators);
+        return findings;
+    }
+    findings.report = CheckDocument(*document, separators);
+    findings.tagOfVariable = TagOfEachVariable(*document);
+    return findings;
+}
+
+BackgroundCheck::BackgroundCheck(QObject* parent) : QObject(parent), worker_([this] { Work(); }) {}
+
+BackgroundCheck::~BackgroundCheck() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        pending_.reset();
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+void BackgroundCheck::Start(std::string exportPath, Separators separators) {
+    busy_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = Request{std::move(exportPath), std::move(separators), ++lastNumber_};
+    }
+    wake_.notify_one();
+}
+
+void BackgroundCheck::Cancel() {
+    ++lastNumber_;
+    busy_ = false;
+    const std::lock_guard lock(mutex_);
+    pending_.reset();
+}
+
+void BackgroundCheck::Work() {
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+            if (stopping_) return;
+            request = std::move(*pending_);
+            pending_.reset();
+        }
+        auto findings = std::make_shared<ExportFindings>(FindExportFindings(request.exportPath, request.separators));
+        // Runs on this object's thread; the destructor joins this thread
+        // before the object goes, and a call still queued goes with it.
+        QMetaObject::invokeMethod(
+            this, [this, number = request.number, findings] { Deliver(number, *findings); }, Qt::QueuedConnection);
+    }
+}
+
+void BackgroundCheck::Deliver(std::uint64_t number, ExportFindings& findings) {
+    if (number != lastNumber_) return;
+    busy_ = false;
+    emit Finished(findings);
+}
+
+}  // namespace zorvan

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include <QStringView>
+
+namespace zorvan {
+
+/// Where a run of text stands: from `start`, `length` characters.
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+/// The lines of tag record number `tag` (0 for the first) of an import
+/// file's text as the memo shows it (lines broken by LF): from the line that
+/// opens the tag (`\t\t"t_...": {`) to the one that closes it. The tags are
+/// the members of the first device's "tags", two tabs deep as the import file
+/// is written. Nothing when the text holds no such tag.
+std::optional<TextSpan> TagLines(QStringView text, std::size_t tag);
+
+}  // namespace zorvan

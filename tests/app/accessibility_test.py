@@ -1,0 +1,123 @@
+"""Drives the real ZorvanConvert through the accessibility tree, as a screen
+reader does (AT-SPI): finds the boxes by their accessible names, fills them,
+presses Convert, and reads the findings list's entries, which must be the
+lines `zorvan-convert --check` prints for the same export.
+
+Usage: accessibility_test.py ZORVANCONVERT ZORVAN_CONVERT
+Run inside an X server and a D-Bus session (run_with_accessibility.sh).
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT_SECONDS = 30
+
+# Converts without a message box, with warnings of several kinds.
+EXPORT = {
+    "variables": [
+        {"variable": "Pump1#Running", "dataType": "bool", "modbusAddress": "0", "modbusRegType": "coil"},
+        "not a variable",
+        {"variable": "Level", "dataType": "int32_le", "modbusAddress": "9", "modbusRegType": "holding_register"},
+        {"variable": "Flow", "dataType": "uint16", "modbusAddress": "3", "modbusRegType": "coil"},
+        {"variable": "Valve", "dataType": "bool", "modbusAddress": "4", "modbusRegType": "input_register"},
+    ]
+}
+
+
+def wait_for(what, find):
+    """Polls `find` until it gives something, or fails naming `what`."""
+    deadline = time.monotonic() + TIMEOUT_SECONDS
+    while time.monotonic() < deadline:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.1)
+    raise AssertionError(f"not found within {TIMEOUT_SECONDS} s: {what}")
+
+
+def children(node):
+    return [node.getChildAtIndex(i) for i in range(node.childCount)]
+
+
+def descendants(node):
+    for child in children(node):
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def the_application():
+    for app in children(pyatspi.Registry.getDesktop(0)):
+        if app is not None and app.name == "ZorvanConvert":
+            return app
+    return None
+
+
+def named(app, role, name):
+    """The one descendant of `app` with `role` (a role name) and accessible `name`."""
+    matches = [n for n in descendants(app) if n.getRoleName() == role and n.name == name]
+    assert len(matches) <= 1, f"{len(matches)} {role}s named {name!r}"
+    return matches[0] if matches else None
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def main():
+    window_program, cli_program = sys.argv[1], sys.argv[2]
+    folder = tempfile.mkdtemp(prefix="zorvan-a11y-")
+    export_path = os.path.join(folder, "rio8-export.json")
+    with open(export_path, "w", encoding="utf-8") as export:
+        json.dump(EXPORT, export)
+    check = subprocess.run([cli_program, "--check", export_path], capture_output=True, text=True)
+    expected = check.stdout.splitlines()[:-1]  # less the counts line
+    assert expected, check.stdout
+
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    window = subprocess.Popen([window_program], env=env)
+    try:
+        app = wait_for("the ZorvanConvert application", the_application)
+        boxes = {name: wait_for(f"the box {name!r}", lambda name=name: named(app, "text", name))
+                 for name in ("File to Import", "IP Address", "Device Name", "Output File")}
+        assert text_of(boxes["Device Name"]) == "ZORVAN", text_of(boxes["Device Name"])
+        assert not boxes["Output File"].getState().contains(pyatspi.STATE_ENABLED), "the output box is greyed"
+        for role, name in (("text", "Import File"), ("list", "Findings")):
+            node = named(app, role, name)
+            assert node is not None and node.description, f"{role} {name!r} has a description"
+        logo = named(app, "image", "ZorvanConvert logo")
+        assert logo is not None and logo.description, "the logo is an image with a name and a description"
+
+        boxes["File to Import"].queryEditableText().setTextContents(export_path)
+        boxes["IP Address"].queryEditableText().setTextContents("192.168.1.50")
+        convert = named(app, "push button", "Convert")
+        convert.queryAction().doAction(0)
+
+        caption = f"Findings ({len(expected)})"
+        tab = wait_for(f"the tab {caption!r}", lambda: named(app, "page tab", caption))
+        tab.queryAction().doAction(0)  # shows the findings, as a click on the tab does
+        memo = named(app, "text", "Import File")
+        # The memo breaks the lines inside its blocks with LINE SEPARATOR.
+        memo_text = text_of(memo).replace("\u2028", "\n")
+        assert memo_text.startswith("[\n{\n"), f"the memo shows the import file: {memo_text[:40]!r}"
+
+        findings = named(app, "list", "Findings")
+        entries = wait_for("the findings' entries", lambda: [item.name for item in children(findings)])
+        assert entries == expected, f"the list reads {entries}, --check prints {expected}"
+        output = text_of(boxes["Output File"])
+        assert os.path.isfile(output), f"the import file {output!r} was written"
+    finally:
+        window.terminate()
+        window.wait()
+    print(f"read {len(expected)} findings through the accessibility tree")
+
+
+if __name__ == "__main__":
+    main()
