@@ -1,12 +1,19 @@
 #include "unit1.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <utility>
 
+#include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTime>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -22,6 +29,8 @@
 
 #include "box_texts.h"
 #include "file_drop.h"
+#include "probe/device_address.h"
+#include "probe/probe_source.h"
 #include "conversion/convert_export.h"
 #include "conversion/file_system.h"
 #include "conversion/output_path.h"
@@ -40,6 +49,9 @@ namespace {
 // not follow the screen density.
 constexpr int kScreenLeft = 521;
 constexpr int kScreenTop = 97;
+
+// How long Read device waits for the connection and for each answer.
+constexpr std::chrono::milliseconds kReadTimeout{1000};
 
 // What "File to Import" hands to the open-file dialog on every click.
 const QString kInitialDir = QStringLiteral("/mnt/disc1t/downloads/");
@@ -73,6 +85,40 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
+    connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
+    connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
+    ui->ReadingsTable->setModel(&readings_);
+    ui->ReadingsTable->verticalHeader()->setDefaultSectionSize(ui->ReadingsTable->fontMetrics().height() + 6);
+    auto* copy = new QAction(ui->ReadingsTable);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &TForm1::CopySelectedReadings);
+    ui->ReadingsTable->addAction(copy);
+    connect(&read_, &DeviceRead::PassStarted, this, [this](int pass) {
+        if (pass > 1) readings_.BeginPass();
+        pass_ = pass;
+        tagsDone_ = 0;
+        tagsFailed_ = 0;
+        ShowReadingState();
+    });
+    connect(&read_, &DeviceRead::TagRead, this,
+            [this](std::size_t device, std::size_t tag, const TagReading& reading) {
+                readings_.SetReading(device, tag, reading);
+                ++tagsDone_;
+                if (reading.error) ++tagsFailed_;
+                ShowReadingState();
+            });
+    connect(&read_, &DeviceRead::PassFinished, this, [this](int /*pass*/) {
+        passFinished_ = true;
+        lastPassRead_ = tagsDone_ - tagsFailed_;
+        lastPassFailed_ = tagsFailed_;
+        passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        ShowReadingState();
+    });
+    connect(&read_, &DeviceRead::Finished, this, [this] {
+        ShowReadingButtons();
+        ShowReadingState();
+    });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
     ui->Button4->setFocus();
     // Boxes that take dropped text see a dragged file first; the window
@@ -177,6 +223,101 @@ void TForm1::ShowTagOfFinding(const QModelIndex& index) {
     cursor.setPosition(static_cast<int>(lines->start), QTextCursor::KeepAnchor);
     ui->Memo4->setTextCursor(cursor);
     ui->Memo4->setFocus();
+}
+
+std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
+    const auto say = [this](const QString& line) {
+        ui->ReadingsStatus->setText(line);
+        return std::nullopt;
+    };
+    const std::string exportPath = Utf8(ui->Edit1->text());
+    if (exportPath.empty() || !IsExistingFile(exportPath)) return say(QStringLiteral("Pick the export (File to Import) first."));
+    // The conversion's messages, each "Error!" followed by what failed, as the command line shows them.
+    QStringList messages;
+    QString detail;
+    const auto text = [](std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
+    const ConversionMessages heard{[&](std::string_view message) {
+                                       messages << text(message);
+                                       if (!detail.isEmpty()) messages << std::exchange(detail, QString());
+                                   },
+                                   [&](std::string_view failed) { detail = text(failed); }};
+    ProbeSource source;
+    try {
+        source = LoadProbeSource(exportPath, Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()), separators_, heard);
+    } catch (const ProbeSourceError& failure) {
+        if (!failure.ConversionSaidWhy()) messages << QString::fromUtf8(failure.what());
+        return say(QStringLiteral("Nothing to read: ") + messages.join(QStringLiteral(" ")));
+    }
+    if (!source.importFile) {
+        const QString address = ui->Edit2->text();
+        if (address.isEmpty()) return say(QStringLiteral("Type the device's IP address (ip or ip:port) first."));
+        if (!ParseDeviceAddress(Utf8(address))) {
+            return say(QStringLiteral("The IP address \"%1\" is not ip or ip:port with a port from 1 to 65535.").arg(address));
+        }
+    }
+    std::vector<ScadaDevice> devices;
+    QStringList notes;
+    for (auto& device : source.devices) {
+        if (device.type != "ModbusTCP") {
+            notes << QStringLiteral("Device \"%1\" is not ModbusTCP and is not read.").arg(QString::fromStdString(device.name.value_or("")));
+            continue;
+        }
+        if (const auto warning = IgnoredPortWarning(device)) notes << QString::fromStdString(*warning);
+        devices.push_back(std::move(device));
+    }
+    const bool anyTag = std::any_of(devices.begin(), devices.end(), [](const ScadaDevice& d) { return !d.tags.empty(); });
+    if (!anyTag) return say(QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());
+    readNotes_ = notes.join(QStringLiteral(" "));
+    return devices;
+}
+
+void TForm1::ReadDeviceClick() {
+    if (read_.IsRunning()) return;
+    auto devices = DevicesToRead();
+    if (!devices) return;
+    readings_.ShowTags(*devices);
+    ui->ReadingsTable->resizeColumnsToContents();
+    ui->PageTabs->setCurrentWidget(ui->ReadingsPage);
+    pass_ = 0;
+    passFinished_ = false;
+    std::optional<std::chrono::milliseconds> every;
+    if (ui->RepeatBox->isChecked()) every = std::chrono::seconds(ui->RepeatInterval->value());
+    read_.Start(std::move(*devices), ModbusTcpReaders(kReadTimeout), every);
+    ShowReadingButtons();
+    ShowReadingState();
+}
+
+void TForm1::StopClick() {
+    read_.Stop();
+    ShowReadingState();
+}
+
+void TForm1::ShowReadingButtons() {
+    ui->ReadButton->setEnabled(!read_.IsRunning());
+    ui->StopButton->setEnabled(read_.IsRunning());
+}
+
+void TForm1::ShowReadingState() {
+    const std::size_t tags = static_cast<std::size_t>(readings_.rowCount());
+    QString line;
+    if (passFinished_) {
+        line = QStringLiteral("Last pass finished at %1: %2 tags read, %3 failed.")
+                   .arg(passFinishedAt_)
+                   .arg(lastPassRead_)
+                   .arg(lastPassFailed_);
+    }
+    if (read_.IsRunning() && pass_ > 0) {
+        const QString progress = QStringLiteral("Pass %1: %2 of %3 tags").arg(pass_).arg(tagsDone_).arg(tags);
+        line = line.isEmpty() ? progress + QStringLiteral("\u2026") : progress + QStringLiteral("\u2026 ") + line;
+    }
+    if (!readNotes_.isEmpty()) line += QStringLiteral(" ") + readNotes_;
+    ui->ReadingsStatus->setText(line.trimmed());
+}
+
+void TForm1::CopySelectedReadings() {
+    const QModelIndexList selected = ui->ReadingsTable->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(readings_.RowsText(selected));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
 #include "background_check.h"
 #include "conversion/separators.h"
+#include "device_read.h"
 #include "findings_model.h"
 #include "open_dialog.h"
+#include "readings_model.h"
 #include "window_dialogs.h"
 
 class QDragEnterEvent;
@@ -27,10 +31,12 @@ namespace zorvan {
 class WindowLayout;
 
 /// The main window, `Form1`: the four edit boxes of a conversion, the
-/// "File to Import" and "Convert" buttons, the logo, and under them the
-/// tabs "Import File" (the memo with the last import file's text) and
-/// "Findings" (what checking the export found). Its controls come from the
-/// stored layout unit1.ui and keep the names given there.
+/// "File to Import" and "Convert" buttons, the logo, "Read device" with
+/// "Repeat", its interval and "Stop", and under them the tabs "Import File"
+/// (the memo with the last import file's text), "Findings" (what checking
+/// the export found) and "Readings" (what each tag reads from the device).
+/// Its controls come from the stored layout unit1.ui and keep the names
+/// given there.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +70,23 @@ public:
     /// Whether a check asked for has not listed its findings yet.
     bool IsChecking() const { return check_.IsBusy(); }
 
+    /// "Read device": reads every tag of the export in Edit1, converted in
+    /// memory with Edit2 and Edit3 as Convert would convert it (nothing is
+    /// written), from the device at Edit2; or of every device of an import
+    /// file in Edit1, each at its own address. Reads only, off the window's
+    /// thread, pass after pass while "Repeat" is ticked. What stops it from
+    /// starting is said in the line above the Readings table, never in a box.
+    void ReadDeviceClick();
+
+    /// "Stop": ends the read after the request in flight.
+    void StopClick();
+
+    /// The tags of the last Read device and what they read.
+    const ReadingsModel& Readings() const { return readings_; }
+
+    /// Whether a read is going on.
+    bool IsReading() const { return read_.IsRunning(); }
+
 protected:
     /// Re-reads the regional number separators when the system's change.
     bool event(QEvent* event) override;
@@ -94,6 +117,19 @@ private:
     /// memo, when the memo holds the import file of the export checked.
     void ShowTagOfFinding(const QModelIndex& index);
 
+    /// The devices Read device reads, with the tags to show; nullopt, with
+    /// the reason in the status line, when there is nothing to read.
+    std::optional<std::vector<ScadaDevice>> DevicesToRead();
+
+    /// Shows the reading's progress, or the last pass's end, above the table.
+    void ShowReadingState();
+
+    /// Enables Read device and Stop as a read starts or ends.
+    void ShowReadingButtons();
+
+    /// Copies the selected readings as tab-separated text.
+    void CopySelectedReadings();
+
     /// Answers a drag or drop event over the window; drops take the file.
     void AnswerDrag(QDropEvent& event);
 
@@ -114,6 +150,16 @@ private:
     BackgroundCheck check_;
     std::string checkedExport_;  ///< the export whose findings are listed
     std::string memoExport_;     ///< the export whose import file the last Convert put in the memo
+    ReadingsModel readings_;
+    DeviceRead read_;
+    int pass_ = 0;               ///< the pass under way or last finished
+    std::size_t tagsDone_ = 0;   ///< tags of that pass with their reading
+    std::size_t tagsFailed_ = 0;
+    bool passFinished_ = false;
+    QString passFinishedAt_;     ///< when the last pass finished, as the clock shows it
+    std::size_t lastPassRead_ = 0;
+    std::size_t lastPassFailed_ = 0;
+    QString readNotes_;          ///< what Read device found worth saying about the devices
 };
 
 /// The title of every box of the window: the running program file's name

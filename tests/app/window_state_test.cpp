@@ -53,8 +53,10 @@ TEST_F(WindowState, CaptionsOfButtonsAndLabelsCarryNoAccessKeys) {
 }
 
 TEST_F(WindowState, TabWalksTheControlsInTabOrderSkippingTheOutputPath) {
-    // The tabs (a QTabBar inside PageTabs) come after the name box.
-    const char* const order[] = {"Memo4", "Edit1", "Button5", "Edit2", "Edit3", "", "Button4", "Memo4"};
+    // Read device and Repeat with its interval come after the name box (Stop
+    // only while a read runs), then the tabs (a QTabBar inside PageTabs).
+    const char* const order[] = {"Memo4",     "Edit1",          "Button5", "Edit2",   "Edit3", "ReadButton",
+                                 "RepeatBox", "RepeatInterval", "",        "Button4", "Memo4"};
     for (const char* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -73,13 +75,13 @@ TEST_F(WindowState, WithTheFindingsShownTabWalksFromTheTabsToTheListAndBack) {
     QTest::keyClick(&harness.window, Qt::Key_F, Qt::AltModifier);
     auto& tabs = harness.Control<QTabWidget>("PageTabs");
     EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("FindingsPage")) << "Alt+F shows the findings";
-    harness.Edit(3).setFocus();
+    harness.Control<QWidget>("RepeatInterval").setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(QApplication::focusWidget()->inherits("QTabBar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &harness.Control<QWidget>("FindingsList"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton());
+    EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton()) << QApplication::focusWidget()->objectName().toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &harness.Edit(1)) << "the hidden memo is skipped";
     QTest::keyClick(&harness.window, Qt::Key_I, Qt::AltModifier);

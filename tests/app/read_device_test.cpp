@@ -1,0 +1,188 @@
+// Read device in the window: the real window and its buttons against the
+// probe tests' Modbus server on 127.0.0.1, and what it says when it cannot read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "tests/app/window_harness.h"
+#include "tests/probe/modbus_test_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::ModbusTestServer;
+using testing::TempFolder;
+
+const std::string kWorkedExample = std::string(ZORVAN_EXAMPLES_DIR) + "/rio8-export.json";
+
+/// The worked example's device: unit 5, a coil at 1, a UInt16 at 400010, a Float32 at 300021.
+ModbusTestServer::Options Unit5() {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    return options;
+}
+
+void FillWorkedExample(ModbusTestServer& server) {
+    server.SetBit(1, 0, true);
+    server.SetRegister(3, 9, 1234);
+    server.SetRegister(4, 20, 0x4148);
+}
+
+class ReadDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Alt+R reaches the button of the active window only.
+        harness.window.show();
+        harness.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.window));
+    }
+    test::WindowHarness harness;
+    TempFolder temp;
+
+    QTableView& Table() { return harness.Control<QTableView>("ReadingsTable"); }
+    QString Status() { return harness.Control<QLabel>("ReadingsStatus").text(); }
+    QString Cell(int row, int column) {
+        return Table().model()->data(Table().model()->index(row, column)).toString();
+    }
+    /// Fills the boxes, presses Read device with Alt+R, and waits for the read's end.
+    void Read(const std::string& exportPath, const QString& address, int limitMs = 10000) {
+        harness.Edit(1).setText(test::Q(exportPath));
+        harness.Edit(2).setText(address);
+        // A mnemonic clicks its button as a mouse would, a moment later.
+        QSignalSpy clicked(&harness.Control<QPushButton>("ReadButton"), &QPushButton::clicked);
+        QTest::keyClick(&harness.window, Qt::Key_R, Qt::AltModifier);
+        ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << "Alt+R presses Read device";
+        WaitForEnd(limitMs);
+    }
+    void WaitForEnd(int limitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (harness.window.IsReading() && waited.elapsed() < limitMs) QTest::qWait(10);
+        EXPECT_FALSE(harness.window.IsReading());
+    }
+};
+
+TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    Read(exportPath, test::Q(server.Address()));
+    auto& tabs = harness.Control<QTabWidget>("PageTabs");
+    EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("ReadingsPage"));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    const char* const rows[3][6] = {{"Running", "000001", "Bool", "1", "1", "ok"},
+                                    {"TankLevel", "400010", "UInt16", "1234", "04D2", "ok"},
+                                    {"FlowRate", "300021", "Float32", "12.5", "4148 0000", "ok"}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 6; ++c) EXPECT_EQ(Cell(r, c), QString::fromUtf8(rows[r][c])) << r << " " << c;
+    }
+    EXPECT_TRUE(Status().contains("3 tags read, 0 failed")) << Status().toStdString();
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+    EXPECT_EQ(server.FunctionCodes(), (std::set<int>{1, 3, 4}));  // reads only
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);  // nothing written
+
+    // Ctrl+A then Ctrl+C: the whole table, for a spreadsheet.
+    Table().setFocus();
+    QTest::keyClick(&Table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&Table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Name\tRegister\tType\tValue\tWords\tStatus\r\n"
+              "Running\t000001\tBool\t1\t1\tok\r\n"
+              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\r\n"
+              "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\r\n");
+}
+
+TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    const std::string failing = temp.Write(
+        "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    const std::string noTags = temp.Write("none.json", R"([{"id": "d_1", "type": "ModbusTCP", "tags": {}}])");
+    const struct {
+        std::string exportPath;
+        QString address;
+        QString status;
+    } kCases[] = {
+        {"", "127.0.0.1", "Pick the export (File to Import) first."},
+        {temp.File("absent.json"), "127.0.0.1", "Pick the export (File to Import) first."},
+        {exportPath, "", "Type the device's IP address (ip or ip:port) first."},
+        {exportPath, "127.0.0.1:x",
+         "The IP address \"127.0.0.1:x\" is not ip or ip:port with a port from 1 to 65535."},
+        {failing, "127.0.0.1",
+         "Nothing to read: Error! variables[0] \"a\": modbusAddress \"n/a\" is not a number No se ha generado el "
+         "fichero por no encontrar datos de importaci\u00f3n v\u00e1lidos"},
+        {noTags, "", "No tags to read."},
+    };
+    auto& tabs = harness.Control<QTabWidget>("PageTabs");
+    for (const auto& c : kCases) {
+        Read(c.exportPath, c.address);
+        EXPECT_EQ(Status().toStdString(), c.status.toStdString()) << c.exportPath;
+        EXPECT_EQ(Table().model()->rowCount(), 0) << c.exportPath;
+        EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("MemoPage")) << c.exportPath;
+    }
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+    EXPECT_TRUE(harness.Memo().toPlainText().isEmpty());
+}
+
+TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
+    ModbusTestServer::Options silent = Unit5();
+    silent.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer server(silent);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    harness.Control<QCheckBox>("RepeatBox").setChecked(true);
+    harness.Edit(1).setText(test::Q(exportPath));
+    harness.Edit(2).setText(test::Q(server.Address()));
+    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    EXPECT_TRUE(harness.window.IsReading());
+    EXPECT_FALSE(harness.Control<QPushButton>("ReadButton").isEnabled());
+    auto& stop = harness.Control<QPushButton>("StopButton");
+    EXPECT_TRUE(stop.isEnabled());
+    QTest::qWait(300);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    QTest::mouseClick(&stop, Qt::LeftButton);
+    WaitForEnd(5000);
+    EXPECT_LT(sinceStop.elapsed(), 1000 + 500);  // within one timeout
+    EXPECT_EQ(Cell(0, 5), "timeout");
+    EXPECT_EQ(Cell(2, 5), "stopped");
+    EXPECT_TRUE(harness.Control<QPushButton>("ReadButton").isEnabled());
+    EXPECT_FALSE(stop.isEnabled());
+}
+
+TEST_F(ReadDevice, RepeatShowsAValueThatChangedHighlighted) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    harness.Control<QCheckBox>("RepeatBox").setChecked(true);
+    harness.Control<QSpinBox>("RepeatInterval").setValue(1);
+    harness.Edit(1).setText(test::Q(exportPath));
+    harness.Edit(2).setText(test::Q(server.Address()));
+    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    QElapsedTimer waited;
+    waited.start();
+    while (!Status().contains("Last pass") && waited.elapsed() < 5000) QTest::qWait(10);
+    server.SetRegister(3, 9, 4321);  // the level moves
+    while (Cell(1, 3) != "4321" && waited.elapsed() < 8000) QTest::qWait(10);
+    EXPECT_EQ(Cell(1, 3), "4321");
+    const QModelIndex level = Table().model()->index(1, 3);
+    EXPECT_TRUE(Table().model()->data(level, Qt::BackgroundRole).isValid()) << "the changed value stands out";
+    EXPECT_FALSE(Table().model()->data(Table().model()->index(0, 3), Qt::BackgroundRole).isValid());
+    QTest::mouseClick(&harness.Control<QPushButton>("StopButton"), Qt::LeftButton);
+    WaitForEnd(5000);
+}
+
+}  // namespace
+}  // namespace zorvan
