@@ -89,6 +89,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
     ui->ReadingsTable->setModel(&readings_);
     ui->ReadingsTable->verticalHeader()->setDefaultSectionSize(ui->ReadingsTable->fontMetrics().height() + 6);
+    ui->ReadingsTable->horizontalHeader()->setStretchLastSection(true);
     auto* copy = new QAction(ui->ReadingsTable);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
@@ -108,7 +109,9 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
                 if (reading.error) ++tagsFailed_;
                 ShowReadingState();
             });
-    connect(&read_, &DeviceRead::PassFinished, this, [this](int /*pass*/) {
+    connect(&read_, &DeviceRead::PassFinished, this, [this](int pass) {
+        // The columns fit what the first pass read, and keep their width after.
+        if (pass == 1) ui->ReadingsTable->resizeColumnsToContents();
         passFinished_ = true;
         lastPassRead_ = tagsDone_ - tagsFailed_;
         lastPassFailed_ = tagsFailed_;

@@ -1,14 +1,17 @@
 // Shows the real window on a real screen (an X server, or Windows under Wine
 // on one), checks that it was mapped and looks like the layout, and saves a
 // screenshot to the path given as first argument; then the findings of a
-// converted export, to the second.
+// converted export, to the second; then the readings of a device read pass
+// after pass, with a value that changed, to the third.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 #include "wine_qt_environment.h"
 
 #include "logo_view.h"
+#include "tests/probe/modbus_test_server.h"
 #include "qt_window_dialogs.h"
 #include "unit1.h"
 
@@ -30,6 +34,7 @@ namespace {
 
 QString g_screenshotPath;
 QString g_findingsShotPath;
+QString g_readingsShotPath;
 
 /// The window's frame as the screen shows it, saved as PNG at `path`.
 QImage SaveShot(const QWidget& window, const QString& path) {
@@ -113,6 +118,47 @@ TEST(Screenshot, FindingsOfAConvertedExportAreListedAndSavedAsPicture) {
     EXPECT_FALSE(SaveShot(window, g_findingsShotPath).isNull());
 }
 
+TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
+    if (g_readingsShotPath.isEmpty()) GTEST_SKIP() << "no path for the readings' picture";
+    zorvan::testing::ModbusTestServer device;  // unit 1: the export names no "modbusSlave"
+    device.SetBit(1, 0, true);
+    device.SetRegister(3, 9, 1234);
+    device.SetRegister(4, 20, 0x4148);
+    device.Start();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString exportPath = QDir::toNativeSeparators(folder.filePath(QStringLiteral("rio8-export.json")));
+    QFile file(exportPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kExportWithFindings);
+    file.close();
+
+    zorvan::QtWindowDialogs dialogs;
+    zorvan::TForm1 window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromStdString(device.Address()));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
+    window.TakeExportName(exportPath);
+    window.findChild<QCheckBox*>(QStringLiteral("RepeatBox"))->setChecked(true);
+    window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+    auto* status = window.findChild<QLabel*>(QStringLiteral("ReadingsStatus"));
+    const QDeadlineTimer deadline(30000);
+    while (!status->text().contains(QStringLiteral("Last pass")) && !deadline.hasExpired()) QTest::qWait(10);
+    device.SetRegister(3, 9, 1250);  // the level rises
+    const auto& readings = window.Readings();
+    while (readings.data(readings.index(1, 3), Qt::DisplayRole).toString() != QStringLiteral("1250") &&
+           !deadline.hasExpired()) {
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(readings.Changed(1));
+    QTest::qWait(300);  // let the paint reach the screen
+    EXPECT_FALSE(SaveShot(window, g_readingsShotPath).isNull());
+    window.findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
+    while (window.IsReading() && !deadline.hasExpired()) QTest::qWait(10);
+    EXPECT_FALSE(window.IsReading());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -122,5 +168,6 @@ int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) g_screenshotPath = QString::fromLocal8Bit(argv[1]);
     if (argc > 2) g_findingsShotPath = QString::fromLocal8Bit(argv[2]);
+    if (argc > 3) g_readingsShotPath = QString::fromLocal8Bit(argv[3]);
     return RUN_ALL_TESTS();
 }
