@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QTime>
+#include <QTimer>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -52,6 +53,10 @@ constexpr int kScreenTop = 97;
 
 // How long Read device waits for the connection and for each answer.
 constexpr std::chrono::milliseconds kReadTimeout{1000};
+// Rows of the Readings table that its columns are fitted to.
+constexpr int kRowsMeasured = 100;
+// How often the reading's progress line is brought up to date.
+constexpr int kStatusEveryMs = 100;
 
 // What "File to Import" hands to the open-file dialog on every click.
 const QString kInitialDir = QStringLiteral("/mnt/disc1t/downloads/");
@@ -90,6 +95,12 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     ui->ReadingsTable->setModel(&readings_);
     ui->ReadingsTable->verticalHeader()->setDefaultSectionSize(ui->ReadingsTable->fontMetrics().height() + 6);
     ui->ReadingsTable->horizontalHeader()->setStretchLastSection(true);
+    // Columns fit the first rows' texts; measuring every row of a large plant takes long.
+    ui->ReadingsTable->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
+    // The progress line follows the readings a few times a second, not at each one.
+    statusTimer_.setSingleShot(true);
+    statusTimer_.setInterval(kStatusEveryMs);
+    connect(&statusTimer_, &QTimer::timeout, this, &TForm1::ShowReadingState);
     auto* copy = new QAction(ui->ReadingsTable);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
@@ -107,7 +118,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
                 readings_.SetReading(device, tag, reading);
                 ++tagsDone_;
                 if (reading.error) ++tagsFailed_;
-                ShowReadingState();
+                if (!statusTimer_.isActive()) statusTimer_.start();
             });
     connect(&read_, &DeviceRead::PassFinished, this, [this](int pass) {
         // The columns fit what the first pass read, and keep their width after.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "background_check.h"
@@ -160,6 +161,7 @@ private:
     std::size_t lastPassRead_ = 0;
     std::size_t lastPassFailed_ = 0;
     QString readNotes_;          ///< what Read device found worth saying about the devices
+    QTimer statusTimer_;         ///< brings the progress line up to date
 };
 
 /// The title of every box of the window: the running program file's name

@@ -267,6 +267,7 @@ fi
 # ---- Probe: requests and time grow with the blocks, not the tags ----
 
 probe_tags=10000
+window_rows=()
 echo
 echo "| Tags | Devices | Blocks | Requests | Failed tags | Probe time (s) | Requests ≤ blocks + failures |"
 echo "|---:|---:|---:|---:|---:|---:|---|"
@@ -292,6 +293,23 @@ for setup in "40 1" "4 1" "40 10"; do
     measure_once "$bin_dir/zorvan-convert" --probe "$import_path" "${ip_option[@]}"
     best_seconds=$(minimum "${best_seconds:-$run_seconds}" "$run_seconds")
   done
+  # The window's Read device on the same file, while the device still serves.
+  if [ -x "$bin_dir/zorvan-bench-window" ] && [ "$per_block" -eq 40 ]; then
+    read_best="" read_longest=""
+    for ((run = 1; run <= runs; run++)); do
+      if ! line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" --read "$import_path" 2>"$work_dir/stderr"); then
+        echo "failed: zorvan-bench-window --read $import_path" >&2
+        cat "$work_dir/stderr" >&2
+        exit 1
+      fi
+      read -r _ read_seconds _ longest _ _ _ _ <<<"$line"
+      if [ -z "$read_best" ] || awk -v a="$read_seconds" -v b="$read_best" 'BEGIN { exit !(a < b) }'; then
+        read_best=$read_seconds read_longest=$longest
+      fi
+    done
+    window_rows+=("$(printf '| %s | %s | %s | %s | %s | %s |' "$probe_tags" "$devices" "$best_seconds" "$read_best" \
+      "$(ratio "$read_best" "$best_seconds" "$ratio_target")" "$read_longest")")
+  fi
   exec {device_input}>&-
   wait "$device_pid"
   requests=$(sed -n 2p "$device_out")
@@ -303,6 +321,15 @@ for setup in "40 1" "4 1" "40 10"; do
 done
 echo
 echo "Best of $runs probes each against a device on 127.0.0.1; requests counted by the device, per probe."
+if [ ${#window_rows[@]} -gt 0 ]; then
+  echo
+  echo "| Tags | Devices | CLI --probe (s) | Window Read device, offscreen (s) | Ratio | Longest pause (s) |"
+  echo "|---:|---:|---:|---:|---:|---:|"
+  printf '%s\n' "${window_rows[@]}"
+  echo
+  echo "Read device: from the press until every row has its reading and the read has ended; longest pause: the"
+  echo "longest the event loop was kept busy meanwhile. Target: ratio ≤ 1.5."
+fi
 
 # The Windows build of the converter under Wine against this build, on the
 # same 100,000-variable export, when the mingw preset's build is there

@@ -18,6 +18,13 @@
 //   listed   that time, in seconds;
 //   longest  the longest time the event loop was kept busy meanwhile;
 //   findings the number of findings listed.
+//
+// With --read it times Read device on an import file instead: from the press
+// of Read device until every tag's reading is in the Readings table and the
+// read has ended; it prints
+//   read     that time, in seconds;
+//   longest  the longest time the event loop was kept busy meanwhile;
+//   tags     the rows of the table, and failed, the rows that say why not.
 
 #include <algorithm>
 #include <cstdio>
@@ -43,9 +50,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: zorvan-bench-window EXPORT OUTPUT\n"
     "       zorvan-bench-window --findings EXPORT\n"
+    "       zorvan-bench-window --read IMPORT\n"
     "  Converts EXPORT into OUTPUT through the window's Convert button and prints\n"
     "  'shown S filled S longest S returned S lines N'; with --findings, checks\n"
-    "  EXPORT as a pick does and prints 'listed S longest S findings N'.\n";
+    "  EXPORT as a pick does and prints 'listed S longest S findings N'; with\n"
+    "  --read, reads every device of IMPORT with Read device and prints\n"
+    "  'read S longest S tags N failed F'.\n";
 
 /// Boxes that never wait for the user: what they would show goes to stderr.
 class PrintingDialogs final : public zorvan::WindowDialogs {
@@ -140,6 +150,40 @@ int TimeFindings(zorvan::TForm1& window, const QString& exportPath) {
     return 0;
 }
 
+/// The --read run on a shown window.
+int TimeRead(zorvan::TForm1& window, const QString& importPath) {
+    window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(importPath);
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    // The read has a thread of its own, as the check has.
+    StallWatch stalls(clock, kFindingsWatchMs);
+    double read = -1;
+    std::function<void()> waitForTheEnd = [&] {
+        if (window.IsReading()) {
+            QTimer::singleShot(kFindingsWatchMs, waitForTheEnd);
+            return;
+        }
+        QTimer::singleShot(0, [&] { read = Seconds(clock); });
+    };
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stalls.Start();
+        window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+        QTimer::singleShot(kFindingsWatchMs, waitForTheEnd);
+    });
+    while (read < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stalls.Stop();
+    const auto& readings = window.Readings();
+    const int status = readings.columnCount() - 1;
+    int failed = 0;
+    for (int row = 0; row < readings.rowCount(); ++row) {
+        failed += readings.data(readings.index(row, status), Qt::DisplayRole).toString() != QStringLiteral("ok");
+    }
+    std::printf("read %.3f longest %.3f tags %d failed %d\n", read, stalls.Longest() - kFindingsWatchMs / 1000.0,
+                readings.rowCount(), failed);
+    return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -158,6 +202,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (findings) return TimeFindings(window, QString::fromLocal8Bit(argv[2]));
+    if (std::string_view(argv[1]) == "--read") return TimeRead(window, QString::fromLocal8Bit(argv[2]));
     auto* memo = window.findChild<zorvan::Memo*>(QStringLiteral("Memo4"));
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));
