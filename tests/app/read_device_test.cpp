@@ -41,12 +41,7 @@ void FillWorkedExample(ModbusTestServer& server) {
 
 class ReadDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Alt+R reaches the button of the active window only.
-        harness.window.show();
-        harness.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.window));
-    }
+    void SetUp() override { ASSERT_TRUE(harness.ShowActive()); }
     test::WindowHarness harness;
     TempFolder temp;
 

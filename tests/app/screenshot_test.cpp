@@ -60,6 +60,14 @@ constexpr const char* kExportWithFindings = R"({"device": "RIO-8 remote I/O", "v
     {"variable": "Pressure", "dataType": "float32", "modbusAddress": "8", "modbusRegType": "holding_register"}
 ]})";
 
+/// kExportWithFindings written into `folder`, as the system writes paths; empty when that failed.
+QString WrittenExport(const QTemporaryDir& folder) {
+    const QString exportPath = QDir::toNativeSeparators(folder.filePath(QStringLiteral("rio8-export.json")));
+    QFile file(exportPath);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(kExportWithFindings) < 0) return {};
+    return exportPath;
+}
+
 TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
     const QString platform = QGuiApplication::platformName();
     ASSERT_TRUE(platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal"))
@@ -90,13 +98,8 @@ TEST(Screenshot, RealWindowIsMappedAndSavedAsPicture) {
 TEST(Screenshot, FindingsOfAConvertedExportAreListedAndSavedAsPicture) {
     if (g_findingsShotPath.isEmpty()) GTEST_SKIP() << "no path for the findings' picture";
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString exportPath = QDir::toNativeSeparators(folder.filePath(QStringLiteral("rio8-export.json")));
-    QFile file(exportPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kExportWithFindings);
-    file.close();
-
+    const QString exportPath = WrittenExport(folder);
+    ASSERT_FALSE(exportPath.isEmpty());
     zorvan::QtWindowDialogs dialogs;
     zorvan::TForm1 window(dialogs);
     window.show();
@@ -126,13 +129,8 @@ TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
     device.SetRegister(4, 20, 0x4148);
     device.Start();
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString exportPath = QDir::toNativeSeparators(folder.filePath(QStringLiteral("rio8-export.json")));
-    QFile file(exportPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kExportWithFindings);
-    file.close();
-
+    const QString exportPath = WrittenExport(folder);
+    ASSERT_FALSE(exportPath.isEmpty());
     zorvan::QtWindowDialogs dialogs;
     zorvan::TForm1 window(dialogs);
     window.show();

@@ -1,6 +1,7 @@
 #include "window_harness.h"
 
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace zorvan::test {
 
@@ -41,5 +42,11 @@ QString RecordingDialogs::MemoText(QWidget* parent) const {
 }
 
 WindowHarness::WindowHarness() : window(dialogs) {}
+
+bool WindowHarness::ShowActive() {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
 
 }  // namespace zorvan::test

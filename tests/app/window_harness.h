@@ -85,6 +85,10 @@ public:
     QPlainTextEdit& Memo() { return Control<QPlainTextEdit>("Memo4"); }
     QPushButton& ConvertButton() { return Control<QPushButton>("Button4"); }
     QPushButton& FileButton() { return Control<QPushButton>("Button5"); }
+
+    /// Shows the window and makes it the active one, as keys and mnemonics
+    /// need; false when it did not become active.
+    bool ShowActive();
 };
 
 }  // namespace zorvan::test

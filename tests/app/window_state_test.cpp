@@ -14,11 +14,7 @@ namespace {
 
 class WindowState : public ::testing::Test {
 protected:
-    void SetUp() override {
-        harness.window.show();
-        harness.window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.window));
-    }
+    void SetUp() override { ASSERT_TRUE(harness.ShowActive()); }
     test::WindowHarness harness;
 };
 
