@@ -160,12 +160,15 @@ TEST_F(Convert, WithoutImportableDataShowsWhyWritesNothingAndClearsTheMemo) {
         {"byte-order mark", "\xEF\xBB\xBF{\"variables\": [{\"variable\": \"A\"}]}", {kFailed, kNothingWritten}},
         {"not JSON", "{\"variables\": [", {kFailed, kNothingWritten}},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         harness.dialogs.shown.clear();
         harness.Memo().setPlainText(QStringLiteral("previous text"));
         const std::string outputPath = folder.File("out.JSON");
-        Press(folder.Write("export.json", c.exportText), outputPath);
+        // An export of its own for each case: on Windows the check of the one
+        // before may still hold that file open without sharing.
+        Press(folder.Write("export-" + std::to_string(++number) + ".json", c.exportText), outputPath);
         ExpectMessages(c.messages);
         for (const ShownBox& box : harness.dialogs.shown) {
             EXPECT_EQ(box.memoWhenShown, QStringLiteral("previous text")) << "messages come before the memo";
@@ -199,10 +202,12 @@ TEST_F(Convert, TheFileAlreadyThereIsShownLineByLineWhateverItsBreaksAndByteOrde
         {"UTF-16 byte-order mark", std::string("\xFF\xFE" "a\0\r\0\n\0b\0\n\0\n\0", 14), QStringLiteral("a\nb\n")},
         {"no line break", "solo", QStringLiteral("solo")},
     };
+    // Written once: on Windows a check of the export may still hold it open without sharing.
+    const std::string exportPath = folder.Write("export.json", "{}");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string outputPath = folder.Write("devicescada.JSON", c.file);
-        Press(folder.Write("export.json", "{}"), outputPath);
+        Press(exportPath, outputPath);
         WaitForTheMemo(harness);
         EXPECT_EQ(harness.Memo().toPlainText(), c.memo);
     }
