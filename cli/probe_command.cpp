@@ -29,6 +29,7 @@ public:
     bool WantsMemo() const override { return false; }
     void ReplaceMemo(std::string_view /*text*/) override {}
     void WriteOutput(const std::string& /*path*/, std::string_view bytes) override { bytes_ = bytes; }
+    bool WritesToOutputPath() const override { return false; }
 
     const std::string& Bytes() const { return bytes_; }
 
