@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils
+  python3-pyatspi at-spi2-core dbus-daemon dbus-bin  # the window read through the accessibility tree, as a screen reader does
   librsvg2-bin icoutils fonts-dejavu-core
   python3
   g++-mingw-w64-x86-64-posix wine64  # the Windows build and its tests under Wine
