@@ -1,0 +1,77 @@
+// The real ZorvanConvert.exe started with an export on its command line, as
+// Explorer's "Open With" starts it, on a real (Xvfb) screen under Wine: the
+// export is picked, so that a click on Convert writes the import file beside it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuiltProgram;
+using testing::PathFromUtf8;
+using testing::ReadBytes;
+using testing::StartProgram;
+using testing::TempFolder;
+using testing::Utf8Text;
+
+/// Asks `done` every 100 ms for up to `seconds`; whether it said yes.
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+/// The import file the window wrote into `folder`, or empty.
+std::string WrittenImportFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = Utf8Text(entry.path().filename());
+        if (name.starts_with("devicescada") && name.ends_with(".JSON")) return Utf8Text(entry.path());
+    }
+    return {};
+}
+
+TEST(OpenWith, TheExportOnTheCommandLineIsPickedAndConverted) {
+    TempFolder folder;
+    const std::string exportPath = folder.Write("exportación año.json", ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json"));
+    auto window = StartProgram(BuiltProgram("ZorvanConvert"), {exportPath});
+    HWND shown = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (shown = FindWindowW(nullptr, L"Convert Zorvan Export to Zorvan SCADA")) != nullptr; }, 60))
+        << "the window did not appear";
+
+    // A click in the middle of Convert (686, 488, 94 x 31 at 120 pixels per
+    // inch; Windows here runs at 96, where the layout is 0.8 times as large).
+    HDC screen = GetDC(shown);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(shown, screen);
+    const auto scaled = [dpi](int length) { return MulDiv(length, dpi, 120); };
+    const LPARAM centre = MAKELPARAM(scaled(686 + 94 / 2), scaled(488 + 31 / 2));
+    std::string written;
+    const bool converted = WaitFor(
+        [&] {
+            PostMessageW(shown, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+            PostMessageW(shown, WM_LBUTTONUP, 0, centre);
+            return WaitFor([&] { return !(written = WrittenImportFile(folder.Path())).empty(); }, 2);
+        },
+        30);
+    window.Signal(9);
+    window.Wait();
+    ASSERT_TRUE(converted) << "Convert wrote nothing beside " << exportPath;
+    const std::string bytes = ReadBytes(written);
+    EXPECT_TRUE(bytes.starts_with("[\r\n{\n") && bytes.ends_with("\n}\r\n]\r\n")) << bytes.substr(0, 40);
+}
+
+}  // namespace
+}  // namespace zorvan
