@@ -1,5 +1,5 @@
-// Which way text goes to a standard stream: a Windows console gets UTF-16,
-// everything else the UTF-8 bytes as they are.
+// Which way text goes to a standard stream: a Windows console gets UTF-16
+// (windows_console_test.cpp), everything else the UTF-8 bytes as they are.
 #include "cli/console_stream.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -69,46 +68,6 @@ TEST(ConsoleStream, TheNullDeviceIsNoConsole) {
     std::fclose(device);
 }
 
-#ifdef _WIN32
-/// The console's screen buffer, opened as a C stream; the process gets a
-/// console of its own when it has none.
-std::FILE* OpenConsole() {
-    const auto open = [] {
-        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    };
-    HANDLE console = open();
-    if (console == INVALID_HANDLE_VALUE && AllocConsole()) console = open();
-    if (console == INVALID_HANDLE_VALUE) return nullptr;
-    return _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY), "wb");
-}
-
-// A Spanish Windows' console runs in code page 850, where UTF-8 bytes show
-// as "importaci├│n"; handed over as UTF-16 the text shows as it is.
-TEST(ConsoleStream, AConsoleShowsTheTextInItsOwnCodePage) {
-    std::FILE* console = OpenConsole();
-    ASSERT_NE(console, nullptr) << "no console: " << GetLastError();
-    EXPECT_EQ(KindOf(console), StreamKind::Console);
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(console)));
-    const UINT codePage = GetConsoleOutputCP();
-    ASSERT_TRUE(SetConsoleOutputCP(850));
-    CONSOLE_SCREEN_BUFFER_INFO before{};
-    ASSERT_TRUE(GetConsoleScreenBufferInfo(handle, &before));
-    // From the start of the cursor's line, and with no line break before the
-    // text is read back, so that no scrolling moves it.
-    const COORD lineStart{0, before.dwCursorPosition.Y};
-    const std::wstring expected = L"importaci\u00f3n v\u00e1lidos a\u00f1o \u03a9\u03bc\u03ad\u03b3\u03b1";
-    EXPECT_TRUE(WriteText(console, "\rimportaci\xC3\xB3n v\xC3\xA1lidos a\xC3\xB1o \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"));
-    std::wstring shown(expected.size(), L'\0');
-    DWORD read = 0;
-    EXPECT_TRUE(ReadConsoleOutputCharacterW(handle, shown.data(), static_cast<DWORD>(shown.size()), lineStart, &read));
-    shown.resize(read);
-    EXPECT_EQ(shown, expected);
-    WriteText(console, "\n");
-    SetConsoleOutputCP(codePage);
-    std::fclose(console);
-}
-#endif
 
 }  // namespace
 }  // namespace zorvan::cli
