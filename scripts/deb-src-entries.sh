@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Writes the system's apt sources as source (deb-src) entries, for a private
-# apt configuration that fetches Debian's source packages:
+# Writes a private apt configuration that fetches Debian's source packages
+# from the archives the system uses:
 #   deb-src-entries.sh APT_ETC OUT
+# then  APT_CONFIG=OUT/apt.conf apt-get update; apt-get source ...
+# OUT/apt.conf keeps apt's lists and downloads under OUT, and its sources are
+# the system's, made source (deb-src) entries.
 # APT_ETC is apt's configuration folder (/etc/apt). Both of apt's formats are
 # read: one-line entries (sources.list, sources.list.d/*.list) go to
 # OUT/sources.list, deb822 stanzas (sources.list.d/*.sources) to
@@ -13,8 +16,14 @@
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 APT_ETC OUT" >&2; exit 2; }
 etc=$1 out=$2
-mkdir -p "$out/sources.list.d"
+mkdir -p "$out/sources.list.d" "$out/lists/partial" "$out/cache/archives/partial"
 rm -f "$out/sources.list.d/"*.sources
+cat >"$out/apt.conf" <<CONF
+Dir::Etc::SourceList "$out/sources.list";
+Dir::Etc::SourceParts "$out/sources.list.d";
+Dir::State::Lists "$out/lists";
+Dir::Cache "$out/cache";
+CONF
 
 one_line_files=()
 [ -f "$etc/sources.list" ] && one_line_files+=("$etc/sources.list")

@@ -48,13 +48,6 @@ done
 
 # The system's entries, turned into source entries; same URIs, suites and keyrings.
 "$(dirname "$0")/deb-src-entries.sh" /etc/apt "$apt_dir"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-cat >"$apt_dir/apt.conf" <<CONF
-Dir::Etc::SourceList "$apt_dir/sources.list";
-Dir::Etc::SourceParts "$apt_dir/sources.list.d";
-Dir::State::Lists "$apt_dir/lists";
-Dir::Cache "$apt_dir/cache";
-CONF
 export APT_CONFIG=$apt_dir/apt.conf
 
 apt-get update -qq

@@ -7,17 +7,10 @@ set -euo pipefail
 source_dir=$1 work=$2
 here=$source_dir/tests/scripts
 rm -rf "$work"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial"
 "$source_dir/scripts/deb-src-entries.sh" "$here/apt-etc" "$work"
 diff "$here/expected/sources.list" "$work/sources.list"
 diff -r "$here/expected/sources.list.d" "$work/sources.list.d"
 
-cat >"$work/apt.conf" <<CONF
-Dir::Etc::SourceList "$work/sources.list";
-Dir::Etc::SourceParts "$work/sources.list.d";
-Dir::State::Lists "$work/lists";
-Dir::Cache "$work/cache";
-CONF
 # --print-uris names what an update would fetch, without the network.
 indexes=$(APT_CONFIG=$work/apt.conf apt-get update --print-uris 2>/dev/null | grep -o "http[^']*/Sources.xz" | sort)
 expected=$(sort <<URIS
