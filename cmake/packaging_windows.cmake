@@ -4,6 +4,9 @@
 # - ZorvanConvert-<version>-win64-setup.exe (cpack -G NSIS, where the window
 #   is built): a setup program with everything that was installed.
 # The per-generator settings are in packaging_windows_generators.cmake.in.
+# The setup program's script lines below hold quotes and backslashes, which
+# reach cpack's configuration only when written as they are.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_COMPONENTS_ALL cli)
