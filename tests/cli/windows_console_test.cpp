@@ -24,7 +24,8 @@ public:
     Console() {
         handle_ = Open();
         if (handle_ == INVALID_HANDLE_VALUE) {
-            // Wine attaches no usable console to a program started from pipes.
+            // Wine attaches no usable console to a program started from
+            // pipes, or one without a screen: this process makes its own.
             FreeConsole();
             if (AllocConsole()) handle_ = Open();
         }
@@ -64,10 +65,15 @@ public:
     }
 
 private:
+    /// The console's screen buffer, when the process has a console that works.
     static HANDLE Open() {
         SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, 0, nullptr);
+        const HANDLE handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inheritable, OPEN_EXISTING, 0, nullptr);
+        DWORD mode = 0;
+        if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode)) return handle;
+        CloseHandle(handle);
+        return INVALID_HANDLE_VALUE;
     }
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
