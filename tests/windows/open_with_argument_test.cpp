@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 using testing::BuiltProgram;
 using testing::PathFromUtf8;
 using testing::ReadBytes;
-using testing::StartProgram;
 using testing::TempFolder;
 using testing::Utf8Text;
 
@@ -34,6 +34,33 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
     return false;
 }
 
+/// The window's program, started as Explorer starts it for "Open With": no
+/// pipes, the export as its one argument. Ended when the object goes.
+class StartedWindow {
+public:
+    explicit StartedWindow(const std::string& exportPath) {
+        std::wstring commandLine = L"\"" + PathFromUtf8(BuiltProgram("ZorvanConvert")).wstring() + L"\" \"" +
+                                   PathFromUtf8(exportPath).wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process_)) {
+            throw std::runtime_error("cannot start ZorvanConvert.exe: " + std::to_string(GetLastError()));
+        }
+    }
+    ~StartedWindow() {
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    StartedWindow(const StartedWindow&) = delete;
+    StartedWindow& operator=(const StartedWindow&) = delete;
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
 /// The import file the window wrote into `folder`, or empty.
 std::string WrittenImportFile(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -46,7 +73,7 @@ std::string WrittenImportFile(const fs::path& folder) {
 TEST(OpenWith, TheExportOnTheCommandLineIsPickedAndConverted) {
     TempFolder folder;
     const std::string exportPath = folder.Write("exportación año.json", ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json"));
-    auto window = StartProgram(BuiltProgram("ZorvanConvert"), {exportPath});
+    const StartedWindow window(exportPath);
     HWND shown = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (shown = FindWindowW(nullptr, L"Convert Zorvan Export to Zorvan SCADA")) != nullptr; }, 60))
         << "the window did not appear";
@@ -66,8 +93,6 @@ TEST(OpenWith, TheExportOnTheCommandLineIsPickedAndConverted) {
             return WaitFor([&] { return !(written = WrittenImportFile(folder.Path())).empty(); }, 2);
         },
         30);
-    window.Signal(9);
-    window.Wait();
     ASSERT_TRUE(converted) << "Convert wrote nothing beside " << exportPath;
     const std::string bytes = ReadBytes(written);
     EXPECT_TRUE(bytes.starts_with("[\r\n{\n") && bytes.ends_with("\n}\r\n]\r\n")) << bytes.substr(0, 40);
