@@ -1,13 +1,14 @@
 #include "console_report.h"
 
+#include "console_stream.h"
 #include "conversion/run_messages.h"
 
 namespace zorvan::cli {
 
 void PrintLine(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    std::string line(text);
+    line += '\n';
+    WriteText(stream, line);
 }
 
 void ConsoleReport::ShowMessage(std::string_view text) {
@@ -24,7 +25,7 @@ void ConsoleReport::WriteOutput(const std::string& path, std::string_view bytes)
         writtenPath_ = path;
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    if (!WriteText(stdout, bytes)) {
         throw ConversionError("Unable to write the import file to standard output");
     }
 }

@@ -9,7 +9,8 @@
 namespace zorvan::cli {
 
 /// Shows a run's messages as lines on standard error and, when asked to,
-/// writes the import file to standard output instead of to a file.
+/// writes the import file to standard output instead of to a file (as its
+/// exact bytes, unless standard output is a Windows console).
 class ConsoleReport final : public ConversionReport {
 public:
     explicit ConsoleReport(bool writeToStandardOutput) : toStandardOutput_(writeToStandardOutput) {}
@@ -20,6 +21,7 @@ public:
     bool WantsMemo() const override { return false; }
     void ReplaceMemo(std::string_view /*text*/) override {}
     void WriteOutput(const std::string& path, std::string_view bytes) override;
+    bool WritesToOutputPath() const override { return !toStandardOutput_; }
 
     /// Where the file went: the path it was written to, or empty.
     const std::string& WrittenPath() const { return writtenPath_; }
@@ -30,7 +32,8 @@ private:
     std::string writtenPath_;
 };
 
-/// Prints `text` and a line break to `stream`.
+/// Prints `text` and a line break to `stream`, as WriteText writes it: UTF-16
+/// to a Windows console, the bytes as they are anywhere else.
 void PrintLine(std::FILE* stream, std::string_view text);
 
 }  // namespace zorvan::cli

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console_report.h"
+#include "console_stream.h"
 #include "conversion/convert_export.h"
 #include "exit_codes.h"
 #include "power_commands.h"
@@ -88,6 +90,17 @@ int Convert(const Options& options) {
     return kConverted;
 }
 
+/// Has CLI11 answer `error` (help, version or a usage error, which may
+/// quote an argument) and prints what it says as every other text is printed.
+int ExitWith(const CLI::App& app, const CLI::Error& error) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = app.exit(error, out, err);
+    WriteText(stdout, out.str());
+    WriteText(stderr, err.str());
+    return status;
+}
+
 int Run(int argc, const char* const* argv) {
     CLI::App app{"zorvan-convert"};
     Options options;
@@ -97,13 +110,13 @@ int Run(int argc, const char* const* argv) {
         CheckPowerOptions(options.power, base);
         CheckProbeOptions(app, options.probe);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return ExitWith(app, e);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return ExitWith(app, e);
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return ExitWith(app, e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        ExitWith(app, e);
         return kUsageError;
     }
     if (options.probe.probe) {
@@ -130,6 +143,8 @@ int Run(int argc, const char* const* argv) {
 int wmain(int argc, wchar_t** wargv) {
     // The streams carry bytes, as on every platform: in text mode every LF of
     // an import file written with -o - would come out as CR LF (CR CR LF).
+    // A stream that is a console gets its text as UTF-16 instead (WriteText),
+    // so that it shows right in any console code page.
     for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {

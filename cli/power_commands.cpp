@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console_report.h"
+#include "console_stream.h"
 #include "conversion/device_list.h"
 #include "conversion/device_set.h"
 #include "conversion/export_check.h"
@@ -46,9 +47,7 @@ void CheckPowerOptions(const PowerOptions& options, const BaseOptions& base) {
 int RunCheck(const std::string& exportPath, bool json, bool strict, const Separators& separators) {
     const CheckReport report = CheckExport(exportPath, separators);
     if (json) {
-        const std::string text = FindingsJson(report);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        WriteText(stdout, FindingsJson(report));
     } else {
         for (const auto& finding : report.findings) PrintLine(stdout, FindingLine(finding));
         PrintLine(stdout, CountsLine(report));
@@ -98,6 +97,9 @@ int RunDevices(const std::string& listPath, const std::string& outputPath, const
     const std::string path = outputPath.empty() ? DefaultOutputPath(listPath, SystemClock()) : outputPath;
     ConsoleReport report(path == "-");
     try {
+        if (report.WritesToOutputPath()) {
+            for (const auto& row : rows) RefuseToReplaceExport(path, row.exportPath);
+        }
         report.WriteOutput(path, set.bytes);
     } catch (const std::exception& failure) {
         PrintLine(stderr, failure.what());

@@ -14,6 +14,9 @@
 namespace zorvan {
 namespace {
 
+/// Why an output path that names the export is not written.
+constexpr std::string_view kOutputIsExport = "the output file is the export itself";
+
 std::string QuotedPathMessage(std::string_view lead, const std::string& path, std::string_view reason) {
     return std::string(lead) + "\"" + path + "\": " + std::string(reason);
 }
@@ -68,6 +71,12 @@ void ConversionReport::WriteOutput(const std::string& path, std::string_view byt
     }
 }
 
+void RefuseToReplaceExport(const std::string& outputPath, const std::string& exportPath) {
+    if (IsSameFile(outputPath, exportPath)) {
+        throw ConversionError(QuotedPathMessage("Unable to create file ", outputPath, kOutputIsExport));
+    }
+}
+
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report) {
     return ConvertExport(inputs, env, report, nullptr);
@@ -91,6 +100,7 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
         if (step != nullptr) tree = step->Apply(std::move(tree));
         std::string bytes = ImportFileBytes(*tree);
         tree.reset();  // the text is all that is needed from here on
+        if (report.WritesToOutputPath()) RefuseToReplaceExport(outputPath, inputs.exportPath);
         report.WriteOutput(outputPath, bytes);
         outcome = ConversionOutcome::Written;
         if (report.WantsMemo()) report.ShowFileInMemo(std::move(bytes));

@@ -53,6 +53,12 @@ public:
     /// Writes the finished import file. The default saves it atomically at
     /// `path` and throws ConversionError on failure.
     virtual void WriteOutput(const std::string& path, std::string_view bytes);
+
+    /// Whether WriteOutput saves the file at the path it is given, as the
+    /// default does; a front end that sends the bytes elsewhere (standard
+    /// output, memory) says no, and the run does not compare that path with
+    /// the export.
+    virtual bool WritesToOutputPath() const { return true; }
 };
 
 /// The four texts of a run, as the window's edit boxes hold them.
@@ -86,11 +92,17 @@ enum class ConversionOutcome {
     Written,         ///< the import file was written
 };
 
+/// Throws ConversionError ("Unable to create file "OUTPUT": the output file
+/// is the export itself") when `outputPath` names the very file at
+/// `exportPath` (IsSameFile), so that no conversion replaces its own export.
+void RefuseToReplaceExport(const std::string& outputPath, const std::string& exportPath);
+
 /// Converts the export at `inputs.exportPath` into a device-import file.
 /// Names the output when `inputs.outputPath` is empty, shows the run's
 /// messages, writes the file all or nothing, and reloads the memo from the
 /// file at the output path. Throws ConversionError when writing or reloading
-/// fails.
+/// fails, and when the output path names the export itself (then nothing is
+/// written and the export stays as it was).
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report);
 

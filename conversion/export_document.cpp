@@ -4,11 +4,9 @@
 
 #include "file_system.h"
 #include "large_buffer.h"
+#include "large_numbers.h"
 
 namespace zorvan {
-namespace {
-
-}  // namespace
 
 ExportDocument::ExportDocument(const std::string& path) {
     try {
@@ -30,9 +28,14 @@ void ExportDocument::Parse() {
     if (auto error = parser_.allocate(length_, kMaxNesting)) {
         throw LoadFailure(std::string("the export is too large to parse: ") + simdjson::error_message(error));
     }
-    if (auto error = parser_.parse(bytes_.data(), length_, false).get(root_)) {
-        throw LoadFailure(std::string("the export is not valid JSON: ") + simdjson::error_message(error));
+    auto error = parser_.parse(bytes_.data(), length_, false).get(root_);
+    // JSON allows numbers of any size, and the conversion reads no number's
+    // value, only that it is one: numbers too large for the parser are read
+    // as 0, at a second parse that only such an export costs.
+    if (error == simdjson::NUMBER_ERROR && BlankNumbersTooLargeToHold(bytes_.data(), length_) > 0) {
+        error = parser_.parse(bytes_.data(), length_, false).get(root_);
     }
+    if (error) throw LoadFailure(std::string("the export is not valid JSON: ") + simdjson::error_message(error));
     const auto type = root_.type();
     if (type != simdjson::dom::element_type::OBJECT && type != simdjson::dom::element_type::ARRAY) {
         throw LoadFailure("the export's root is neither an object nor an array");

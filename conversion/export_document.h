@@ -23,7 +23,9 @@ public:
     /// Loads and parses the file at `path`. Throws LoadFailure when the file
     /// cannot be read, begins with a byte-order mark, is not valid JSON
     /// (UTF-8, at most kMaxNesting containers deep, only whitespace after the
-    /// root) or has a root that is neither object nor array.
+    /// root) or has a root that is neither object nor array. A number too
+    /// large for the parser (an integer beyond 64 bits, beyond the range of a
+    /// double) is valid JSON and is read as the number 0.
     explicit ExportDocument(const std::string& path);
 
     // The DOM's elements point into the parser: the document never moves.

@@ -11,6 +11,14 @@ namespace zorvan {
 /// target. Folders, pipes and devices are not files.
 bool IsExistingFile(const std::string& path);
 
+/// Whether `first` and `second` (UTF-8) name one and the same existing file,
+/// links followed: the same device and inode on POSIX, the same volume serial
+/// number and file id on Windows. So two texts that differ (in case on
+/// Windows, through a link or another route to the folder, or as two hard
+/// links) can name one file, and equal texts name one file only when it
+/// exists. False when either names nothing or cannot be examined.
+bool IsSameFile(const std::string& first, const std::string& second);
+
 /// Gives a buffer for at least `size` bytes of file content.
 using ReadBuffer = std::function<char*(std::size_t size)>;
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "file_system.h"
@@ -127,6 +128,29 @@ std::wstring ExtendedLengthPath(const std::wstring& path) {
     return L"\\\\?\\" + full;
 }
 
+/// What tells one file from every other: its volume's serial number and its
+/// file index on that volume.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// The identity of the file or folder at `path`, links followed; none when
+/// it cannot be opened. Opened without access rights and sharing everything,
+/// so that a file another program holds open can be examined too.
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+    Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.Valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
 }  // namespace
 
 const std::error_category& SystemErrors() {
@@ -143,6 +167,11 @@ bool IsExistingFile(const std::string& path) {
     const std::wstring wide = WidePath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !IsDevice(wide);
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    const std::optional<FileIdentity> firstIdentity = IdentityOf(WidePath(first));
+    return firstIdentity && firstIdentity == IdentityOf(WidePath(second));
 }
 
 std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate) {

@@ -24,6 +24,8 @@ public:
     }
     bool WantsMemo() const override { return false; }
     void ReplaceMemo(std::string_view /*text*/) override {}
+    // Nothing is written, so "-" is never compared with the export.
+    bool WritesToOutputPath() const override { return false; }
     void WriteOutput(const std::string& /*path*/, std::string_view /*bytes*/) override {}
 
 private:

@@ -14,7 +14,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-qt_package=qt6-base=6.4.2+dfsg-10  # the version of Debian's qt6-base-dev, whose tools are the host tools
+# The source of the installed qt6-base-dev (such as qt6-base=6.4.2+dfsg-10),
+# whose moc, rcc and uic are the host tools: a new version of it gives a new
+# key, and so a Qt for Windows of its own.
+qt_package=$("$here/installed-source.sh" qt6-base-dev)
 jobs=${ZORVAN_QT_JOBS:-$(nproc)}
 triplet=x86_64-w64-mingw32
 
@@ -78,7 +81,7 @@ elapsed() { local s=$(( $(date +%s) - started )); printf '%dm%02ds' $((s / 60)) 
 
 echo "Getting Debian's source of $qt_package"
 "$here/fetch-windows-sources.sh" "$work" "$qt_package"
-source_dir=$work/sources/qt6-base-6.4.2+dfsg
+source_dir=$("$here/fetch-windows-sources.sh" --folder "$work" "$qt_package")
 
 log=$work/build.log
 echo "Configuring Qt for Windows into $prefix (log: $log)"

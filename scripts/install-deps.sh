@@ -10,9 +10,10 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils
-  # The window's test through the accessibility tree: Debian's AT-SPI for
-  # Python, the accessibility bus and registry, and a D-Bus session to run them in.
-  python3-pyatspi at-spi2-core dbus-daemon
+  # The window's tests through the accessibility tree: Debian's AT-SPI for
+  # Python, the accessibility bus and registry, and a D-Bus session (with
+  # dbus-send) to run them in.
+  python3-pyatspi at-spi2-core dbus-daemon dbus-bin
   librsvg2-bin icoutils fonts-dejavu-core
   python3
   g++-mingw-w64-x86-64-posix wine64  # the Windows build and its tests under Wine

@@ -5,7 +5,7 @@ and reads the "Readings" table's cells, which must be what
 `zorvan-convert --probe --csv` reads from the same device.
 
 Usage: accessibility_read_test.py ZORVANCONVERT ZORVAN_CONVERT MODBUS_DEVICE
-Run inside an X server and a D-Bus session (run_with_accessibility.sh).
+Run inside an X server and a D-Bus session (run_with_screen_reader_bus.sh).
 """
 
 import csv

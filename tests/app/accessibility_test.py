@@ -4,7 +4,7 @@ presses Convert, and reads the findings list's entries, which must be the
 lines `zorvan-convert --check` prints for the same export.
 
 Usage: accessibility_test.py ZORVANCONVERT ZORVAN_CONVERT
-Run inside an X server and a D-Bus session (run_with_accessibility.sh).
+Run inside an X server and a D-Bus session (run_with_screen_reader_bus.sh).
 """
 
 import json

@@ -243,7 +243,8 @@ TEST_F(Convert, AbortInTheExceptionReportEndsTheProgramWithExitCodeZero) {
 
 TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
     // Many variables: the memo ends up with the whole file, every line a line.
-    const std::string outputPath = folder.File("many.JSON");
+    // Names that differ by more than case: on Windows many.json and many.JSON are one file.
+    const std::string outputPath = folder.File("many-import.JSON");
     Press(folder.Write("many.json", ExportOf(2000)), outputPath);
     ExpectMessages({});
     WaitForTheMemo(harness);

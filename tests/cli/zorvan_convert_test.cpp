@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertFailures, ::testing::Values(
                 {"Error!", "variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number", kNothingWritten}},
     FailureCase{"AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 3}]}",
                 {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
+    FailureCase{"AddressAsNumberBeyond64Bits", "{\"big\": -99999999999999999999, \"variables\": [{\"modbusAddress\": 1e999}]}",
+                {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
     FailureCase{"ConverterWithoutType", "{\"variables\": [7, {\"variable\": \"F#Flow\", \"valueConverters\": [\"cast(x,)\"]}]}",
                 {"Error!", "variables[1] \"F#Flow\": valueConverters \"cast(x,)\" names no type", kNothingWritten}},
     FailureCase{"ByteOrderMark", "\xEF\xBB\xBF{}", {"Error!", "the export begins with a UTF-8 byte-order mark", kNothingWritten}},
@@ -147,6 +149,25 @@ TEST(ZorvanConvert, FailedWriteNamesThePathAndTheSystemsReason) {
     EXPECT_EQ(result.ErrorLines(), Lines{"Unable to create file \"" + out + "\": " +
                                          testing::SystemErrorText(std::errc::no_such_file_or_directory,
                                                                   testing::kWindowsPathNotFound)});
+}
+
+// The export is the engineer's only copy of the device's configuration:
+// an output path that names it, as one device or in a device list, is
+// refused and the export stays byte for byte.
+TEST(ZorvanConvert, AnOutputThatIsTheExportIsRefused) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string list = temp.Write("devices.csv", "export;ip;name\nrio8.json;192.168.1.50;PLC-1\n");
+    for (const Lines& arguments : {Lines{exportPath, "-o", exportPath}, Lines{"--devices", list, "-o", exportPath}}) {
+        SCOPED_TRACE(arguments.front());
+        const auto result = Convert(arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.ErrorLines(),
+                  Lines{"Unable to create file \"" + exportPath + "\": the output file is the export itself"});
+        EXPECT_EQ(ReadBytes(exportPath), kWorkedExample);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 2) << "nothing left beside";
+    }
 }
 
 TEST(ZorvanConvert, SeparatorOptionsOverrideTheLocale) {

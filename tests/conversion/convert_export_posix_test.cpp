@@ -1,6 +1,6 @@
 // Failures of the save and the reload that only a POSIX system can bring
-// about on purpose: file permissions that hold for root, and a process
-// without random bytes.
+// about on purpose: file permissions that hold for root, a process without
+// random bytes, and a symbolic link to the export as the output.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -116,6 +116,25 @@ TEST(ConvertExport, NoRandomNameForTheTemporaryFileIsAFailedWrite) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+TEST(ConvertExport, AnOutputThatLinksToTheExportWritesNothingAndLeavesTheExport) {
+    TempFolder folder;
+    const std::string exportBytes = "{\"variables\": [{\"variable\": \"a\"}]}";
+    const ConversionInputs inputs{folder.Write("export.json", exportBytes), "192.168.1.50", "", folder.File("out.JSON")};
+    std::filesystem::create_symlink("export.json", inputs.outputPath);
+    ScriptedIds ids;
+    FixedClock clock;
+    RecordingReport report;
+    try {
+        ConvertExport(inputs, {ids, clock, {}}, report);
+        ADD_FAILURE() << "expected a ConversionError";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to create file \"" + inputs.outputPath + "\": the output file is the export itself");
+    }
+    EXPECT_EQ(testing::ReadBytes(inputs.exportPath), exportBytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(inputs.outputPath));
 }
 
 }  // namespace

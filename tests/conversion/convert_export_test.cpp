@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "conversion/convert_export.h"
 #include "tests/support/recording_report.h"
@@ -98,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NothingWritten, ::testing::Values(
     NothingWrittenCase{"NamesAreCaseSensitive", "{\"Variables\": [{\"variable\": \"a\"}], \"variables\": [{\"Variable\": \"a\", \"datatype\": \"b\", \"ModbusAddress\": \"1\"}]}", {kNothingWritten}},
     NothingWrittenCase{"AddressNotANumber", "{\"variables\": [{\"variable\": \"a\", \"modbusAddress\": \"0\"}, {\"variable\": \"b\", \"modbusAddress\": \"n/a\"}]}", {kFailed, kNothingWritten}},
     NothingWrittenCase{"AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 5}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"AddressAsNumberBeyond64Bits", "{\"variables\": [{\"modbusAddress\": 18446744073709551616}]}", {kFailed, kNothingWritten}},
+    NothingWrittenCase{"MalformedLongNumber", "{\"n\": 018446744073709551616, \"variables\": [{\"variable\": \"a\"}]}", {kFailed, kNothingWritten}},
     NothingWrittenCase{"ConverterWithoutType", "{\"variables\": [{\"valueConverters\": [\"cast(x,)\"]}]}", {kFailed, kNothingWritten}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -170,6 +175,38 @@ TEST(ConvertExport, WritingOverAFolderFailsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 2u) << "only the export and the folder";
 }
 
+TEST(ConvertExport, AnOutputPathThatNamesTheExportWritesNothingAndLeavesTheExport) {
+    // Each gives another text for the export's own path; the case-only
+    // difference of Windows is among the Windows cases.
+    const std::vector<std::pair<const char*, std::string (*)(const TempFolder&)>> otherNames{
+        {"the same text", [](const TempFolder& folder) { return folder.File("export.json"); }},
+        {"a route through another folder",
+         [](const TempFolder& folder) {
+             std::filesystem::create_directory(folder.Path() / "sub");
+             return folder.File("sub/../export.json");
+         }},
+    };
+    for (const auto& [how, name] : otherNames) {
+        SCOPED_TRACE(how);
+        ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
+        const std::string exportBytes = ReadBytes(run.Inputs().exportPath);
+        run.Inputs().outputPath = name(run.Folder());
+        try {
+            run.Convert();
+            ADD_FAILURE() << "expected a ConversionError";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to create file \"" + run.Inputs().outputPath + "\": the output file is the export itself");
+        }
+        EXPECT_EQ(ReadBytes(run.Inputs().exportPath), exportBytes);
+        EXPECT_TRUE(run.Report().events.empty()) << "no message, the memo untouched";
+        for (const auto& entry : std::filesystem::directory_iterator(run.Folder().Path())) {
+            EXPECT_TRUE(entry.path().filename() == "export.json" || entry.path().filename() == "sub")
+                << "left behind: " << entry.path();
+        }
+    }
+}
+
 /// The value of `"key": ` on the first line of `text` that holds it.
 std::string FieldOf(const std::string& text, const std::string& key) {
     const auto at = text.find("\"" + key + "\": ");
@@ -215,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Written, ::testing::Values(
     WrittenCase{"LaterVariablesTakeTheEarlierPlace", "{\"variables\": [{\"variable\": \"first\"}], \"modbusSlave\": \"2\", \"variables\": [{\"variable\": \"second\"}]}", kTag, "name", "\"second\""},
     WrittenCase{"LaterMemberTakesTheEarlierPlace", "{\"variables\": [{\"variable\": \"a\", \"dataType\": \"int16\", \"variable\": \"b\"}]}", kTag, "name", "\"b\""},
     WrittenCase{"DuplicateAddressUsesTheLaterValue", "{\"variables\": [{\"modbusAddress\": \"n/a\", \"modbusAddress\": \"4\"}]}", kTag, "address", "\"5\""},
+    WrittenCase{"NumbersTooLargeToHoldInIgnoredMembers", "{\"serial\": 123456789012345678901234567890, \"variables\": [{\"scale\": -1e400, \"variable\": \"a\"}]}", kTag, "name", "\"a\""},
+    WrittenCase{"SlaveAsNumberBeyond64BitsIsIgnored", "{\"modbusSlave\": 99999999999999999999, \"variables\": [{\"variable\": \"a\"}]}", kDevice, "slaveid", "\"1\""},
     WrittenCase{"NonStringNameIsEmpty", "{\"variables\": [{\"variable\": 12}]}", kTag, "name", "\"\""},
     WrittenCase{"NonStringTypeIsEmpty", "{\"variables\": [{\"dataType\": [\"bool\"]}]}", kTag, "type", "\"\""},
     WrittenCase{"EscapedNameIsItsUtf8", "{\"variables\": [{\"variable\": \"caf\\u00e9 \\ud83d\\ude00\"}]}", kTag, "name", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},

@@ -144,8 +144,13 @@ std::vector<InputCase> InputCases() {
         {"NulByteAfterRoot", FileHolding([] { return Example() + std::string(1, '\0'); }), kLoadFailed},
         {"EscapedNulIsWrittenEscaped", FileHolding(OneVariable(R"("variable":"A\u0000B")")), {}, true,
          R"("name": "A\u0000B")"},
-        {"NumberAboveDoubleRange", FileHolding(OneVariable(R"("variable":"A","gain":1e400)")), kLoadFailed},
-        {"NumberBelowDoubleRange", FileHolding(OneVariable(R"("variable":"A","gain":-1e400)")), kLoadFailed},
+        // Valid JSON that simdjson cannot hold, in members the conversion ignores.
+        {"NumberAboveDoubleRange", FileHolding(OneVariable(R"("variable":"A","gain":1e400)")), {}, true,
+         R"("name": "A")"},
+        {"NumberBelowDoubleRange", FileHolding(OneVariable(R"("variable":"A","gain":-1e400)")), {}, true,
+         R"("name": "A")"},
+        {"IntegerBeyond64Bits", FileHolding(OneVariable(R"("variable":"A","serial":123456789012345678901234567890)")),
+         {}, true, R"("name": "A")"},
         {"ExportIsAFolder",
          [](const TempFolder& folder) {
              fs::create_directory(folder.File("export.json"));

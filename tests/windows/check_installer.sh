@@ -2,7 +2,8 @@
 # The Windows setup program as a user gets it, under Wine in a scratch prefix.
 #   check_installer.sh STEP BUILD_DIR WORK_DIR
 #     build      cpack -G NSIS into WORK_DIR, installed silently (/S, /D=) into
-#                a new Wine prefix under WORK_DIR, then once more over itself
+#                a new Wine prefix under WORK_DIR, then once more into another
+#                folder, which takes the place of the first
 #     contents   the installed folder holds the programs, Qt and its plugins,
 #                and every DLL they load is there or part of Windows; the
 #                Start menu has the window and Windows knows the uninstaller
@@ -24,8 +25,12 @@ installed=$ZORVAN_WINE_PREFIX/drive_c/ZorvanConvert-test
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZorvanConvert'
 start_menu() { find "$ZORVAN_WINE_PREFIX/drive_c" -path '*Start Menu/Programs/ZorvanConvert*' 2>/dev/null; }
 
+first_dir='C:\ZorvanConvert-first'
+first=$ZORVAN_WINE_PREFIX/drive_c/ZorvanConvert-first
+
 case $step in
 build)
+  run --stop  # the server of an earlier run's prefix, before the prefix goes
   rm -rf "$work"
   mkdir -p "$work"
   cpack --config "$build_dir/CPackConfig.cmake" -G NSIS -B "$work" >"$work/cpack.log" 2>&1 ||
@@ -33,12 +38,19 @@ build)
   setup=$work/ZorvanConvert-$ZORVAN_VERSION-win64-setup.exe
   [ -f "$setup" ] || fail "cpack made no $(basename "$setup"): $(ls "$work")"
   # /D= must come last and unquoted, as NSIS has it.
-  run "$setup" /S "/D=$install_dir" || fail "the silent install failed with $?"
-  [ -f "$installed/ZorvanConvert.exe" ] || fail "nothing installed in $install_dir"
-  # Once more over itself: the old copy is uninstalled first, without a question.
+  run "$setup" /S "/D=$first_dir" || fail "the silent install failed with $?"
+  [ -f "$first/ZorvanConvert.exe" ] || fail "nothing installed in $first_dir"
+  # Once more, into another folder: the old copy is uninstalled first,
+  # without a question, and leaves neither its folder nor its entry.
   run "$setup" /S "/D=$install_dir" || fail "installing over the installed copy failed with $?"
   [ -f "$installed/ZorvanConvert.exe" ] || fail "installing over the installed copy left no program"
-  echo "installed $(basename "$setup") ($(du -h "$setup" | cut -f1)) into $install_dir"
+  [ ! -e "$first" ] || fail "the first copy's folder is left: $(cd "$first" && find . -mindepth 1 | head)"
+  entries=$(run reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+            grep -c 'DisplayName.*ZorvanConvert' || true)
+  [ "$entries" -eq 1 ] || fail "Windows lists $entries uninstall entries of ZorvanConvert, not one"
+  uninstaller=$(run reg query "$uninstall_key" /v UninstallString | tr -d '\r')
+  [[ $uninstaller == *'ZorvanConvert-test\Uninstall.exe'* ]] || fail "the uninstall entry is the old copy's: $uninstaller"
+  echo "installed $(basename "$setup") ($(du -h "$setup" | cut -f1)) into $first_dir, then into $install_dir"
   ;;
 contents)
   for path in ZorvanConvert.exe zorvan-convert.exe README.md Uninstall.exe \
@@ -104,6 +116,7 @@ uninstall)
   [ -z "$(start_menu)" ] || fail "the Start menu still has $(start_menu)"
   ! run reg query "$uninstall_key" >/dev/null 2>&1 || fail "Windows still lists the uninstaller"
   echo "the uninstaller took away the folder, the shortcuts and the uninstall entry"
+  run --stop
   ;;
 *)
   fail "unknown step $step"

@@ -1,6 +1,7 @@
 // What only a Windows run shows, through the real zorvan-convert.exe: files
 // held open by other programs, read-only files, names outside ASCII, long
-// paths, both slashes, drive-relative paths, devices and the user's locale.
+// paths, both slashes, drive-relative paths, names that differ only in case,
+// devices and the user's locale.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -181,6 +182,10 @@ std::vector<FailureCase> FailureCases() {
              return arranged;
          },
          {kUnableToCreate}},
+        // One file to Windows: the conversion would replace its own export.
+        {"OutputDiffersFromTheExportOnlyInCase",
+         [](const TempFolder& folder) { return Arranged{folder.Write("plant.json", Example()), folder.File("plant.JSON")}; },
+         {"Unable to create file \"\\{output\\}\": the output file is the export itself"}},
         {"ExportIsTheConsoleDevice", [](const TempFolder& folder) { return Arranged{"CON", folder.File("import.JSON")}; },
          {"no file at \\{export\\}"}},
         {"ExportIsAReservedName",
