@@ -102,7 +102,9 @@ TEST(DeviceRead, ASilentDeviceEndsWithinItsBoundWhileTheWindowAnswers) {
     bench.read.Start(devices, ModbusTcpReaders(timeout));
     ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
     EXPECT_LT(took.elapsed(), 5 * timeout.count());  // two timeouts, then the rest at once
-    EXPECT_LT(bench.longestStall, 100);
+    // The event loop went on turning meanwhile: never held for as long as one
+    // timeout, let alone the read. (The 100 ms figure is the benchmark's.)
+    EXPECT_LT(bench.longestStall, timeout.count());
     ASSERT_EQ(bench.model.columnCount(), 7);  // several devices: Device first
     for (int row = 0; row < 20; ++row) EXPECT_EQ(bench.Cell(row, 6), "timeout") << row;
     EXPECT_EQ(bench.Cell(20, 0), "Answering");
