@@ -66,7 +66,7 @@ TEST(TagOrder, TheConversionWritesTheTagsInThatOrder) {
     const std::string whole = folder.Write("whole.json", R"({"variables": [
         {"variable": "A"}, "skipped", {"variable": "B"}, {}, {"variable": "C", "modbusAddress": "4"}]})");
     EXPECT_EQ(TagOfEachVariable(ExportDocument(whole)), (Tags{0, std::nullopt, 1, std::nullopt, 2}));
-    EXPECT_EQ(WrittenTagNames(whole, folder.File("whole.JSON")), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(WrittenTagNames(whole, folder.File("whole-import.JSON")), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 }  // namespace
