@@ -129,7 +129,7 @@ fi
 # ---- The window ----------------------------------------------------------
 
 have_xvfb=0
-command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null && have_xvfb=1
+command -v Xvfb >/dev/null && command -v xwininfo >/dev/null && have_xvfb=1
 
 # Runs zorvan-bench-window once on QT_QPA_PLATFORM=$1 ("offscreen" or "xcb",
 # the latter under Xvfb); sets window_shown, window_filled, window_longest.
@@ -137,7 +137,7 @@ measure_window_once() {
   local platform=$1 export_path=$2 output_path=$3 line
   local run=(env QT_QPA_PLATFORM="$platform" "$bin_dir/zorvan-bench-window" "$export_path" "$output_path")
   if [ "$platform" = xcb ]; then
-    run=(xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" "${run[@]}")
+    run=("$repo_root/tests/with_xvfb.sh" "${run[@]}")
   fi
   if ! line=$("${run[@]}" 2>"$work_dir/stderr"); then
     echo "failed: ${run[*]}" >&2
@@ -233,7 +233,7 @@ echo "Target: listed ≤ $ratio_target × the CLI's --check at 100,000 and 1,000
 # Start-up: from starting ZorvanConvert until X reports its window viewable.
 # A run whose program ends or does not show its window within 20 s counts as failed.
 if [ "$have_xvfb" = 1 ]; then
-  startup=$(xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" bash -c '
+  startup=$("$repo_root/tests/with_xvfb.sh" bash -c '
     best=""
     for run in 1 2 3; do
       start=$(date +%s%N)
@@ -261,7 +261,7 @@ if [ "$have_xvfb" = 1 ]; then
     echo "Window start-up under Xvfb, process start until the window is mapped (best of 3): $(awk -v m="$startup" 'BEGIN { printf "%.3f", m / 1000 }') s"
   fi
 else
-  echo "Window start-up: n/a (xvfb-run or xwininfo missing)"
+  echo "Window start-up: n/a (Xvfb or xwininfo missing)"
 fi
 
 # ---- Probe: requests and time grow with the blocks, not the tags ----

@@ -19,10 +19,11 @@ from accessibility_test import named, the_application, wait_for
 
 
 def table_cells(table):
-    """The cells of an AT-SPI table, row by row, as their accessible names."""
+    """The cells of an AT-SPI table, row by row, as their accessible names; a
+    cell of a row still being added reads as empty."""
     grid = table.queryTable()
-    return [[grid.getAccessibleAt(row, column).name for column in range(grid.nColumns)]
-            for row in range(grid.nRows)]
+    cells = [[grid.getAccessibleAt(row, column) for column in range(grid.nColumns)] for row in range(grid.nRows)]
+    return [[cell.name if cell is not None else "" for cell in row] for row in cells]
 
 
 def column_names(table):
@@ -50,7 +51,7 @@ def main():
 
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         window = subprocess.Popen([window_program], env=env)
-        app = wait_for("the ZorvanConvert application", the_application)
+        app = wait_for("the ZorvanConvert application", the_application, window)
         export_box = wait_for("the box 'File to Import'", lambda: named(app, "text", "File to Import"))
         export_box.queryEditableText().setTextContents(import_path)
         read = wait_for("the button 'Read device'", lambda: named(app, "push button", "Read device"))

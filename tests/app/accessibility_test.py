@@ -15,6 +15,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT_SECONDS = 30
 
@@ -30,15 +31,25 @@ EXPORT = {
 }
 
 
-def wait_for(what, find):
-    """Polls `find` until it gives something, or fails naming `what`."""
+def wait_for(what, find, program=None):
+    """Polls `find` until it gives something, or fails naming `what`; at once
+    when `program` (a Popen) has ended, as nothing of it can appear then."""
     deadline = time.monotonic() + TIMEOUT_SECONDS
+    last_error = None
     while time.monotonic() < deadline:
-        found = find()
+        try:
+            found = find()
+        except GLib.GError as error:
+            # An object went away while the tree was walked (the window was
+            # adding rows, say): walk it again, as a screen reader would.
+            found, last_error = None, error
         if found:
             return found
+        if program is not None and program.poll() is not None:
+            raise AssertionError(f"the program ended with {program.returncode} before showing {what}")
         time.sleep(0.1)
-    raise AssertionError(f"not found within {TIMEOUT_SECONDS} s: {what}")
+    raise AssertionError(f"not found within {TIMEOUT_SECONDS} s: {what}"
+                         + (f" (last error: {last_error})" if last_error else ""))
 
 
 def children(node):
@@ -84,7 +95,7 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     window = subprocess.Popen([window_program], env=env)
     try:
-        app = wait_for("the ZorvanConvert application", the_application)
+        app = wait_for("the ZorvanConvert application", the_application, window)
         boxes = {name: wait_for(f"the box {name!r}", lambda name=name: named(app, "text", name))
                  for name in ("File to Import", "IP Address", "Device Name", "Output File")}
         assert text_of(boxes["Device Name"]) == "ZORVAN", text_of(boxes["Device Name"])

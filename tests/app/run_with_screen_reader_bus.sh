@@ -4,7 +4,7 @@
 # reader does:  run_with_screen_reader_bus.sh COMMAND ARGS...
 # Exits 77, which CTest counts as skipped, when a part is missing.
 set -euo pipefail
-for tool in xvfb-run dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+for tool in Xvfb dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
   command -v "$tool" >/dev/null ||
     { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 77; }
 done
@@ -12,7 +12,7 @@ done
   { echo "python3-pyatspi is missing (scripts/install-deps.sh installs it)"; exit 77; }
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The session's bus gets the accessibility bus before any program asks for it.
-exec xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" \
+exec "$(dirname "$0")/../with_xvfb.sh" \
   dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately &
     launcher=$!

@@ -77,10 +77,10 @@ contents)
   echo "installed as expected; Start menu: ${shortcut#"$ZORVAN_WINE_PREFIX/"}"
   ;;
 window)
-  command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/install-deps.sh installs xvfb)"
+  command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/install-deps.sh installs xvfb)"
   # The window's title among the X server's windows proves that Qt, its
   # platform plugin and the program all loaded.
-  xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" bash -c '
+  "$(dirname "$0")/../with_xvfb.sh" --screen 1280x1024x24 bash -c '
     "$1" "$2\\ZorvanConvert.exe" &
     for _ in $(seq 60); do
       if xwininfo -root -tree | grep -q "Convert Zorvan Export to Zorvan SCADA"; then
