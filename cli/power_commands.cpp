@@ -98,6 +98,7 @@ int RunDevices(const std::string& listPath, const std::string& outputPath, const
     ConsoleReport report(path == "-");
     try {
         if (report.WritesToOutputPath()) {
+            RefuseToReplaceDeviceList(path, listPath);
             for (const auto& row : rows) RefuseToReplaceExport(path, row.exportPath);
         }
         report.WriteOutput(path, set.bytes);

@@ -14,11 +14,18 @@
 namespace zorvan {
 namespace {
 
-/// Why an output path that names the export is not written.
+/// Why an output path that names an input of the run is not written.
 constexpr std::string_view kOutputIsExport = "the output file is the export itself";
+constexpr std::string_view kOutputIsDeviceList = "the output file is the device list itself";
 
 std::string QuotedPathMessage(std::string_view lead, const std::string& path, std::string_view reason) {
     return std::string(lead) + "\"" + path + "\": " + std::string(reason);
+}
+
+void RefuseToReplaceInput(const std::string& outputPath, const std::string& inputPath, std::string_view reason) {
+    if (IsSameFile(outputPath, inputPath)) {
+        throw ConversionError(QuotedPathMessage("Unable to create file ", outputPath, reason));
+    }
 }
 
 /// Loads the export and builds the device tree. Every failure is reported
@@ -72,9 +79,11 @@ void ConversionReport::WriteOutput(const std::string& path, std::string_view byt
 }
 
 void RefuseToReplaceExport(const std::string& outputPath, const std::string& exportPath) {
-    if (IsSameFile(outputPath, exportPath)) {
-        throw ConversionError(QuotedPathMessage("Unable to create file ", outputPath, kOutputIsExport));
-    }
+    RefuseToReplaceInput(outputPath, exportPath, kOutputIsExport);
+}
+
+void RefuseToReplaceDeviceList(const std::string& outputPath, const std::string& listPath) {
+    RefuseToReplaceInput(outputPath, listPath, kOutputIsDeviceList);
 }
 
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,

@@ -97,6 +97,11 @@ enum class ConversionOutcome {
 /// `exportPath` (IsSameFile), so that no conversion replaces its own export.
 void RefuseToReplaceExport(const std::string& outputPath, const std::string& exportPath);
 
+/// Throws ConversionError ("Unable to create file "OUTPUT": the output file
+/// is the device list itself") when `outputPath` names the very file at
+/// `listPath`, so that no run of several devices replaces its own list.
+void RefuseToReplaceDeviceList(const std::string& outputPath, const std::string& listPath);
+
 /// Converts the export at `inputs.exportPath` into a device-import file.
 /// Names the output when `inputs.outputPath` is empty, shows the run's
 /// messages, writes the file all or nothing, and reloads the memo from the

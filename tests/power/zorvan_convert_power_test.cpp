@@ -301,6 +301,20 @@ TEST(DevicesCommand, AFailingRowWritesNothingAndIsNamed) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// The list may be the only record of which export belongs to which device.
+TEST(DevicesCommand, AnOutputThatIsTheListIsRefused) {
+    TempFolder temp;
+    temp.Write("a.json", kWorkedExample);
+    const std::string listText = "export,ip,name\na.json,10.0.0.1,A\n";
+    const std::string list = temp.Write("plant.csv", listText);
+    const auto result = Zorvan({"--devices", list, "-o", list});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "Unable to create file \"" + list + "\": the output file is the device list itself\n");
+    EXPECT_EQ(ReadBytes(list), listText);
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"a.json", "plant.csv"}));
+}
+
 TEST(DevicesCommand, AMalformedListWritesNothing) {
     TempFolder temp;
     const std::string list = temp.Write("plant.csv", "export,ip\na.json,1\n");
