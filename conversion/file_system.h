@@ -24,7 +24,8 @@ using ReadBuffer = std::function<char*(std::size_t size)>;
 
 /// Reads the whole regular file at `path` into the buffer `allocate` gives,
 /// without letting other programs write it meanwhile (on Windows), and
-/// returns the number of bytes read. Throws std::system_error with the
+/// returns the number of bytes read. Calls from several threads of this
+/// program never refuse each other. Throws std::system_error with the
 /// system's error, also when `path` is not a regular file.
 std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate);
 

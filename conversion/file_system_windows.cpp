@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -175,6 +176,12 @@ bool IsSameFile(const std::string& first, const std::string& second) {
 }
 
 std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate) {
+    // The readers of this program take turns. The file is opened without
+    // sharing, so a second reader in this program (the window checks an
+    // export on a thread of its own while Convert or Read device loads it)
+    // would be refused as another program is, and its run fail.
+    static std::mutex oneReaderAtATime;
+    const std::lock_guard<std::mutex> turn(oneReaderAtATime);
     // No sharing: no other program may write the file while it is read.
     Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

@@ -5,8 +5,11 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "conversion/file_system.h"
 #include "tests/support/temp_folder.h"
@@ -118,6 +121,30 @@ TEST(WriteFileAtomically, APipeWithoutAReaderFailsAtOnce) {
 }
 
 #endif
+
+// On Windows the file is opened without sharing: the window's background
+// check and its Convert, reading the same export at once, must not refuse
+// each other as they refuse another program.
+TEST(ReadRegularFile, ReadersInOneProgramNeverRefuseEachOther) {
+    TempFolder temp;
+    const std::string content(64 * 1024, 'x');
+    const std::string file = temp.Write("export.json", content);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                try {
+                    if (ReadRegularFile(file) != content) ++failures;
+                } catch (const std::system_error&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(failures.load(), 0);
+}
 
 #ifndef _WIN32
 TEST(IsExistingFile, CountsOnlyRegularFilesAndFollowsLinks) {
