@@ -56,6 +56,7 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
 }
 
 bool ReadingsModel::Changed(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
     return shown.reading && shown.previous && shown.reading->value != shown.previous->value;
 }

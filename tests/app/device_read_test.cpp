@@ -154,6 +154,11 @@ TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {
     EXPECT_EQ(valueColouredAfterPass[1], true);
     EXPECT_EQ(valueColouredAfterPass[2], false);
     EXPECT_EQ(bench.Cell(0, 3), "42");
+    // A row the table does not have (it was cleared, or never filled) has not changed.
+    EXPECT_FALSE(bench.model.Changed(2));
+    EXPECT_FALSE(bench.model.Changed(-1));
+    bench.model.Clear();
+    EXPECT_FALSE(bench.model.Changed(0));
 }
 
 TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {

@@ -143,13 +143,14 @@ TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
     auto* status = window.findChild<QLabel*>(QStringLiteral("ReadingsStatus"));
     const QDeadlineTimer deadline(30000);
     while (!status->text().contains(QStringLiteral("Last pass")) && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(deadline.hasExpired()) << "no pass ended; the status line says: " << status->text().toStdString();
     device.SetRegister(3, 9, 1250);  // the level rises
     const auto& readings = window.Readings();
     while (readings.data(readings.index(1, 3), Qt::DisplayRole).toString() != QStringLiteral("1250") &&
            !deadline.hasExpired()) {
         QTest::qWait(10);
     }
-    ASSERT_TRUE(readings.Changed(1));
+    ASSERT_TRUE(readings.Changed(1)) << "the status line says: " << status->text().toStdString();
     QTest::qWait(300);  // let the paint reach the screen
     EXPECT_FALSE(SaveShot(window, g_readingsShotPath).isNull());
     window.findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
