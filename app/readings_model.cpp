@@ -16,7 +16,7 @@ QString FromUtf8(const std::optional<std::string>& text) {
     return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
 }
 
-const char* const kColumnNames[] = {"Device", "Name", "Register", "Type", "Value", "Words", "Status"};
+const char* const kColumnNames[] = {"Device", "Name", "Register", "Type", "Value", "Words", "Status", "Note"};
 
 }  // namespace
 
@@ -66,7 +66,7 @@ int ReadingsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ReadingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : (showDevice_ ? 7 : 6);
+    return parent.isValid() ? 0 : (showDevice_ ? 8 : 7);
 }
 
 ReadingsModel::Column ReadingsModel::ColumnAt(int section) const {
@@ -82,6 +82,7 @@ QString ReadingsModel::Text(const Row& row, Column column) const {
         case Column::Value: return row.reading ? FromUtf8(row.reading->value) : QString();
         case Column::Words: return row.reading ? QString::fromStdString(WordsText(row.tag, *row.reading)) : QString();
         case Column::Status: return row.reading ? FromUtf8(StatusText(*row.reading)) : QString();
+        case Column::Note: return row.reading ? FromUtf8(row.reading->note) : QString();
     }
     return {};
 }

@@ -13,7 +13,7 @@
 namespace zorvan {
 
 /// The "Readings" table: one row per tag of the devices being read, in file
-/// order, with the columns Name, Register, Type, Value, Words and Status, and
+/// order, with the columns Name, Register, Type, Value, Words, Status and Note, and
 /// Device first when there are several devices. A row shows its tag at once
 /// and its reading as soon as it is made; a value that differs from the
 /// previous pass's is highlighted.
@@ -54,7 +54,7 @@ private:
         std::optional<TagReading> reading;
         std::optional<TagReading> previous;  ///< the reading of the pass before
     };
-    enum class Column { Device, Name, Register, Type, Value, Words, Status };
+    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note };
 
     /// The column shown at `section`.
     Column ColumnAt(int section) const;

@@ -14,6 +14,7 @@
 #include "json_tree.h"
 #include "nearest_name.h"
 #include "scada_tag.h"
+#include "scada_value.h"
 
 namespace zorvan {
 namespace {
@@ -60,7 +61,7 @@ std::string_view AddressProblem(std::string_view addressText) {
 /// The tag record a conversion builds, in the SCADA's terms.
 ScadaTag ScadaTagOf(const JsonTree& tag) {
     const auto field = [&](std::string_view name) { return StringMemberValue(tag, tag.Root(), name); };
-    return {"", {field("name"), field("address"), field("memaddress")}, field("type")};
+    return {"", {field("name"), field("address"), field("memaddress")}, field("type"), {}};
 }
 
 /// Where the tags seen so far stand, to tell when two of them share a name
@@ -321,12 +322,14 @@ private:
         if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
             Report(FindingSeverity::Warning, variable, addressMember,
                    Shown(*addressMember) + " gives address " + JsonString(*address) + " in memaddress " +
-                       JsonString(*memaddress) + ", as does " + *first);
+                       JsonString(*memaddress) + ", as does " + *first +
+                       "; the SCADA reads both with the type of the first");
         }
     }
 
     /// Coils and discrete inputs hold one bit, which only a Bool tag reads;
-    /// a Bool tag on a 16-bit register is as likely a mistake.
+    /// a Bool tag on a 16-bit register shows one bit of it, which is as
+    /// likely a mistake.
     void CheckTypeSuitsRegisterKind(const JsonTree& tag, const Variable& variable, const RecognisedMember* typeSource) {
         const auto type = StringMemberValue(tag, tag.Root(), "type");
         const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
@@ -336,9 +339,10 @@ private:
         if (!found) return;
         const RegisterKind kind = found.value();
         if ((*type == "Bool") == HoldsBits(kind)) return;
-        const std::string lead = "type " + JsonString(*type) + " on a " + std::string(KindName(kind)) + ": ";
-        const std::string problem = HoldsBits(kind) ? BitNeedsBoolReason(kind)
-                                                    : "a register holds 16 bits; a Bool tag belongs on a coil or discrete input";
+        const std::string_view kindName = KindName(kind);
+        const std::string lead = "type " + JsonString(*type) + (kindName.starts_with('i') ? " on an " : " on a ") +
+                                 std::string(kindName) + ": ";
+        const std::string problem = HoldsBits(kind) ? BitNeedsBoolReason(kind) : std::string(BoolOnRegisterRule());
         Report(FindingSeverity::Warning, variable, typeSource, lead + problem);
     }
 

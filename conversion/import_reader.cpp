@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include "json_text.h"
+#include "scada_value.h"
 
 namespace zorvan {
 namespace {
@@ -47,11 +48,43 @@ simdjson::dom::object RecordObject(element value, const std::string& what) {
     return record;
 }
 
+/// An option as text: a string as it stands, a number as the SCADA shows it; nullopt otherwise.
+std::optional<std::string> OptionText(simdjson::dom::object record, std::string_view name) {
+    element value;
+    if (record[name].get(value)) return std::nullopt;
+    std::string_view text;
+    if (!value.get_string().get(text)) return std::string(text);
+    double number = 0;
+    if (!value.get_double().get(number)) return ScadaNumberText(number);
+    return std::nullopt;
+}
+
+std::optional<double> NumberField(simdjson::dom::object record, std::string_view name) {
+    double number = 0;
+    if (record[name].get_double().get(number)) return std::nullopt;
+    return number;
+}
+
+TagOptions ReadTagOptions(simdjson::dom::object record) {
+    TagOptions options;
+    options.divisor = OptionText(record, "divisor");
+    options.format = OptionText(record, "format");
+    simdjson::dom::object scale;
+    if (!record["scale"].get_object().get(scale)) {
+        options.scale = TagScale{StringField(scale, "mode"), NumberField(scale, "rawLow"), NumberField(scale, "rawHigh"),
+                                 NumberField(scale, "scaledLow"), NumberField(scale, "scaledHigh")};
+    }
+    const std::optional<std::string> script = StringField(record, "scaleReadFunction");
+    options.readScript = script && !script->empty();
+    return options;
+}
+
 ScadaTag ReadTag(element value, const std::string& what) {
     const auto record = RecordObject(value, what);
     return {RequiredId(record, what),
             {FieldText(record, "name"), FieldText(record, "address"), FieldText(record, "memaddress")},
-            FieldText(record, "type")};
+            FieldText(record, "type"),
+            ReadTagOptions(record)};
 }
 
 std::vector<ScadaTag> ReadTags(simdjson::dom::object device, const std::string& what) {
@@ -123,7 +156,8 @@ ScadaDevice DeviceOfTree(const JsonTree& tree) {
     for (auto tag = tree.FirstChild(tags); tag != JsonTree::kNone; tag = tree.NextSibling(tag)) {
         device.tags.push_back({text(tag, "id").value_or(""),
                                {text(tag, "name"), text(tag, "address"), text(tag, "memaddress")},
-                               text(tag, "type")});
+                               text(tag, "type"),
+                               {}});
     }
     return device;
 }

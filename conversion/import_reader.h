@@ -24,7 +24,9 @@ public:
 /// optionally "name", "type", "property" (with "address", "port" and
 /// "slaveid") and "tags" (an object or array of tag records, each an object
 /// with a string "id" and optionally "name", "type", "address" and
-/// "memaddress"). Fields given as integers are read as their digits. A
+/// "memaddress", and the options of the SCADA's tag editor: "divisor",
+/// "scale", "format" and "scaleReadFunction"). Fields given as integers
+/// are read as their digits. A
 /// leading UTF-8 byte-order mark is skipped; `bytes` needs no padding.
 /// Throws ImportFileError.
 std::vector<ScadaDevice> ParseImportFile(std::string_view bytes);

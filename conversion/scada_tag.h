@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scada_types.h"
+#include "tag_options.h"
 
 namespace zorvan {
 
@@ -24,6 +25,7 @@ struct ScadaTag {
     std::string id;  ///< the whole "id" text, "t_..." in our own files
     TagIdentity identity;
     std::optional<std::string> type;
+    TagOptions options;  ///< what the SCADA applies to the value it reads
 };
 
 /// A device record as the SCADA holds it.

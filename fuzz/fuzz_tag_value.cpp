@@ -1,6 +1,8 @@
 // libFuzzer target: the first input byte picks a SCADA type (or a name that is
-// none), the rest are the device's words, decoded as --probe decodes them and
-// checked against the value worked out from the words' bytes on its own.
+// none) and a register kind, the second options, the rest are the device's
+// words. They are read as --probe reads them and checked against the value
+// worked out from the words' bytes on its own; every value text must read
+// back as the double it names.
 #include <array>
 #include <bit>
 #include <charconv>
@@ -15,7 +17,8 @@
 #include <vector>
 
 #include "conversion/scada_types.h"
-#include "probe/tag_value.h"
+#include "conversion/scada_reading.h"
+#include "conversion/scada_value.h"
 
 namespace {
 
@@ -76,116 +79,76 @@ T ExpectedAs(const Expected& expected) {
     return value;
 }
 
-template <typename T>
-T ReadWhole(const std::string& text) {
-    T value{};
+/// The double the SCADA holds for the words, worked out independently.
+double ExpectedNumber(std::string_view type, zorvan::RegisterKind kind, const std::vector<std::uint16_t>& words) {
+    const Expected expected = ExpectedBytes(type, words);
+    if (type == "Bool") {
+        if (zorvan::HoldsBits(kind)) return words[0] != 0 ? 1 : 0;
+        return (words[0] >> 8 & 1) != 0 ? 1 : 0;  // the high byte's low bit
+    }
+    if (type.starts_with("Float32")) return static_cast<double>(ExpectedAs<float>(expected));
+    if (type.starts_with("Float64")) return ExpectedAs<double>(expected);
+    const bool isUnsigned = type.starts_with("UInt");
+    if (expected.words == 1) {
+        return isUnsigned ? static_cast<double>(ExpectedAs<std::uint16_t>(expected))
+                          : static_cast<double>(ExpectedAs<std::int16_t>(expected));
+    }
+    if (expected.words == 2) {
+        return isUnsigned ? static_cast<double>(ExpectedAs<std::uint32_t>(expected))
+                          : static_cast<double>(ExpectedAs<std::int32_t>(expected));
+    }
+    return static_cast<double>(ExpectedAs<std::int64_t>(expected));
+}
+
+/// The double a value text names: it must read back whole.
+double ReadBack(const std::string& text) {
+    if (text == "NaN") return std::nan("");
+    if (text == "Infinity") return HUGE_VAL;
+    if (text == "-Infinity") return -HUGE_VAL;
+    double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) std::abort();
     return value;
 }
 
-template <typename Float>
-void RequireFloat(const std::string& text, Float expected) {
-    if (std::isnan(expected)) {
-        if (text != "NaN") std::abort();
-    } else if (std::isinf(expected)) {
-        if (text != (expected < 0 ? "-Infinity" : "Infinity")) std::abort();
-    } else if (std::bit_cast<std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>>(
-                   ReadWhole<Float>(text)) !=
-               std::bit_cast<std::conditional_t<sizeof(Float) == 4, std::uint32_t, std::uint64_t>>(expected)) {
-        std::abort();
-    }
-}
+bool SameNumber(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-template <typename Signed, typename Unsigned>
-void RequireInteger(std::string_view type, const std::string& text, const Expected& expected) {
-    if (type.starts_with("UInt")) {
-        if (ReadWhole<std::uint64_t>(text) != ExpectedAs<Unsigned>(expected)) std::abort();
-    } else if (ReadWhole<std::int64_t>(text) != ExpectedAs<Signed>(expected)) {
-        std::abort();
-    }
-}
-
-/// The decoded text against the value worked out independently.
-void RequireExpectedValue(std::string_view type, const std::vector<std::uint16_t>& words, const std::string& text) {
-    const Expected expected = ExpectedBytes(type, words);
-    if (type == "Bool") {
-        if (text != (words[0] != 0 ? "1" : "0")) std::abort();
-    } else if (type.starts_with("Float32")) {
-        RequireFloat(text, ExpectedAs<float>(expected));
-    } else if (type.starts_with("Float64")) {
-        RequireFloat(text, ExpectedAs<double>(expected));
-    } else if (expected.words == 1) {
-        RequireInteger<std::int16_t, std::uint16_t>(type, text, expected);
-    } else if (expected.words == 2) {
-        RequireInteger<std::int32_t, std::uint32_t>(type, text, expected);
-    } else {
-        RequireInteger<std::int64_t, std::uint64_t>(type, text, expected);
-    }
-}
-
-/// An integer text must read back whole and lie in the range of its width.
-void RequireIntegerInRange(std::string_view type, const std::string& text, std::size_t words) {
-    const unsigned bits = static_cast<unsigned>(16 * words);
-    if (type.starts_with("UInt")) {
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size()) std::abort();
-        if (bits < 64 && value >> bits != 0) std::abort();
-    } else {
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size()) std::abort();
-        if (bits < 64 && (value < -(std::int64_t{1} << (bits - 1)) || value >= (std::int64_t{1} << (bits - 1)))) {
-            std::abort();
-        }
-    }
-}
-
-/// A finite float text must read back and be its own shortest form.
-void RequireShortestFloat(std::string_view type, const std::string& text) {
-    if (text == "NaN" || text == "Infinity" || text == "-Infinity") return;
-    char again[64];
-    if (type.starts_with("Float32")) {
-        float value = 0;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(value)) std::abort();
-        const auto printed = std::to_chars(again, again + sizeof again, value);
-        if (std::string_view(again, static_cast<std::size_t>(printed.ptr - again)) != text) std::abort();
-    } else {
-        double value = 0;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(value)) std::abort();
-        const auto printed = std::to_chars(again, again + sizeof again, value);
-        if (std::string_view(again, static_cast<std::size_t>(printed.ptr - again)) != text) std::abort();
-    }
-}
+constexpr const char* kKinds[] = {"400000", "300000", "000000", "100000"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size < 2) return 0;
     const auto& types = zorvan::ScadaModbusTypes();
     const std::size_t pick = data[0] % (types.size() + 1);
     const std::string_view type = pick < types.size() ? types[pick] : std::string_view("Int64MLE");
+    const char* memaddress = kKinds[data[0] / (types.size() + 1) % 4];
     std::vector<std::uint16_t> words;
-    for (std::size_t i = 1; i + 1 < size && words.size() < 8; i += 2) {
+    for (std::size_t i = 2; i + 1 < size && words.size() < 8; i += 2) {
         words.push_back(static_cast<std::uint16_t>(data[i] << 8 | data[i + 1]));
     }
 
-    const auto value = zorvan::DecodeTagValue(type, words);
-    const bool scadaType = pick < types.size();
-    // A value exactly when the type is the SCADA's and the words are as many as its name says.
-    if (value.has_value() != (scadaType && words.size() == WordsOfName(type))) std::abort();
-    if (!value) return 0;
+    zorvan::ScadaTag tag;
+    tag.identity = {"T", "1", memaddress};
+    tag.type = std::string(type);
+    // Options from the second byte: a divisor, a linear scale and a format, each made of the words' first bytes.
+    const std::uint8_t options = data[1];
+    if (options & 1) tag.options.divisor = std::to_string(static_cast<int>(data[1] >> 4) - 8);
+    if (options & 2) tag.options.scale = zorvan::TagScale{"linear", 0, static_cast<double>(data[1] >> 3), -1, 1};
+    if (options & 4) tag.options.format = std::to_string(data[1] >> 2);
 
-    RequireExpectedValue(type, words, *value);
-    if (type == "Bool") {
-        if (*value != (words[0] != 0 ? "1" : "0")) std::abort();
-    } else if (type.starts_with("Float")) {
-        RequireShortestFloat(type, *value);
-    } else {
-        RequireIntegerInRange(type, *value, words.size());
-    }
+    const auto reading = zorvan::ShowAsScada(tag, tag, words);
+    const zorvan::RegisterKind kind = *zorvan::RegisterKindOf(memaddress);
+    const bool readable = pick < types.size() && (type == "Bool" || !zorvan::HoldsBits(kind));
+    // A value exactly when the type is the SCADA's, suits the kind, and the words are as many as its name says.
+    if (reading.has_value() != (readable && words.size() == WordsOfName(type))) std::abort();
+    if (!reading) return 0;
+
+    const double number = ExpectedNumber(type, kind, words);
+    const double value = ReadBack(reading->value);
+    if (!SameNumber(value, zorvan::ApplyTagOptions(number, tag.options).value)) std::abort();
+    // The text is stable: the number it names is written the same way again.
+    if (std::isfinite(value) && value != 0 && zorvan::ScadaNumberText(value) != reading->value) std::abort();
+    if (options == 0 && !SameNumber(value, number)) std::abort();
     return 0;
 }

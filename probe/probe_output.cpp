@@ -62,6 +62,7 @@ std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagR
     line += tag.type ? *tag.type : kMissing;
     line += ' ' + TagRegisterLabel(tag) + " [" + WordsText(tag, reading) + "] ";
     line += reading.error ? "error: " + *reading.error : reading.value.value_or("");
+    if (reading.note) line += " (" + *reading.note + ")";
     return line;
 }
 
@@ -83,18 +84,20 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
     }
     line += "], \"value\": ";
     line += reading.value && IsJsonNumber(*reading.value) ? *reading.value : "null";
+    line += ", \"note\": ";
+    AppendJsonOrNull(line, reading.note);
     line += ", \"error\": ";
     AppendJsonOrNull(line, reading.error);
     line += '}';
     return line;
 }
 
-std::string ProbeCsvHeader() { return "device,name,type,register,words,value,status"; }
+std::string ProbeCsvHeader() { return "device,name,type,register,words,value,status,note"; }
 
 std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
     const std::string fields[] = {device.name.value_or(""), tag.identity.name.value_or(""), tag.type.value_or(""),
                                   TagRegisterLabel(tag),     WordsText(tag, reading),         reading.value.value_or(""),
-                                  StatusText(reading)};
+                                  StatusText(reading),       reading.note.value_or("")};
     std::string row;
     for (const auto& field : fields) {
         if (!row.empty() || &field != &fields[0]) row += ',';

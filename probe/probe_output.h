@@ -11,22 +11,24 @@ namespace zorvan {
 /// One tag as a line: its device's name and its own as JSON strings, its
 /// type, its register (TagRegisterLabel, e.g. 400010), the words in hex
 /// ([0000 04D2], bits as 0 and 1) and the value, or "error: " and the
-/// reason. Missing fields show as "-".
+/// reason, then the reading's note in parentheses when it has one.
+/// Missing fields show as "-".
 std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
 
 /// One tag as a JSON object on one line, with exactly the members device
 /// (the device's "name"), name, type, memaddress and address (strings as in
 /// the file, null when missing), words (numbers), value (a number, or null
-/// when not read or not finite) and error (a string or null).
+/// when not read or not finite), note (a string or null) and error (a
+/// string or null).
 std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
 
-/// The header row of ProbeCsvRow: device,name,type,register,words,value,status.
+/// The header row of ProbeCsvRow: device,name,type,register,words,value,status,note.
 std::string ProbeCsvHeader();
 
 /// One tag as a CSV row (RFC 4180: fields quoted when they hold a comma, a
 /// quote or a line break): the device's name, the tag's name and type, its
 /// register as in ProbeLine, the words in hex separated by spaces, the
-/// value, and "ok" or the reason it was not read.
+/// value, "ok" or the reason it was not read, and the reading's note.
 std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
 
 /// The raw words as the probe shows them: four hex digits per register,

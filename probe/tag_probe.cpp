@@ -2,8 +2,8 @@
 
 #include <variant>
 
+#include "conversion/scada_reading.h"
 #include "request_plan.h"
-#include "tag_value.h"
 
 namespace zorvan {
 namespace {
@@ -14,9 +14,10 @@ TagSpan RequestSpanOf(const RegisterSpan& span) { return {span.kind, span.first 
 /// Sends the planned requests and hands each tag its words or its reason.
 class RequestRunner {
 public:
-    RequestRunner(const std::vector<ScadaTag>& tags, const std::vector<TagSpan>& spans, RegisterReader& reader,
-                  std::vector<TagReading>& readings, ProbeListener* listener)
-        : tags_(tags), spans_(spans), reader_(reader), readings_(readings), listener_(listener) {}
+    RequestRunner(const std::vector<ScadaTag>& tags, const std::vector<std::size_t>& owners,
+                  const std::vector<TagSpan>& spans, RegisterReader& reader, std::vector<TagReading>& readings,
+                  ProbeListener* listener)
+        : tags_(tags), owners_(owners), spans_(spans), reader_(reader), readings_(readings), listener_(listener) {}
 
     void Run(const PlannedRequest& request) {
         const ReadOutcome outcome = Send(request.kind, request.start, request.count);
@@ -56,13 +57,17 @@ private:
                 const TagSpan& span = spans_[index];
                 const auto first = outcome.words.begin() + (span.start - request.start);
                 reading.words.assign(first, first + span.count);
-                reading.value = DecodeTagValue(*tags_[index].type, reading.words);
+                if (auto shown = ShowAsScada(tags_[index], tags_[owners_[index]], reading.words)) {
+                    reading.value = std::move(shown->value);
+                    reading.note = std::move(shown->note);
+                }
             }
             if (listener_ != nullptr) listener_->TagDone(index, reading);
         }
     }
 
     const std::vector<ScadaTag>& tags_;
+    const std::vector<std::size_t>& owners_;
     const std::vector<TagSpan>& spans_;
     RegisterReader& reader_;
     std::vector<TagReading>& readings_;
@@ -71,16 +76,18 @@ private:
     std::optional<ReadOutcome> givenUp_;
 };
 
-/// Resolves every tag; unreadable ones get their reason in `readings` (and
-/// are told to `listener`), and `spans` holds the readable ones' request
-/// addresses (unused entries elsewhere). Returns the readable tags' indexes.
-std::vector<std::size_t> ResolveAll(const std::vector<ScadaTag>& tags, std::vector<TagSpan>& spans,
-                                    std::vector<TagReading>& readings, ProbeListener* listener) {
+/// Resolves every tag with the type its owner gives it; unreadable ones get
+/// their reason in `readings` (and are told to `listener`), and `spans`
+/// holds the readable ones' request addresses (unused entries elsewhere).
+/// Returns the readable tags' indexes.
+std::vector<std::size_t> ResolveAll(const std::vector<ScadaTag>& tags, const std::vector<std::size_t>& owners,
+                                    std::vector<TagSpan>& spans, std::vector<TagReading>& readings,
+                                    ProbeListener* listener) {
     std::vector<std::size_t> readable;
     spans.resize(tags.size());
     readings.resize(tags.size());
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        auto resolved = Resolve(tags[i]);
+        auto resolved = owners[i] == i ? Resolve(tags[i]) : Resolve(ReadWithTypeOf(tags[i], tags[owners[i]]));
         if (const auto* span = std::get_if<RegisterSpan>(&resolved)) {
             spans[i] = RequestSpanOf(*span);
             readable.push_back(i);
@@ -95,14 +102,15 @@ std::vector<std::size_t> ResolveAll(const std::vector<ScadaTag>& tags, std::vect
 }  // namespace
 
 std::vector<TagReading> ProbeTags(const std::vector<ScadaTag>& tags, RegisterReader& reader, ProbeListener* listener) {
+    const std::vector<std::size_t> owners = TypeOwners(tags);
     std::vector<TagSpan> spans;
     std::vector<TagReading> readings;
-    const std::vector<std::size_t> readable = ResolveAll(tags, spans, readings, listener);
+    const std::vector<std::size_t> readable = ResolveAll(tags, owners, spans, readings, listener);
     std::vector<TagSpan> readableSpans;
     readableSpans.reserve(readable.size());
     for (std::size_t i : readable) readableSpans.push_back(spans[i]);
 
-    RequestRunner runner(tags, spans, reader, readings, listener);
+    RequestRunner runner(tags, owners, spans, reader, readings, listener);
     for (PlannedRequest request : PlanRequests(readableSpans)) {
         for (std::size_t& index : request.tags) index = readable[index];  // back to positions in `tags`
         runner.Run(request);
@@ -114,7 +122,7 @@ std::vector<TagReading> UnreadTags(const std::vector<ScadaTag>& tags, const std:
                                    ProbeListener* listener) {
     std::vector<TagSpan> spans;
     std::vector<TagReading> readings;
-    for (std::size_t i : ResolveAll(tags, spans, readings, listener)) {
+    for (std::size_t i : ResolveAll(tags, TypeOwners(tags), spans, readings, listener)) {
         readings[i].error = reason;
         if (listener != nullptr) listener->TagDone(i, readings[i]);
     }

@@ -14,8 +14,9 @@ namespace zorvan {
 /// What probing one tag found.
 struct TagReading {
     std::vector<std::uint16_t> words;  ///< as read: registers, or bits as 0 and 1; empty when not read
-    std::optional<std::string> value;  ///< DecodeTagValue of the words, when they were read
+    std::optional<std::string> value;  ///< the value the SCADA shows (ShowAsScada), when the words were read
     std::optional<std::string> error;  ///< why the tag was not read, e.g. "exception 2 (illegal data address)"
+    std::optional<std::string> note;   ///< why the SCADA's value is not the plain decoding of the words
     bool operator==(const TagReading&) const = default;
 };
 
@@ -31,9 +32,10 @@ public:
     virtual bool ShouldStop() = 0;
 };
 
-/// Reads every tag through `reader` the way the SCADA reads it (Resolve),
-/// in as few requests as PlanRequests makes of them, and returns one
-/// reading per tag in the order of `tags`. A tag that reads no register is
+/// Reads every tag through `reader` the way the SCADA reads it (Resolve,
+/// with the type TypeOwners gives it), in as few requests as PlanRequests
+/// makes of them, and returns one reading per tag in the order of `tags`,
+/// each value as the SCADA shows it (ShowAsScada). A tag that reads no register is
 /// not read and says why. A request that fails with a Modbus exception is
 /// read again tag by tag. Two failures in a row other than exceptions end
 /// the probe: the tags not yet read get the last failure's reason, so a

@@ -45,8 +45,8 @@ def main():
         assert probe.returncode == 0, probe.stderr
         rows = list(csv.reader(io.StringIO(probe.stdout)))[1:]
         # The table has no Device column for a file of one device.
-        expected = [[name, register, kind, value, words, status]
-                    for _, name, kind, register, words, value, status in rows]
+        expected = [[name, register, kind, value, words, status, note]
+                    for _, name, kind, register, words, value, status, note in rows]
         assert len(expected) == 3, probe.stdout
 
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -60,7 +60,7 @@ def main():
         table = wait_for("the table 'Readings'", lambda: named(app, "table", "Readings"))
         cells = wait_for("every reading", lambda: (lambda got: got if len(got) == 3 and all(r[5] for r in got)
                                                    else None)(table_cells(table)))
-        assert column_names(table) == ["Name", "Register", "Type", "Value", "Words", "Status"], column_names(table)
+        assert column_names(table) == ["Name", "Register", "Type", "Value", "Words", "Status", "Note"], column_names(table)
         assert cells == expected, f"the table reads {cells}, --probe reads {expected}"
     finally:
         if window is not None:

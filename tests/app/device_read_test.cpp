@@ -27,7 +27,7 @@ ScadaDevice Device(const std::string& name, const std::string& address, int tags
     for (int i = 0; i < tags; ++i) {
         // Blocks 50 registers apart, so that each tag is a request of its own.
         device.tags.push_back({"t_" + std::to_string(i), {"Tag" + std::to_string(i), std::to_string(i * 50 + 1), "400000"},
-                               "UInt16"});
+                               "UInt16", {}});
     }
     return device;
 }
@@ -73,7 +73,7 @@ TEST(DeviceRead, FillsEachRowWithWhatTheDeviceHolds) {
     bench.read.Start(devices, ModbusTcpReaders(milliseconds(1000)));
     ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
     ASSERT_EQ(bench.model.rowCount(), 5);
-    ASSERT_EQ(bench.model.columnCount(), 6);  // one device: no Device column
+    ASSERT_EQ(bench.model.columnCount(), 7);  // one device: no Device column
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(bench.Cell(i, 0), QString("Tag%1").arg(i));
         EXPECT_EQ(bench.Cell(i, 1), QString::number(400000 + i * 50 + 1));
@@ -105,7 +105,7 @@ TEST(DeviceRead, ASilentDeviceEndsWithinItsBoundWhileTheWindowAnswers) {
     // The event loop went on turning meanwhile: never held for as long as one
     // timeout, let alone the read. (The 100 ms figure is the benchmark's.)
     EXPECT_LT(bench.longestStall, timeout.count());
-    ASSERT_EQ(bench.model.columnCount(), 7);  // several devices: Device first
+    ASSERT_EQ(bench.model.columnCount(), 8);  // several devices: Device first
     for (int row = 0; row < 20; ++row) EXPECT_EQ(bench.Cell(row, 6), "timeout") << row;
     EXPECT_EQ(bench.Cell(20, 0), "Answering");
     EXPECT_EQ(bench.Cell(20, 4), "7");
@@ -166,13 +166,13 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     std::vector<ScadaDevice> devices = {Device("A", "x", 2), Device("B", "y", 1)};
     devices[1].tags[0].identity.name = "With\ttab";
     model.ShowTags(devices);
-    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt});
-    model.SetReading(1, 0, {{}, std::nullopt, "timeout"});
+    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt});
+    model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt});
     const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5)};
     EXPECT_EQ(model.RowsText(picked),
-              "Device\tName\tRegister\tType\tValue\tWords\tStatus\r\n"
-              "A\tTag1\t400051\tUInt16\t258\t0102\tok\r\n"
-              "B\tWith tab\t400001\tUInt16\t\t\ttimeout\r\n");
+              "Device\tName\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
+              "A\tTag1\t400051\tUInt16\t258\t0102\tok\t\r\n"
+              "B\tWith tab\t400001\tUInt16\t\t\ttimeout\t\r\n");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include "tests/app/window_harness.h"
 #include "tests/probe/modbus_test_server.h"
+#include "tests/probe/scada_rules_device.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -93,10 +95,55 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
     QTest::keyClick(&Table(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&Table(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "Name\tRegister\tType\tValue\tWords\tStatus\r\n"
-              "Running\t000001\tBool\t1\t1\tok\r\n"
-              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\r\n"
-              "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\r\n");
+              "Name\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
+              "Running\t000001\tBool\t1\t1\tok\t\r\n"
+              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\r\n"
+              "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\t\r\n");
+}
+
+/// The fields of one CSV row (RFC 4180), quotes undone.
+QStringList CsvFields(const QString& row) {
+    QStringList fields(QString{});
+    bool quoted = false;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row[i];
+        if (quoted && c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+            fields.back() += c;
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields << QString{};
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST_F(ReadDevice, ShowsInEveryCellWhatTheProbeShowsForTheSameFile) {
+    ModbusTestServer server;
+    testing::HoldScadaRulesWords(server);
+    server.Start();
+    const std::string path = temp.Write("devices.json", testing::ScadaRulesImport(server.Address()));
+    const auto probe = testing::RunProgram(testing::BuiltProgram("zorvan-convert"), {"--probe", path, "--csv"});
+    ASSERT_EQ(probe.exitCode, 0) << probe.standardError;
+    QStringList rows = QString::fromStdString(probe.standardOutput).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(CsvFields(rows.takeFirst()).join(','), "device,name,type,register,words,value,status,note");
+
+    Read(path, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList expected = CsvFields(rows[r]);
+        expected.removeFirst();  // one device: the table has no Device column
+        // The CSV has type, register, words, value; the table register, type, value, words.
+        expected.swapItemsAt(1, 2);
+        expected.swapItemsAt(3, 4);
+        QStringList shown;
+        for (int c = 0; c < Table().model()->columnCount(); ++c) shown << Cell(r, c);
+        EXPECT_EQ(shown, expected) << r;
+    }
+    EXPECT_TRUE(Cell(1, 6).contains("the type of \"Pi\"")) << Cell(1, 6).toStdString();
 }
 
 TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {

@@ -9,7 +9,7 @@ namespace {
 
 ScadaTag Tag(std::optional<std::string> type, std::optional<std::string> memaddress,
              std::optional<std::string> address) {
-    return {"t_1", {"T", std::move(address), std::move(memaddress)}, std::move(type)};
+    return {"t_1", {"T", std::move(address), std::move(memaddress)}, std::move(type), {}};
 }
 
 TEST(Resolve, GivesTheRegistersTheScadaReadsOrTheFirstProblem) {

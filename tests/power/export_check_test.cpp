@@ -148,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"warning: variables[0] \"A\": type \"Int16\" on a coil: a coil holds one bit; the tag must be Bool",
                    "warning: variables[1] \"B\": type \"Float32\" on a discrete input: a discrete input holds one bit; "
                    "the tag must be Bool",
-                   "warning: variables[2] \"C\": type \"Bool\" on a holding register: a register holds 16 bits; a Bool "
-                   "tag belongs on a coil or discrete input",
-                   "warning: variables[3] \"D\": type \"Bool\" on a input register: a register holds 16 bits; a Bool "
-                   "tag belongs on a coil or discrete input",
+                   "warning: variables[2] \"C\": type \"Bool\" on a holding register: the SCADA reads bit 8 of the "
+                   "register (the low bit of its high byte)",
+                   "warning: variables[3] \"D\": type \"Bool\" on an input register: the SCADA reads bit 8 of the "
+                   "register (the low bit of its high byte)",
                    "warning: variables[6] \"G\": dataType \"bits\" gives type \"Bits\", not a SCADA Modbus type; nearest: "
                    "Bool?",
                    "7 variables, 0 errors, 5 warnings"}},
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"variable": "B", "dataType": "uint16", "modbusAddress": "9", "modbusRegType": "holding_register"},
                                    {"variable": "C", "dataType": "bool", "modbusAddress": "9.0", "modbusRegType": "coil"})"),
                   {"warning: variables[2] \"C\": modbusAddress \"9.0\" gives address \"10\" in memaddress \"000000\", "
-                   "as does variables[0] \"A\"",
+                   "as does variables[0] \"A\"; the SCADA reads both with the type of the first",
                    "3 variables, 0 errors, 1 warnings"}},
         CheckCase{"SharedName",
                   WithVariables(R"({"variable": "P1#Run", "dataType": "bool", "modbusAddress": "1", "modbusRegType": "coil"},

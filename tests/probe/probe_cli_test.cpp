@@ -7,6 +7,7 @@
 
 #include "conversion/run_messages.h"
 #include "tests/probe/modbus_test_server.h"
+#include "tests/probe/scada_rules_device.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -65,11 +66,11 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
          "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n"},
         {{"--json"},
          "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": \"1\", \"words\": [1], "
-         "\"value\": 1, \"error\": null}\n"
+         "\"value\": 1, \"note\": null, \"error\": null}\n"
          "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", \"address\": \"10\", "
-         "\"words\": [1234], \"value\": 1234, \"error\": null}\n"
+         "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null}\n"
          "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", \"address\": \"21\", "
-         "\"words\": [16712, 0], \"value\": 12.5, \"error\": null}\n"},
+         "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null}\n"},
     };
     for (const auto& run : kRuns) {
         Arguments arguments = {"--probe", exportPath, "--ip", server->Address()};
@@ -105,6 +106,40 @@ TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
     const auto moved = Zorvan({"--probe", path, "--ip", "127.0.0.1:1", "--timeout", "300"});
     EXPECT_EQ(moved.exitCode, 1);
     EXPECT_EQ(moved.standardOutput.find("\"PLC\" \"Level\" UInt16LE 400010 [] error: connection refused\n"), 0u);
+}
+
+TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
+    ModbusTestServer server;
+    testing::HoldScadaRulesWords(server);
+    server.Start();
+    TempFolder temp;
+    const std::string path = temp.Write("devices.json", testing::ScadaRulesImport(server.Address()));
+
+    const auto text = Zorvan({"--probe", path});
+    EXPECT_EQ(text.exitCode, 0) << text.standardError;
+    EXPECT_EQ(text.standardOutput,
+              "\"PLC\" \"Pi\" Float32 400011 [4049 0FD0] 3.141590118408203\n"
+              "\"PLC\" \"Count\" Int32 400011 [4049 0FD0] 3.141590118408203 "
+              "(the SCADA reads 400011 as Float32, the type of \"Pi\")\n"
+              "\"PLC\" \"Temp\" Int16 400021 [FB2E] -123.4 (divisor 10)\n"
+              "\"PLC\" \"Level\" UInt16 400022 [BEEF] 74.58457312886244 (scale 0..65535 to 0..100)\n"
+              "\"PLC\" \"Flow\" Float64 300001 [C093 4A45 6D5C FAAD] -1234.57 (format 2)\n"
+              "\"PLC\" \"Run\" Bool 300010 [0001] 0 (the SCADA reads bit 8 of this register)\n"
+              "\"PLC\" \"Mode\" UInt16 300011 [0007] 7 (the SCADA then runs its read script)\n");
+    EXPECT_EQ(text.standardError, "7 tags read, 0 failed\n");
+
+    const auto json = Zorvan({"--probe", path, "--json", "--tags", "Count", "--tags", "Pi"});
+    EXPECT_EQ(json.standardOutput,
+              "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": \"11\", "
+              "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
+              "{\"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": \"400000\", \"address\": \"11\", "
+              "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
+              "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
+
+    const auto csv = Zorvan({"--probe", path, "--csv", "--tags", "Temp"});
+    EXPECT_EQ(csv.standardOutput,
+              "device,name,type,register,words,value,status,note\n"
+              "PLC,Temp,Int16,400021,FB2E,-123.4,ok,divisor 10\n");
 }
 
 TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
@@ -162,9 +197,9 @@ TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
     const auto json = Zorvan({"--probe", path, "--timeout", "300", "--json"});
     EXPECT_EQ(json.standardOutput,
               "{\"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
-              "\"address\": \"1\", \"words\": [], \"value\": null, \"error\": \"timeout\"}\n"
+              "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\"}\n"
               "{\"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
-              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"error\": null}\n");
+              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null}\n");
 }
 
 TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffers) {
@@ -207,10 +242,10 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
         {"no tag matches", {"--probe", exportPath, "--ip", server->Address(), "--tags", "none*"}, "",
          "--tags: no tag of " + exportPath + " matches", 1},
         {"csv", {"--probe", exportPath, "--ip", server->Address(), "--csv"},
-         "device,name,type,register,words,value,status\n"
-         "ZORVAN,Running,Bool,000001,1,1,ok\n"
-         "ZORVAN,TankLevel,UInt16,400010,04D2,1234,ok\n"
-         "ZORVAN,FlowRate,Float32,300021,4148 0000,12.5,ok\n",
+         "device,name,type,register,words,value,status,note\n"
+         "ZORVAN,Running,Bool,000001,1,1,ok,\n"
+         "ZORVAN,TankLevel,UInt16,400010,04D2,1234,ok,\n"
+         "ZORVAN,FlowRate,Float32,300021,4148 0000,12.5,ok,\n",
          "3 tags read, 0 failed"},
         {"the file's unit", {"--probe", wrongSlave, "--timeout", "200"},
          "\"PLC\" \"Level\" UInt16 400001 [] error: timeout\n", "0 tags read, 1 failed", 1},

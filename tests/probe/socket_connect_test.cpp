@@ -52,7 +52,7 @@ TEST(ConnectTcp, ARefusedPortEndsAtOnceAndSaysSo) {
 
     ScadaDevice device;
     device.slaveId = "1";
-    device.tags = {{"t_1", {"a", "1", "400000"}, "UInt16"}};
+    device.tags = {{"t_1", {"a", "1", "400000"}, "UInt16", {}}};
     const auto readings = ProbeDevice(device, "127.0.0.1:" + std::to_string(closedPort), ModbusTcpReaders(timeout));
     EXPECT_EQ(readings[0].error, "connection refused");
 }
@@ -63,7 +63,7 @@ TEST(ConnectTcp, FindsLocalhostByName) {
     server.Start();
     ScadaDevice device;
     device.slaveId = "1";
-    device.tags = {{"t_1", {"a", "1", "400000"}, "UInt16"}};
+    device.tags = {{"t_1", {"a", "1", "400000"}, "UInt16", {}}};
     const auto readings =
         ProbeDevice(device, "localhost:" + std::to_string(server.Port()), ModbusTcpReaders(milliseconds(2000)));
     EXPECT_EQ(readings[0].value, "77");

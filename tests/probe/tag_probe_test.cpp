@@ -46,7 +46,8 @@ const Placed kPlaced[] = {
     {"Bool", "000000", {0}, "0"},
     {"Bool", "100000", {1}, "1"},
     {"Bool", "100000", {0}, "0"},
-    {"Bool", "400000", {0x0008}, "1"},
+    {"Bool", "400000", {0x0100}, "1"},
+    {"Bool", "300000", {0x00FF}, "0"},  // the SCADA reads bit 8 alone
     {"Int16", "400000", {0xFFFE}, "-2"},
     {"UInt16", "300000", {0xFFFE}, "65534"},
     {"Int16LE", "400000", {0xFEFF}, "-2"},
@@ -63,8 +64,8 @@ const Placed kPlaced[] = {
     {"Float64", "300000", {0x4093, 0x4A45, 0x6D5C, 0xFAAD}, "1234.5678"},
     {"Float64LE", "400000", {0xADFA, 0x5C6D, 0x454A, 0x9340}, "1234.5678"},
     {"Float64MLE", "300000", {0x6D5C, 0xFAAD, 0x4093, 0x4A45}, "1234.5678"},
-    {"Int64", "400000", {0x0123, 0x4567, 0x89AB, 0xCDEF}, "81985529216486895"},
-    {"Int64LE", "300000", {0xEFCD, 0xAB89, 0x6745, 0x2301}, "81985529216486895"},
+    {"Int64", "400000", {0x0123, 0x4567, 0x89AB, 0xCDEF}, "81985529216486900"},
+    {"Int64LE", "300000", {0xEFCD, 0xAB89, 0x6745, 0x2301}, "81985529216486900"},
 };
 
 TEST(ProbeAgainstServer, ReadsEveryTypeAndKindAtItsOwnAddress) {
@@ -126,7 +127,7 @@ TEST(ProbeAgainstServer, ReadsWideValuesThatStraddleARequestBoundary) {
     }
     EXPECT_EQ(readings[readings.size() - 2].value, "12.5");
     EXPECT_EQ(readings.back().words, (std::vector<std::uint16_t>{0x0123, 0x4567, 0x89AB, 0xCDEF}));
-    EXPECT_EQ(readings.back().value, "81985529216486895");
+    EXPECT_EQ(readings.back().value, "81985529216486900");  // the nearest double
     EXPECT_EQ(server.Requests(), 4u);
 }
 
