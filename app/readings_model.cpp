@@ -16,6 +16,13 @@ QString FromUtf8(const std::optional<std::string>& text) {
     return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
 }
 
+/// Whether a Value cell holds a number, which a spreadsheet may read as one.
+bool IsNumberText(const QString& value) {
+    bool number = false;
+    value.toDouble(&number);
+    return number && value != "NaN" && !value.endsWith("Infinity");
+}
+
 const char* const kColumnNames[] = {"Device", "Name", "Register", "Type", "Value", "Words", "Status", "Note"};
 
 }  // namespace
@@ -132,8 +139,11 @@ QString ReadingsModel::RowsText(const QModelIndexList& indexes) const {
     for (int r : rows) {
         QStringList cells;
         for (int c = 0; c < columnCount(); ++c) {
-            // A tab or line break inside a cell would split it; they become spaces.
-            QString cell = Text(rows_[static_cast<std::size_t>(r)], ColumnAt(c));
+            // A tab or line break inside a cell would split it; they become
+            // spaces. Text never reaches a spreadsheet as a formula.
+            const Column column = ColumnAt(c);
+            QString cell = Text(rows_[static_cast<std::size_t>(r)], column);
+            if (column != Column::Value || !IsNumberText(cell)) cell = FromUtf8(SpreadsheetText(cell.toStdString()));
             cell.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
             cells << cell;
         }

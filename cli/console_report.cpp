@@ -1,15 +1,34 @@
 #include "console_report.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "console_stream.h"
 #include "conversion/run_messages.h"
 
 namespace zorvan::cli {
 
+namespace {
+
+std::string gStandardOutputFailure;
+
+}  // namespace
+
+void PrintText(std::FILE* stream, std::string_view text) {
+    errno = 0;
+    if (WriteText(stream, text) || stream != stdout || !gStandardOutputFailure.empty() || errno == 0) return;
+    gStandardOutputFailure = std::strerror(errno);
+}
+
 void PrintLine(std::FILE* stream, std::string_view text) {
     std::string line(text);
     line += '\n';
-    WriteText(stream, line);
+    PrintText(stream, line);
 }
+
+bool StandardOutputFailed() { return std::ferror(stdout) != 0; }
+
+std::string StandardOutputFailure() { return gStandardOutputFailure; }
 
 void ConsoleReport::ShowMessage(std::string_view text) {
     PrintLine(stderr, text);

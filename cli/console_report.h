@@ -32,8 +32,20 @@ private:
     std::string writtenPath_;
 };
 
-/// Prints `text` and a line break to `stream`, as WriteText writes it: UTF-16
-/// to a Windows console, the bytes as they are anywhere else.
+/// Whether some output to standard output did not arrive (a full disk, a
+/// closed pipe): the stream's error state, which stays once set.
+bool StandardOutputFailed();
+
+/// The system's words for the first failed write to standard output
+/// ("No space left on device"); empty when none failed or it gave none.
+std::string StandardOutputFailure();
+
+/// Prints `text` to `stream` as WriteText writes it: UTF-16 to a Windows
+/// console, the bytes as they are anywhere else; a failure to write to
+/// standard output is remembered for StandardOutputFailure.
+void PrintText(std::FILE* stream, std::string_view text);
+
+/// PrintText of `text` and a line break.
 void PrintLine(std::FILE* stream, std::string_view text);
 
 }  // namespace zorvan::cli

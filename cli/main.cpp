@@ -1,5 +1,7 @@
 #include <CLI/CLI.hpp>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -101,6 +103,32 @@ int ExitWith(const CLI::App& app, const CLI::Error& error) {
     return status;
 }
 
+/// `status`, unless what the command printed did not reach standard output:
+/// then the run failed, and says so, whatever the command found.
+int CheckedOutput(int status) {
+    if (std::fflush(stdout) == 0 && !StandardOutputFailed()) return status;
+    const std::string reason = StandardOutputFailure();
+    PrintLine(stderr, "cannot write to standard output" + (reason.empty() ? "" : ": " + reason));
+    return kNotConverted;
+}
+
+int RunCommand(const Options& options, const BaseOptions& base) {
+    if (options.probe.probe) {
+        std::optional<std::string> ipAddress;
+        if (base.ipAddress->count() > 0) ipAddress = options.inputs.ipAddress;
+        return RunProbe(options.inputs.exportPath, ipAddress, options.power.json, options.probe,
+                        ChosenSeparators(options));
+    }
+    if (options.power.check) {
+        return RunCheck(options.inputs.exportPath, options.power.json, options.power.strict, ChosenSeparators(options));
+    }
+    if (options.power.devices) {
+        return RunDevices(*options.power.devices, options.inputs.outputPath, options.power.reuseIds,
+                          ChosenSeparators(options));
+    }
+    return Convert(options);
+}
+
 int Run(int argc, const char* const* argv) {
     CLI::App app{"zorvan-convert"};
     Options options;
@@ -119,20 +147,11 @@ int Run(int argc, const char* const* argv) {
         ExitWith(app, e);
         return kUsageError;
     }
-    if (options.probe.probe) {
-        std::optional<std::string> ipAddress;
-        if (base.ipAddress->count() > 0) ipAddress = options.inputs.ipAddress;
-        return RunProbe(options.inputs.exportPath, ipAddress, options.power.json, options.probe,
-                        ChosenSeparators(options));
+    // An import file written to standard output says itself when it cannot be.
+    if (options.inputs.outputPath == kStandardOutput && !options.probe.probe && !options.power.check) {
+        return RunCommand(options, base);
     }
-    if (options.power.check) {
-        return RunCheck(options.inputs.exportPath, options.power.json, options.power.strict, ChosenSeparators(options));
-    }
-    if (options.power.devices) {
-        return RunDevices(*options.power.devices, options.inputs.outputPath, options.power.reuseIds,
-                          ChosenSeparators(options));
-    }
-    return Convert(options);
+    return CheckedOutput(RunCommand(options, base));
 }
 
 }  // namespace
@@ -158,5 +177,9 @@ int wmain(int argc, wchar_t** wargv) {
     return zorvan::cli::Run(argc, argv.data());
 }
 #else
-int main(int argc, char** argv) { return zorvan::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+    // A closed pipe is a failed write that the run reports, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+    return zorvan::cli::Run(argc, argv);
+}
 #endif

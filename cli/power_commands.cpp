@@ -47,7 +47,7 @@ void CheckPowerOptions(const PowerOptions& options, const BaseOptions& base) {
 int RunCheck(const std::string& exportPath, bool json, bool strict, const Separators& separators) {
     const CheckReport report = CheckExport(exportPath, separators);
     if (json) {
-        WriteText(stdout, FindingsJson(report));
+        PrintText(stdout, FindingsJson(report));
     } else {
         for (const auto& finding : report.findings) PrintLine(stdout, FindingLine(finding));
         PrintLine(stdout, CountsLine(report));

@@ -241,7 +241,9 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.repeatSeconds.value_or(0)));
     for (std::size_t pass = 1;; ++pass) {
         const auto started = Clock::now();
-        if (!run.Pass(pass) || !options.repeatSeconds || !WaitUntil(started + interval)) break;
+        if (!run.Pass(pass) || StandardOutputFailed() || !options.repeatSeconds || !WaitUntil(started + interval)) {
+            break;
+        }
     }
     const auto& all = run.AllReadings();
     PrintLine(stderr, ProbeCountsLine(all));

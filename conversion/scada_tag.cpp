@@ -73,7 +73,7 @@ std::string TagRegisterLabel(const ScadaTag& tag) {
     const auto kind = memaddress ? RegisterKindOf(*memaddress) : std::nullopt;
     const RegisterAddress number = ReadRegisterAddress(address.value_or(""));
     if (kind && number.form == RegisterAddress::Form::Register) return RegisterLabel(*kind, number.number);
-    return (memaddress ? *memaddress : "-") + "+" + (address ? *address : "-");
+    return (memaddress ? *memaddress : "(no memaddress)") + "+" + (address ? *address : "(no address)");
 }
 
 }  // namespace zorvan

@@ -102,7 +102,8 @@ std::string SpanLabel(const RegisterSpan& span);
 
 /// The register a tag names, as RegisterLabel writes it when its
 /// memaddress and address are readable, else "memaddress+address" as the
-/// texts stand, a missing one as "-".
+/// texts stand, a missing one named as missing: "(no memaddress)+10",
+/// "400000+(no address)".
 std::string TagRegisterLabel(const ScadaTag& tag);
 
 }  // namespace zorvan

@@ -32,6 +32,12 @@ void AppendJsonOrNull(std::string& out, const std::optional<std::string>& text) 
 
 bool IsJsonNumber(const std::string& value) { return value != "NaN" && value != "Infinity" && value != "-Infinity"; }
 
+/// A value for a spreadsheet cell: a number as it stands, "-Infinity" and the like as text.
+std::string ValueCell(const std::optional<std::string>& value) {
+    if (!value) return {};
+    return IsJsonNumber(*value) ? *value : SpreadsheetText(*value);
+}
+
 std::string CsvField(std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
     std::string quoted = "\"";
@@ -41,6 +47,7 @@ std::string CsvField(std::string_view text) {
     }
     return quoted + '"';
 }
+
 
 }  // namespace
 
@@ -55,6 +62,13 @@ std::string WordsText(const ScadaTag& tag, const TagReading& reading) {
 }
 
 std::string StatusText(const TagReading& reading) { return reading.error.value_or("ok"); }
+
+std::string SpreadsheetText(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        return "'" + std::string(text);
+    }
+    return std::string(text);
+}
 
 std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
     std::string line = JsonString(device.name.value_or("")) + ' ' + JsonString(tag.identity.name.value_or(""));
@@ -95,9 +109,15 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
 std::string ProbeCsvHeader() { return "device,name,type,register,words,value,status,note"; }
 
 std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
-    const std::string fields[] = {device.name.value_or(""), tag.identity.name.value_or(""), tag.type.value_or(""),
-                                  TagRegisterLabel(tag),     WordsText(tag, reading),         reading.value.value_or(""),
-                                  StatusText(reading),       reading.note.value_or("")};
+    // Every field but the value is text, which a spreadsheet must never take for a formula.
+    const std::string fields[] = {SpreadsheetText(device.name.value_or("")),
+                                  SpreadsheetText(tag.identity.name.value_or("")),
+                                  SpreadsheetText(tag.type.value_or("")),
+                                  SpreadsheetText(TagRegisterLabel(tag)),
+                                  WordsText(tag, reading),
+                                  ValueCell(reading.value),
+                                  SpreadsheetText(StatusText(reading)),
+                                  SpreadsheetText(reading.note.value_or(""))};
     std::string row;
     for (const auto& field : fields) {
         if (!row.empty() || &field != &fields[0]) row += ',';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/scada_tag.h"
@@ -26,7 +27,8 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
 std::string ProbeCsvHeader();
 
 /// One tag as a CSV row (RFC 4180: fields quoted when they hold a comma, a
-/// quote or a line break): the device's name, the tag's name and type, its
+/// quote or a line break; text fields as SpreadsheetText makes them): the
+/// device's name, the tag's name and type, its
 /// register as in ProbeLine, the words in hex separated by spaces, the
 /// value, "ok" or the reason it was not read, and the reading's note.
 std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
@@ -34,6 +36,11 @@ std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
 /// The raw words as the probe shows them: four hex digits per register,
 /// 0 or 1 per bit, separated by spaces.
 std::string WordsText(const ScadaTag& tag, const TagReading& reading);
+
+/// `text` for a cell of a spreadsheet that shows it as text: with a
+/// leading apostrophe when it begins with "=", "+", "-", "@", a tab or a
+/// carriage return, which a spreadsheet would take for a formula.
+std::string SpreadsheetText(std::string_view text);
 
 /// "ok", or the reason the tag was not read.
 std::string StatusText(const TagReading& reading);

@@ -165,12 +165,16 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     ReadingsModel model;
     std::vector<ScadaDevice> devices = {Device("A", "x", 2), Device("B", "y", 1)};
     devices[1].tags[0].identity.name = "With\ttab";
+    devices[0].tags[0].identity.name = "=1+1";
     model.ShowTags(devices);
+    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note"});
     model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt});
     model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt});
-    const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5)};
+    const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5), model.index(0, 0)};
+    // Text never reaches a spreadsheet as a formula; a number stays a number.
     EXPECT_EQ(model.RowsText(picked),
               "Device\tName\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
+              "A\t'=1+1\t400001\tUInt16\t-1\tFFFF\tok\t'-note\r\n"
               "A\tTag1\t400051\tUInt16\t258\t0102\tok\t\r\n"
               "B\tWith tab\t400001\tUInt16\t\t\ttimeout\t\r\n");
 }

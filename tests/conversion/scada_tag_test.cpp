@@ -86,7 +86,8 @@ TEST(RegisterLabel, NumbersRegistersAsTheScadaDoes) {
     EXPECT_EQ(SpanLabel({RegisterKind::Coil, 4, 1}), "000004");
     // A tag whose register is not readable shows its texts as they stand.
     EXPECT_EQ(TagRegisterLabel(Tag("UInt16", "400000", "10")), "400010");
-    EXPECT_EQ(TagRegisterLabel(Tag("UInt16", std::nullopt, "10")), "-+10");
+    EXPECT_EQ(TagRegisterLabel(Tag("UInt16", std::nullopt, "10")), "(no memaddress)+10");
+    EXPECT_EQ(TagRegisterLabel(Tag("UInt16", "400000", std::nullopt)), "400000+(no address)");
     EXPECT_EQ(TagRegisterLabel(Tag("UInt16", "500000", "0")), "500000+0");
 }
 

@@ -98,7 +98,7 @@ TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput,
               "\"PLC\" \"Level\" UInt16LE 400010 [04D2] 53764\n"
-              "\"PLC\" \"Gone\" UInt16 -+10 [] error: no register type (the tag has no memaddress)\n");
+              "\"PLC\" \"Gone\" UInt16 (no memaddress)+10 [] error: no register type (the tag has no memaddress)\n");
     EXPECT_EQ(result.standardError,
               "device \"Panel\" is of type \"OPCUA\", not ModbusTCP: not probed\n1 tags read, 1 failed\n");
 
@@ -140,6 +140,25 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
     EXPECT_EQ(csv.standardOutput,
               "device,name,type,register,words,value,status,note\n"
               "PLC,Temp,Int16,400021,FB2E,-123.4,ok,divisor 10\n");
+}
+
+TEST(ProbeCommand, WritesTextCellsOfCsvThatASpreadsheetNeverRunsAsFormulas) {
+    ModbusTestServer server;
+    server.SetRegister(3, 0, 0xFB2E);  // -1234
+    server.Start();
+    TempFolder temp;
+    const std::string path = temp.Write(
+        "devices.json", R"j([{"id": "d_1", "name": "=HYPERLINK(\"x\")", "type": "ModbusTCP", "property": {"address": ")j" +
+                            server.Address() + R"(", "slaveid": "1"}, "tags": [)"
+                            R"({"id": "t_1", "name": "-Level", "type": "Int16", "memaddress": "400000", "address": "1"},)"
+                            R"({"id": "t_2", "name": "@Flow", "type": "Int16", "memaddress": "400000", "address": "1"},)"
+                            R"({"id": "t_3", "name": "\tTab", "type": "+Int16", "memaddress": "400000", "address": "2"}]}])");
+    const auto csv = Zorvan({"--probe", path, "--csv"});
+    EXPECT_EQ(csv.standardOutput,
+              "device,name,type,register,words,value,status,note\n"
+              "\"'=HYPERLINK(\"\"x\"\")\",'-Level,Int16,400001,FB2E,-1234,ok,\n"
+              "\"'=HYPERLINK(\"\"x\"\")\",'@Flow,Int16,400001,FB2E,-1234,ok,\n"
+              "\"'=HYPERLINK(\"\"x\"\")\",'\tTab,'+Int16,400002,,,\"type \"\"+Int16\"\" is not a SCADA Modbus type\",\n");
 }
 
 TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
