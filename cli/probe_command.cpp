@@ -185,7 +185,7 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options) {
         ->needs(options.flag);
     app.add_flag("--csv", options.csv,
                  "With --probe: print a CSV header row and one row per tag (device,name,type,register,words,value,"
-                 "status), for a spreadsheet")
+                 "status,note), for a spreadsheet")
         ->needs(options.flag);
     app.add_flag("--verbose", options.verbose,
                  "With --probe: print every request and answer as hex frames on standard error")
