@@ -65,7 +65,13 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
 bool ReadingsModel::Changed(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
-    return shown.reading && shown.previous && shown.reading->value != shown.previous->value;
+    // Only two values can differ: a failed or unread reading has changed nothing.
+    const auto valueOf = [](const std::optional<TagReading>& reading) {
+        return reading && !reading->error ? reading->value : std::nullopt;
+    };
+    const auto now = valueOf(shown.reading);
+    const auto before = valueOf(shown.previous);
+    return now && before && *now != *before;
 }
 
 int ReadingsModel::rowCount(const QModelIndex& parent) const {

@@ -34,8 +34,8 @@ public:
     /// Tag `tag` of device `device` has `reading`.
     void SetReading(std::size_t device, std::size_t tag, const TagReading& reading);
 
-    /// Whether the value of `row` differs from the previous pass's (false
-    /// for a row the table does not have).
+    /// Whether `row` read a value in this pass and in the previous one, and
+    /// the two differ (false for a row the table does not have).
     bool Changed(int row) const;
 
     /// The rows of `indexes` (any column), in table order, as tab-separated

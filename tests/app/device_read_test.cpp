@@ -161,6 +161,27 @@ TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {
     EXPECT_FALSE(bench.model.Changed(0));
 }
 
+TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
+    ReadingsModel model;
+    model.ShowTags({Device("A", "x", 3)});
+    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt};
+    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt},
+                                 {{}, std::nullopt, "stopped", std::nullopt},
+                                 {{0x0008}, "8", std::nullopt, std::nullopt}};
+    for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, good);
+    model.BeginPass();
+    for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, kLater[tag]);
+    EXPECT_FALSE(model.Changed(0));
+    EXPECT_FALSE(model.Changed(1));
+    EXPECT_TRUE(model.Changed(2));
+    // And a good reading after a failed one has nothing to be compared with.
+    model.BeginPass();
+    for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, good);
+    EXPECT_FALSE(model.Changed(0));
+    EXPECT_FALSE(model.data(model.index(0, 3), Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(model.Changed(2));
+}
+
 TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     ReadingsModel model;
     std::vector<ScadaDevice> devices = {Device("A", "x", 2), Device("B", "y", 1)};
