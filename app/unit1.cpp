@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -36,6 +37,7 @@
 #include "conversion/file_system.h"
 #include "conversion/output_path.h"
 #include "regional_separators.h"
+#include "run_messages_line.h"
 #include "tag_lines.h"
 #include "ui_unit1.h"
 #include "window_layout.h"
@@ -66,6 +68,19 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
+/// Counts the tags of the device record a conversion built, and leaves it as it is.
+class TagCount final : public DeviceTreeStep {
+public:
+    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
+        tags = 0;
+        const JsonTree::NodeId list = built->FindMember(built->Root(), "tags");
+        if (list == JsonTree::kNone) return built;
+        for (auto tag = built->FirstChild(list); tag != JsonTree::kNone; tag = built->NextSibling(tag)) ++tags;
+        return built;
+    }
+    std::size_t tags = 0;
+};
+
 }  // namespace
 
 QString ApplicationTitle() {
@@ -87,6 +102,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->FindingsList, &QListView::activated, this, &TForm1::ShowTagOfFinding);
     connect(&check_, &BackgroundCheck::Finished, this, &TForm1::ShowFindings);
     ShowFindingsState();
+    ShowConvertStatus(QString());
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
@@ -134,6 +150,14 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
         ShowReadingState();
     });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
+    // Tab moves on from the lists as from every other control; the arrows move within them.
+    ui->ReadingsTable->setTabKeyNavigation(false);
+    ui->FindingsList->setTabKeyNavigation(false);
+    // Convert's caption has no mnemonic: Ctrl+Return presses it from anywhere in the window.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* convert = new QShortcut(keys, this);
+        connect(convert, &QShortcut::activated, ui->Button4, &QPushButton::animateClick);
+    }
     ui->Button4->setFocus();
     // Boxes that take dropped text see a dragged file first; the window
     // looks at their drags before they do.
@@ -151,21 +175,45 @@ void TForm1::Button4Click() {
     RandomIdSource ids;
     const SystemClock clock;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
-    // Whatever the run's end, the memo shows what it gave, and the export is
-    // checked again. The memo holds the export's import file once the run wrote it.
-    const auto finish = [&](ConversionOutcome outcome) {
+    TagCount tags;
+    // Whatever the run's end, the memo shows what it gave, the status line
+    // says it, and the export is checked again. The memo holds the export's
+    // import file once the run wrote it.
+    const auto finish = [&](ConversionOutcome outcome, const QString& failure) {
         report.ShowPendingMemo();
         memoExport_ = outcome == ConversionOutcome::Written ? inputs.exportPath : std::string();
+        convertWrote_.clear();
+        if (outcome == ConversionOutcome::Written) {
+            convertWrote_ = QStringLiteral("Wrote %1: 1 device, %2 %3")
+                                .arg(QFileInfo(ui->Edit4->text()).fileName())
+                                .arg(tags.tags)
+                                .arg(tags.tags == 1 ? QStringLiteral("tag") : QStringLiteral("tags"));
+            ShowConvertStatus(convertWrote_);
+        } else if (outcome == ConversionOutcome::NoExportFile) {
+            ShowConvertStatus(QStringLiteral("Nothing written: there is no export at \"%1\".").arg(ui->Edit1->text()));
+        } else {
+            RunMessagesLine said = report.Said();
+            if (!failure.isEmpty()) said.Add(failure);
+            ShowConvertStatus(QStringLiteral("Nothing written: ") + said.Joined());
+        }
         CheckExportAt(QString::fromStdString(inputs.exportPath));
     };
     ConversionOutcome outcome = ConversionOutcome::NothingWritten;
     try {
-        outcome = ConvertExport(inputs, ConversionEnvironment{ids, clock, separators_}, report);
+        outcome = ConvertExport(inputs, ConversionEnvironment{ids, clock, separators_}, report, &tags);
+    } catch (const std::exception& failure) {
+        finish(ConversionOutcome::NothingWritten, QString::fromUtf8(failure.what()));
+        throw;
     } catch (...) {
-        finish(outcome);
+        finish(ConversionOutcome::NothingWritten, QString());
         throw;
     }
-    finish(outcome);
+    finish(outcome, QString());
+}
+
+void TForm1::ShowConvertStatus(const QString& line) {
+    ui->ConvertStatus->setText(line);
+    ui->ConvertStatus->setVisible(!line.isEmpty());
 }
 
 void TForm1::Button5Click() {
@@ -198,6 +246,13 @@ void TForm1::CheckExportAt(const QString& exportPath) {
 }
 
 void TForm1::ShowFindings(ExportFindings& findings) {
+    // The file just written gets its warnings once the check of its export is in.
+    if (!convertWrote_.isEmpty() && findings.exportPath == memoExport_) {
+        const std::size_t warnings = findings.report.Warnings();
+        ShowConvertStatus(QStringLiteral("%1, %2 %3").arg(convertWrote_).arg(warnings).arg(
+            warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
+        convertWrote_.clear();
+    }
     findings_.SetReport(std::move(findings.report), std::move(findings.tagOfVariable));
     ShowFindingsState();
 }
@@ -247,20 +302,15 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
     const std::string exportPath = Utf8(ui->Edit1->text());
     if (exportPath.empty() || !IsExistingFile(exportPath)) return say(QStringLiteral("Pick the export (File to Import) first."));
     // The conversion's messages, each "Error!" followed by what failed, as the command line shows them.
-    QStringList messages;
-    QString detail;
-    const auto text = [](std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
-    const ConversionMessages heard{[&](std::string_view message) {
-                                       messages << text(message);
-                                       if (!detail.isEmpty()) messages << std::exchange(detail, QString());
-                                   },
-                                   [&](std::string_view failed) { detail = text(failed); }};
+    RunMessagesLine said;
+    const ConversionMessages heard{[&](std::string_view message) { said.Message(message); },
+                                   [&](std::string_view failed) { said.FailureDetail(failed); }};
     ProbeSource source;
     try {
         source = LoadProbeSource(exportPath, Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()), separators_, heard);
     } catch (const ProbeSourceError& failure) {
-        if (!failure.ConversionSaidWhy()) messages << QString::fromUtf8(failure.what());
-        return say(QStringLiteral("Nothing to read: ") + messages.join(QStringLiteral(" ")));
+        if (!failure.ConversionSaidWhy()) said.Add(QString::fromUtf8(failure.what()));
+        return say(QStringLiteral("Nothing to read: ") + said.Joined());
     }
     if (!source.importFile) {
         const QString address = ui->Edit2->text();

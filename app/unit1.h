@@ -140,6 +140,10 @@ private:
     /// Shows the exception report for `message`; Abort ends the program at once.
     void ReportFailure(const QString& message);
 
+    /// Says in the line above the memo what the last Convert wrote, or why
+    /// it wrote nothing; hidden while there is nothing to say.
+    void ShowConvertStatus(const QString& line);
+
     /// Shows a message box titled with the program's title.
     void ShowMessageBox(const QString& text);
 
@@ -151,6 +155,7 @@ private:
     BackgroundCheck check_;
     std::string checkedExport_;  ///< the export whose findings are listed
     std::string memoExport_;     ///< the export whose import file the last Convert put in the memo
+    QString convertWrote_;       ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
     ReadingsModel readings_;
     DeviceRead read_;
     int pass_ = 0;               ///< the pass under way or last finished

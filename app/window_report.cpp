@@ -32,7 +32,10 @@ void WindowReport::OutputPathNamed(std::string_view path) {
     outputPath_.setText(FromUtf8(path));
 }
 
+void WindowReport::FailureDetail(std::string_view detail) { said_.FailureDetail(detail); }
+
 void WindowReport::ShowMessage(std::string_view text) {
+    said_.Message(text);
     ShowPendingMemo();
     showMessage_(FromUtf8(text));
 }

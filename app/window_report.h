@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "conversion/convert_export.h"
+#include "run_messages_line.h"
 
 class QLineEdit;
 
@@ -28,6 +29,7 @@ public:
 
     void OutputPathNamed(std::string_view path) override;
     void ShowMessage(std::string_view text) override;
+    void FailureDetail(std::string_view detail) override;
     void ReplaceMemo(std::string_view text) override;
     void ShowFileInMemo(std::string fileText) override;
 
@@ -35,7 +37,11 @@ public:
     /// since the last call.
     void ShowPendingMemo();
 
+    /// What the run said, messages and what failed, for a status line.
+    const RunMessagesLine& Said() const { return said_; }
+
 private:
+    RunMessagesLine said_;
     QLineEdit& outputPath_;
     Memo& memo_;
     std::function<void(const QString&)> showMessage_;

@@ -1,10 +1,13 @@
 // Whole conversions through the window's "Convert" button, with the boxes
 // replaced by a recorder.
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTest>
@@ -123,6 +126,28 @@ TEST_F(Convert, WorkedExampleNamesWritesAndShowsTheImportFile) {
         EXPECT_NE(written.find(field), std::string::npos) << field;
     }
     EXPECT_EQ(harness.Memo().toPlainText(), MemoOf(written));
+
+    // The line above the memo says what was written, and its warnings once the check is in.
+    auto& status = harness.Control<QLabel>("ConvertStatus");
+    const QString wrote = QStringLiteral("Wrote %1: 1 device, 3 tags").arg(Q(outputPath).section('/', -1));
+    EXPECT_FALSE(status.isHidden());
+    EXPECT_TRUE(status.text().startsWith(wrote)) << status.text().toStdString();
+    QElapsedTimer waited;
+    waited.start();
+    while (harness.window.IsChecking() && waited.elapsed() < 10000) QTest::qWait(5);
+    EXPECT_EQ(status.text(), wrote + QStringLiteral(", 0 warnings"));
+}
+
+TEST_F(Convert, CtrlReturnPressesConvertFromAnyControl) {
+    ASSERT_TRUE(harness.ShowActive());
+    const std::string exportPath = folder.Write("rio8-export.json", kExample);
+    harness.Edit(1).setText(Q(exportPath));
+    harness.Edit(4).setText(Q(folder.File("out.JSON")));
+    harness.Edit(3).setFocus();
+    QSignalSpy clicked(&harness.ConvertButton(), &QPushButton::clicked);
+    QTest::keyClick(&harness.Edit(3), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << "Ctrl+Return presses Convert";
+    EXPECT_TRUE(std::filesystem::exists(folder.File("out.JSON")));
 }
 
 TEST_F(Convert, AgainForTheSameExportReplacesTheFileWithNewIdentifiers) {
@@ -188,6 +213,10 @@ TEST_F(Convert, MappingFailureWritesNothingAndShowsTheFileAlreadyThere) {
     EXPECT_EQ(harness.dialogs.shown.at(1).memoWhenShown, QStringLiteral("previous text"));
     EXPECT_EQ(zorvan::testing::ReadBytes(outputPath), "[\r\n{ \"old\": true }\r\n]\r\n") << "left untouched";
     EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("[\n{ \"old\": true }\n]"));
+    // What failed, as the command line says it after "Error!", in the line above the memo.
+    EXPECT_EQ(harness.Control<QLabel>("ConvertStatus").text(),
+              QStringLiteral("Nothing written: ") + kFailed +
+                  QStringLiteral(" variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number ") + kNothingWritten);
 }
 
 TEST_F(Convert, TheFileAlreadyThereIsShownLineByLineWhateverItsBreaksAndByteOrderMark) {

@@ -90,6 +90,11 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
     EXPECT_EQ(server.FunctionCodes(), (std::set<int>{1, 3, 4}));  // reads only
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);  // nothing written
 
+    // Tab leaves the table for the next control, as it leaves any other.
+    Table().setFocus();
+    QTest::keyClick(&Table(), Qt::Key_Tab);
+    EXPECT_FALSE(Table().hasFocus()) << "Tab stays in the table";
+
     // Ctrl+A then Ctrl+C: the whole table, for a spreadsheet.
     Table().setFocus();
     QTest::keyClick(&Table(), Qt::Key_A, Qt::ControlModifier);
