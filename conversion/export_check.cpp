@@ -10,9 +10,12 @@
 #include "export_document.h"
 #include "export_walk.h"
 #include "field_rules.h"
+#include "import_check.h"
+#include "import_reader.h"
 #include "json_text.h"
 #include "json_tree.h"
 #include "nearest_name.h"
+#include "register_occupancy.h"
 #include "scada_tag.h"
 #include "scada_value.h"
 
@@ -88,37 +91,6 @@ private:
 
     std::unordered_map<std::string, std::string> names_;
     std::unordered_map<std::string, std::string> registers_;
-};
-
-/// The register spans of the tags seen so far, to tell when a tag reads part
-/// of a register another tag reads.
-class RegisterOccupancy {
-public:
-    struct Occupant {
-        RegisterSpan span;
-        std::string place;
-    };
-
-    /// The earlier spans that share a register with `span` but start at
-    /// another register (a shared start is a finding of its own); remembers
-    /// `span` as read by `place`.
-    std::vector<Occupant> OverlapsOf(const RegisterSpan& span, const std::string& place) {
-        auto& starts = byKind_[static_cast<std::size_t>(span.kind)];
-        std::vector<Occupant> overlaps;
-        const std::uint32_t lowest = span.first > kWidestTag ? span.first - kWidestTag + 1 : 0;
-        for (auto it = starts.lower_bound(lowest); it != starts.end() && it->first <= span.Last(); ++it) {
-            if (it->first != span.first && it->second.span.Last() >= span.first) overlaps.push_back(it->second);
-        }
-        // One span per start, the widest, keeps the look-up short however
-        // many tags share a start.
-        const auto [at, added] = starts.try_emplace(span.first, Occupant{span, place});
-        if (!added && at->second.span.Last() < span.Last()) at->second = {span, place};
-        return overlaps;
-    }
-
-private:
-    static constexpr std::uint32_t kWidestTag = 4;  // registers of a 64-bit value
-    std::array<std::map<std::uint32_t, Occupant>, 5> byKind_;  // by function code
 };
 
 /// Checks the variables of one export, one at a time, into `report`.
@@ -339,9 +311,7 @@ private:
         if (!found) return;
         const RegisterKind kind = found.value();
         if ((*type == "Bool") == HoldsBits(kind)) return;
-        const std::string_view kindName = KindName(kind);
-        const std::string lead = "type " + JsonString(*type) + (kindName.starts_with('i') ? " on an " : " on a ") +
-                                 std::string(kindName) + ": ";
+        const std::string lead = "type " + JsonString(*type) + " on " + KindWithArticle(kind) + ": ";
         const std::string problem = HoldsBits(kind) ? BitNeedsBoolReason(kind) : std::string(BoolOnRegisterRule());
         Report(FindingSeverity::Warning, variable, typeSource, lead + problem);
     }
@@ -395,6 +365,15 @@ std::size_t CheckReport::Errors() const {
 std::size_t CheckReport::Warnings() const { return findings.size() - Errors(); }
 
 CheckReport CheckDocument(const ExportDocument& document, const Separators& separators) {
+    try {
+        if (auto devices = ImportFileDevicesOfRoot(document.Root())) return CheckImportDevices(*devices);
+    } catch (const ImportFileError& failure) {
+        CheckReport report;
+        report.importFile = true;
+        report.findings.push_back({FindingSeverity::Error, "import file", std::nullopt, std::nullopt, {}, std::nullopt,
+                                   failure.what()});
+        return report;
+    }
     CheckReport report;
     ExportChecker(separators, report).CheckRoot(document.Root());
     return report;
@@ -419,7 +398,8 @@ std::string FindingLine(const CheckFinding& finding) {
 }
 
 std::string CountsLine(const CheckReport& report) {
-    return std::to_string(report.variables) + " variables, " + std::to_string(report.Errors()) + " errors, " +
+    return std::to_string(report.variables) + (report.importFile ? " tags, " : " variables, ") +
+           std::to_string(report.Errors()) + " errors, " +
            std::to_string(report.Warnings()) + " warnings";
 }
 

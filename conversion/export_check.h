@@ -29,7 +29,8 @@ struct CheckFinding {
 
 /// Everything checking one export found, in the order of the document.
 struct CheckReport {
-    std::size_t variables = 0;  ///< elements of the "variables" array
+    std::size_t variables = 0;  ///< elements of the "variables" array; the tags of an import file
+    bool importFile = false;    ///< the file checked is a device-import file, not an export
     std::vector<CheckFinding> findings;
 
     std::size_t Errors() const;
@@ -43,13 +44,14 @@ struct CheckReport {
 /// recognised key, the "modbusSlave" member). Writes nothing.
 CheckReport CheckExport(const std::string& exportPath, const Separators& separators);
 
-/// CheckExport of an export already loaded.
+/// CheckExport of an export already loaded. A device-import file (ours or
+/// the SCADA's device export) is checked as one: CheckImportDevices.
 CheckReport CheckDocument(const ExportDocument& document, const Separators& separators);
 
 /// "error: <place>: <message>" or "warning: <place>: <message>".
 std::string FindingLine(const CheckFinding& finding);
 
-/// "N variables, E errors, W warnings".
+/// "N variables, E errors, W warnings"; "N tags, ..." for an import file.
 std::string CountsLine(const CheckReport& report);
 
 /// The findings as a JSON array, one object per line, with the members

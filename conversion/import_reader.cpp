@@ -171,12 +171,18 @@ std::vector<ScadaDevice> ParseImportFile(std::string_view bytes) {
 
 std::optional<std::vector<ScadaDevice>> ImportFileDevicesIfAny(std::string_view bytes) {
     simdjson::dom::parser parser;
-    simdjson::dom::array records;
+    element root;
     try {
-        if (ParseRoot(parser, bytes).get_array().get(records)) return std::nullopt;
+        root = ParseRoot(parser, bytes);
     } catch (const ImportFileError&) {
         return std::nullopt;  // not JSON: the export's own reader says why
     }
+    return ImportFileDevicesOfRoot(root);
+}
+
+std::optional<std::vector<ScadaDevice>> ImportFileDevicesOfRoot(simdjson::dom::element root) {
+    simdjson::dom::array records;
+    if (root.get_array().get(records)) return std::nullopt;
     if (records.begin() == records.end() || !(*records.begin()).is_object()) return std::nullopt;
     return ReadDevices(records);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <simdjson.h>
+
 #include "json_tree.h"
 #include "scada_tag.h"
 
@@ -36,6 +38,9 @@ std::vector<ScadaDevice> ParseImportFile(std::string_view bytes);
 /// the same single parse; nullopt otherwise. Throws ImportFileError when
 /// they look like one but are not.
 std::optional<std::vector<ScadaDevice>> ImportFileDevicesIfAny(std::string_view bytes);
+
+/// ImportFileDevicesIfAny of a document already parsed, from its root.
+std::optional<std::vector<ScadaDevice>> ImportFileDevicesOfRoot(simdjson::dom::element root);
 
 /// The device record a conversion built, read as ParseImportFile reads one
 /// from a file, without writing it out first.

@@ -28,7 +28,7 @@ RegisterAddress ReadRegisterAddress(std::string_view address) {
 }
 
 std::string BitNeedsBoolReason(RegisterKind kind) {
-    return "a " + std::string(KindName(kind)) + " holds one bit; the tag must be Bool";
+    return KindWithArticle(kind) + " holds one bit; the tag must be Bool";
 }
 
 std::variant<RegisterSpan, UnreadableTag> Resolve(const ScadaTag& tag) {

@@ -63,6 +63,11 @@ std::string_view MemaddressOf(RegisterKind kind) { return RowOf(kind).memaddress
 
 std::string_view KindName(RegisterKind kind) { return RowOf(kind).name; }
 
+std::string KindWithArticle(RegisterKind kind) {
+    const std::string_view name = KindName(kind);
+    return (kind == RegisterKind::InputRegister ? "an " : "a ") + std::string(name);
+}
+
 const ScadaType* FindScadaType(std::string_view name) {
     for (const auto& type : kTypes) {
         if (type.name == name) return &type;

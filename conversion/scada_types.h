@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ std::string_view MemaddressOf(RegisterKind kind);
 
 /// "coil", "discrete input", "input register" or "holding register".
 std::string_view KindName(RegisterKind kind);
+
+/// KindName with its article: "a coil", "an input register".
+std::string KindWithArticle(RegisterKind kind);
 
 /// Whether `kind` holds one bit per address (coils and discrete inputs)
 /// rather than a 16-bit register.

@@ -131,6 +131,9 @@ TEST_F(Findings, EveryKindIsListedAsTheCheckWordsItWithItsSeverityAndCount) {
         {"failing field rules and a word on a register", kErrors, 3},
         {"nothing importable", R"({"modbusSlave": "1", "variables": [7, {}]})", 1},
         {"an export that does not load", "{\"variables\": [", 1},
+        {"an import file", R"([{"id": "d_1", "type": "ModbusTCP", "property": {"address": "10.0.0.5"}, "tags": [
+             {"id": "t_1", "name": "A", "type": "Bool", "memaddress": "400000", "address": "1"},
+             {"id": "t_2", "name": "B", "type": "Int16", "memaddress": "400000", "address": "1"}]}])", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

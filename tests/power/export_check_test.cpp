@@ -60,6 +60,37 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"ArrayRoot", "[1]",
                   {"error: export: the root is an array, not an object with \"variables\", so no file would be written",
                    "0 variables, 1 errors, 0 warnings"}},
+        CheckCase{"ImportFile",
+                  R"([{"id": "d_1", "name": "PLC", "type": "ModbusTCP", "property": {"address": "10.0.0.5", "slaveid": "300"},
+                       "tags": [{"id": "t_1", "name": "Pi", "type": "Float32", "memaddress": "400000", "address": "11"},
+                                {"id": "t_2", "name": "Count", "type": "Int32", "memaddress": "400000", "address": "11"},
+                                {"id": "t_3", "name": "Half", "type": "Int16", "memaddress": "400000", "address": "12"},
+                                {"id": "t_4", "name": "Flag", "type": "Bool", "memaddress": "300000", "address": "1"},
+                                {"id": "t_5", "name": "Flag", "type": "Int16", "memaddress": "000000", "address": "1"},
+                                {"id": "t_6", "name": "Far", "type": "Float64", "memaddress": "400000", "address": "65535"},
+                                {"id": "t_7", "name": "Ok", "type": "UInt16", "memaddress": "300000", "address": "2"}]},
+                      {"id": "d_2", "name": "Panel", "type": "OPCUA", "tags": {}},
+                      {"id": "d_3", "type": "ModbusTCP", "tags": {"t_8": {"id": "t_8", "name": "Pi", "type": "Float32",
+                                                                         "memaddress": "400000", "address": "11"}}}])",
+                  {"warning: device [0] \"PLC\": slaveid \"300\" is not a unit id from 0 to 255",
+                   "warning: device [0] \"PLC\" tag [1] \"Count\": reads 400011, as does device [0] \"PLC\" tag [0] "
+                   "\"Pi\"; the SCADA reads both with the type of the first",
+                   "warning: device [0] \"PLC\" tag [2] \"Half\": type \"Int16\" reads 400012, which overlaps device [0] "
+                   "\"PLC\" tag [0] \"Pi\" at 400011 to 400012",
+                   "warning: device [0] \"PLC\" tag [3] \"Flag\": type \"Bool\" on an input register: the SCADA reads bit "
+                   "8 of the register (the low bit of its high byte)",
+                   "warning: device [0] \"PLC\" tag [4] \"Flag\": name \"Flag\" is also the name of device [0] \"PLC\" "
+                   "tag [3] \"Flag\"",
+                   "warning: device [0] \"PLC\" tag [4] \"Flag\": a coil holds one bit; the tag must be Bool, so the SCADA "
+                   "reads nothing for it",
+                   "warning: device [0] \"PLC\" tag [5] \"Far\": address \"65535\" and type Float64 run past register "
+                   "65536, so the SCADA reads nothing for it",
+                   "warning: device [1] \"Panel\": type \"OPCUA\" is not ModbusTCP, so it is not read",
+                   "warning: device [2]: has no address",
+                   "8 tags, 0 errors, 9 warnings"}},
+        CheckCase{"NotAnImportFile", R"([{"name": "PLC"}])",
+                  {"error: import file: is not an array of device records: device [0] has no \"id\" text",
+                   "0 tags, 1 errors, 0 warnings"}},
         CheckCase{"NoVariables", R"({"modbusSlave": "5"})",
                   {"error: export: the root has no \"variables\" member, so no file would be written",
                    "0 variables, 1 errors, 0 warnings"}},
