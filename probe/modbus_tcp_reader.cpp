@@ -144,8 +144,8 @@ void ModbusTcpReader::DrainLeftovers(const StopCheck& stop) {
         const ReceivedFrame left = ReceiveFrame(socket_, deadline, stop);
         if (!left.bytes.empty()) Log("<- " + HexBytes(left.bytes) + " discarded: left on the connection before the request");
         if (left.end == ReceivedFrame::End::Frame) continue;
-        if (left.end == ReceivedFrame::End::Closed) {
-            Log("the device closed the connection: connecting afresh");
+        if (left.end == ReceivedFrame::End::Closed || left.end == ReceivedFrame::End::Failed) {
+            Log("the connection was closed: connecting afresh");
         } else if (left.end != ReceivedFrame::End::Stopped) {
             Log("what was left on the connection is no whole frame: connecting afresh");
         }

@@ -132,7 +132,7 @@ std::vector<std::uint8_t> ModbusTestServer::AnswerFrame(const std::uint8_t* quer
             }
         }
     }
-    data.resize(data.size() - std::min(shortBy, data.size()));
+    data.erase(data.end() - static_cast<std::ptrdiff_t>(std::min(shortBy, data.size())), data.end());
     const std::size_t length = 3 + data.size();  // unit id, function code, byte count, data
     const std::uint8_t header[] = {query[0], query[1], 0, 0, static_cast<std::uint8_t>(length >> 8),
                                    static_cast<std::uint8_t>(length & 0xFF), query[6],
