@@ -149,11 +149,11 @@ bool WaitUntil(Clock::time_point next) {
     return gInterrupted == 0;
 }
 
-/// Refuses "nan", which every range check lets through.
+/// Refuses "nan", which every range check lets through, and the infinities.
 const CLI::Validator FiniteNumber(
     [](std::string& text) -> std::string {
         double number = 0;
-        if (!CLI::detail::lexical_cast(text, number) || !std::isfinite(number)) return "not a number: " + text;
+        if (!CLI::detail::lexical_cast(text, number) || !std::isfinite(number)) return text + " is not a number of seconds";
         return {};
     },
     "NUMBER");
