@@ -153,8 +153,8 @@ bool WaitUntil(Clock::time_point next) {
 const CLI::Validator FiniteNumber(
     [](std::string& text) -> std::string {
         double number = 0;
-        if (!CLI::detail::lexical_cast(text, number) || !std::isfinite(number)) return text + " is not a number of seconds";
-        return {};
+        const bool finite = CLI::detail::lexical_cast(text, number) && std::isfinite(number);
+        return finite ? std::string() : text + " is not a number of seconds";
     },
     "NUMBER");
 

@@ -1,5 +1,7 @@
 #include "modbus_frame.h"
 
+#include <string_view>
+
 namespace zorvan {
 namespace {
 
@@ -10,6 +12,14 @@ std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value &
 std::uint16_t Word(std::uint8_t high, std::uint8_t low) { return static_cast<std::uint16_t>(high << 8 | low); }
 
 std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+/// "answer of 3 bytes, expected 4": a PDU of `size` bytes where `expected` were due.
+ReadOutcome WrongSize(std::string_view what, std::size_t size, std::size_t expected) {
+    ReadOutcome outcome;
+    outcome.status = ReadOutcome::Status::Malformed;
+    outcome.detail = std::string(what) + " of " + Bytes(size) + ", expected " + std::to_string(expected);
+    return outcome;
+}
 
 ReadOutcome Wrong(ReadOutcome::Status status, std::string detail) {
     ReadOutcome outcome;
@@ -25,7 +35,7 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
     const std::size_t dataBytes = HoldsBits(request.kind) ? (request.count + 7u) / 8u : 2u * request.count;
     if (pdu.empty()) return Wrong(Status::Malformed, "answer without a function code");
     if (pdu[0] == (function | 0x80)) {
-        if (pdu.size() != 2) return Wrong(Status::Malformed, "exception answer of " + Bytes(pdu.size()) + ", expected 2");
+        if (pdu.size() != 2) return WrongSize("exception answer", pdu.size(), 2);
         ReadOutcome exception;
         exception.status = Status::Exception;
         exception.exceptionCode = pdu[1];
@@ -35,16 +45,12 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
         return Wrong(Status::Malformed, "answer for function code " + std::to_string(pdu[0]) + ", asked " +
                                             std::to_string(function));
     }
-    if (pdu.size() < 2) {
-        return Wrong(Status::Malformed, "answer of " + Bytes(pdu.size()) + ", expected " + std::to_string(2 + dataBytes));
-    }
+    if (pdu.size() < 2) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     if (pdu[1] != dataBytes) {
-        return Wrong(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " + (pdu[1] == 1 ? "byte" : "bytes") +
-                                            ", expected " + std::to_string(dataBytes));
+        return Wrong(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
+                                            (pdu[1] == 1 ? "byte" : "bytes") + ", expected " + std::to_string(dataBytes));
     }
-    if (pdu.size() != 2 + dataBytes) {
-        return Wrong(Status::Malformed, "answer of " + Bytes(pdu.size()) + ", expected " + std::to_string(2 + dataBytes));
-    }
+    if (pdu.size() != 2 + dataBytes) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     const auto data = pdu.subspan(2);
     ReadOutcome outcome;
     outcome.words.resize(request.count);

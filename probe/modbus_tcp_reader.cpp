@@ -142,7 +142,9 @@ void ModbusTcpReader::DrainLeftovers(const StopCheck& stop) {
     const auto deadline = Clock::now() + timeout_;
     while (socket_ >= 0 && WaitForSocket(socket_, false, Clock::now(), {}).end == Waited::End::Ready) {
         const ReceivedFrame left = ReceiveFrame(socket_, deadline, stop);
-        if (!left.bytes.empty()) Log("<- " + HexBytes(left.bytes) + " discarded: left on the connection before the request");
+        if (!left.bytes.empty()) {
+            Log("<- " + HexBytes(left.bytes) + " discarded: left on the connection before the request");
+        }
         if (left.end == ReceivedFrame::End::Frame) continue;
         if (left.end == ReceivedFrame::End::Closed || left.end == ReceivedFrame::End::Failed) {
             Log("the connection was closed: connecting afresh");

@@ -142,7 +142,8 @@ std::string FailureReason(const ReadOutcome& outcome) {
         case Status::Timeout: return "timeout";
         case Status::ConnectionRefused: return "connection refused";
         case Status::HostUnreachable: return "host unreachable";
-        case Status::ConnectFailed: return outcome.detail.empty() ? "cannot connect" : "cannot connect: " + outcome.detail;
+        case Status::ConnectFailed:
+            return outcome.detail.empty() ? "cannot connect" : "cannot connect: " + outcome.detail;
         case Status::HostNotFound: return "host not found";
         case Status::HostNameTooLong:
             return "host name longer than " + std::to_string(kMaxHostNameLength) + " characters";

@@ -662,7 +662,7 @@ TEST(ProbeAgainstServer, StopsARequestThatWaitsForItsAnswer) {
     EXPECT_EQ(server.Requests(), 1u);
 }
 
-TEST(ProbeAgainstServer, RefusesAHostNameLongerThanAnyWithoutLookingItUp) {
+TEST(HostLookup, RefusesANameLongerThanAnyUnread) {
     HeldLookup never;
     const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
                                 std::string(61, 'd');  // 253 characters
