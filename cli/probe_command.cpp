@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "console_report.h"
 #include "conversion/json_text.h"
 #include "exit_codes.h"
+#include "probe/device_address.h"
 #include "probe/device_probe.h"
 #include "probe/probe_output.h"
 #include "probe/probe_source.h"
@@ -28,7 +30,7 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void OnInterrupt(int /*signal*/) { gInterrupted = 1; }
 
-/// Ends a probe after the request in flight once Ctrl+C was pressed.
+/// Ends a probe, the request in flight included, once Ctrl+C was pressed.
 class InterruptListener final : public ProbeListener {
 public:
     void TagDone(std::size_t /*index*/, const TagReading& /*reading*/) override {}
@@ -98,7 +100,7 @@ public:
             const ScadaDevice& device = devices_[d];
             const std::vector<TagReading> readings = ProbeOne(device);
             for (std::size_t i = 0; i < readings.size(); ++i) {
-                if (gInterrupted != 0 && readings[i].error == FailureReason({ReadOutcome::Status::Stopped, 0, {}})) {
+                if (gInterrupted != 0 && readings[i].error == FailureReason({ReadOutcome::Status::Stopped, 0, {}, {}})) {
                     continue;  // not read because of Ctrl+C: neither shown nor counted
                 }
                 const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
@@ -147,6 +149,25 @@ bool WaitUntil(Clock::time_point next) {
     return gInterrupted == 0;
 }
 
+/// Refuses "nan", which every range check lets through, and the infinities.
+const CLI::Validator FiniteNumber(
+    [](std::string& text) -> std::string {
+        double number = 0;
+        const bool finite = CLI::detail::lexical_cast(text, number) && std::isfinite(number);
+        return finite ? std::string() : text + " is not a number of seconds";
+    },
+    "NUMBER");
+
+/// Refuses an --ip whose host no name can be: one message, before anything is read.
+bool IpHostFits(const std::optional<std::string>& ipAddress) {
+    if (!ipAddress) return true;
+    const auto address = ParseDeviceAddress(*ipAddress);
+    if (!address || !HostNameTooLong(address->host)) return true;
+    PrintLine(stderr, "--ip: the host name has " + std::to_string(address->host.size()) +
+                          " characters; a host name has at most " + std::to_string(kMaxHostNameLength));
+    return false;
+}
+
 }  // namespace
 
 void DefineProbeOptions(CLI::App& app, ProbeOptions& options) {
@@ -165,6 +186,7 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options) {
                    "With --probe: read again every SECONDS until interrupted (Ctrl+C), with a header line before "
                    "each pass; the counts line covers every pass")
         ->option_text("SECONDS")
+        ->check(FiniteNumber)
         ->check(CLI::Range(0.0, 86400.0))
         ->needs(options.flag);
     app.add_flag("--changes", options.changes,
@@ -205,6 +227,7 @@ void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
 
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators) {
+    if (!IpHostFits(ipAddress)) return kUsageError;
     ConsoleReport console(false);
     const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
                                       [&](std::string_view detail) { console.FailureDetail(detail); }};

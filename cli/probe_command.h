@@ -37,9 +37,10 @@ void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options);
 /// CSV row) on standard output and the counts on standard error. Writes no
 /// file and sends only read requests. `ipAddress` is the --ip text, when
 /// given. With --repeat it reads again until interrupted (Ctrl+C), which
-/// ends it after the request in flight. Returns 0 when every tag was read,
-/// 1 when any failed or there was nothing to probe, 2 when --ip is given
-/// for a file of several devices.
+/// ends it at once, a request in flight included. Returns 0 when every tag
+/// was read, 1 when any failed or there was nothing to probe, 2 when --ip
+/// is given for a file of several devices or names a host longer than a
+/// host name can be.
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators);
 

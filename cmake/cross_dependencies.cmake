@@ -34,8 +34,9 @@ target_include_directories(simdjson SYSTEM PUBLIC ${simdjson_source})
 set_target_properties(simdjson PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
 add_library(simdjson::simdjson ALIAS simdjson)
 
-# libmodbus for the probe, from Debian's source with its own Windows
-# configuration header; a static library, so no DLL travels with the program.
+# libmodbus for the test device of the tests and the benchmark, from
+# Debian's source with its own Windows configuration header; a static
+# library, so no DLL travels with a program.
 enable_language(C)
 set(libmodbus_source ${libmodbus_folder}/src)
 set(libmodbus_generated ${CMAKE_BINARY_DIR}/libmodbus-generated)

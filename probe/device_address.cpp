@@ -33,6 +33,11 @@ std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
     return address;
 }
 
+bool HostNameTooLong(std::string_view host) {
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);  // the root's dot ends a full name
+    return host.size() > kMaxHostNameLength;
+}
+
 std::optional<int> ParseUnitId(std::string_view text) {
     const auto id = NumberIn(text, 0, 255);
     if (!id) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ struct DeviceAddress {
 /// ":"), a number from 1 to 65535. The device's "port" plays no part.
 /// nullopt for an empty host or a bad port.
 std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text);
+
+/// The most characters a host name can have, a trailing dot aside.
+constexpr std::size_t kMaxHostNameLength = 253;
+
+/// Whether `host` is longer than any host name can be, so that looking it
+/// up is no use.
+bool HostNameTooLong(std::string_view host);
 
 /// A "slaveid" as a Modbus unit id from 0 to 255; nullopt otherwise.
 std::optional<int> ParseUnitId(std::string_view text);

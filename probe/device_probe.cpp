@@ -6,9 +6,9 @@
 
 namespace zorvan {
 
-ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log) {
-    return [timeout, log](const DeviceAddress& address, std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
-        return std::make_unique<ModbusTcpReader>(address.host, address.port, unitId, timeout, log);
+ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log, NameLookup lookup) {
+    return [timeout, log, lookup](const DeviceAddress& address, std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
+        return std::make_unique<ModbusTcpReader>(address.host, address.port, unitId, timeout, log, lookup);
     };
 }
 

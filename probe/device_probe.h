@@ -20,9 +20,10 @@ namespace zorvan {
 /// Makes the reader of one unit at one address.
 using ReaderFactory = std::function<std::unique_ptr<RegisterReader>(const DeviceAddress& address, std::uint8_t unitId)>;
 
-/// A factory of ModbusTcpReader with `timeout` for the connect and each
-/// answer, and `log` (when set) hearing every frame.
-ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log = {});
+/// A factory of ModbusTcpReader with `timeout` for the host's lookup, the
+/// connect and each answer, `log` (when set) hearing every frame, and
+/// `lookup` looking host names up (the system's when empty).
+ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log = {}, NameLookup lookup = {});
 
 /// Probes every tag of `device` at `addressText` (`ip` or `ip:port`, as
 /// the SCADA reads a device's "address") with its "slaveid" as unit id, or

@@ -1,40 +1,118 @@
 #include "modbus_frame.h"
 
+#include <string_view>
+
 namespace zorvan {
 namespace {
 
-constexpr std::size_t kHeader = 7;  // transaction, protocol, length, unit id
+constexpr std::size_t kMaxPduLength = 253;
 
 std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
 std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint16_t Word(std::uint8_t high, std::uint8_t low) { return static_cast<std::uint16_t>(high << 8 | low); }
 
-ReadOutcome Nonsense() { return {ReadOutcome::Status::ConnectionLost, 0, {}}; }
+std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+/// "answer of 3 bytes, expected 4": a PDU of `size` bytes where `expected` were due.
+ReadOutcome WrongSize(std::string_view what, std::size_t size, std::size_t expected) {
+    ReadOutcome outcome;
+    outcome.status = ReadOutcome::Status::Malformed;
+    outcome.detail = std::string(what) + " of " + Bytes(size) + ", expected " + std::to_string(expected);
+    return outcome;
+}
+
+ReadOutcome Wrong(ReadOutcome::Status status, std::string detail) {
+    ReadOutcome outcome;
+    outcome.status = status;
+    outcome.detail = std::move(detail);
+    return outcome;
+}
+
+/// The outcome a PDU (function code onwards) of the right unit gives.
+ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& request) {
+    using Status = ReadOutcome::Status;
+    const auto function = static_cast<std::uint8_t>(request.kind);
+    const std::size_t dataBytes = HoldsBits(request.kind) ? (request.count + 7u) / 8u : 2u * request.count;
+    if (pdu.empty()) return Wrong(Status::Malformed, "answer without a function code");
+    if (pdu[0] == (function | 0x80)) {
+        if (pdu.size() != 2) return WrongSize("exception answer", pdu.size(), 2);
+        ReadOutcome exception;
+        exception.status = Status::Exception;
+        exception.exceptionCode = pdu[1];
+        return exception;
+    }
+    if (pdu[0] != function) {
+        return Wrong(Status::Malformed, "answer for function code " + std::to_string(pdu[0]) + ", asked " +
+                                            std::to_string(function));
+    }
+    if (pdu.size() < 2) return WrongSize("answer", pdu.size(), 2 + dataBytes);
+    if (pdu[1] != dataBytes) {
+        return Wrong(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
+                                            (pdu[1] == 1 ? "byte" : "bytes") + ", expected " + std::to_string(dataBytes));
+    }
+    if (pdu.size() != 2 + dataBytes) return WrongSize("answer", pdu.size(), 2 + dataBytes);
+    const auto data = pdu.subspan(2);
+    ReadOutcome outcome;
+    outcome.words.resize(request.count);
+    for (std::size_t i = 0; i < request.count; ++i) {
+        outcome.words[i] = HoldsBits(request.kind) ? static_cast<std::uint16_t>(data[i / 8] >> (i % 8) & 1)
+                                                   : Word(data[2 * i], data[2 * i + 1]);
+    }
+    return outcome;
+}
 
 }  // namespace
 
-ReadRequestFrame MakeReadRequest(std::uint8_t unitId, RegisterKind kind, std::uint16_t start, std::uint16_t count) {
-    return {0, 0, 0, 0, 0, 6, unitId, static_cast<std::uint8_t>(kind), High(start), Low(start), High(count), Low(count)};
+ReadRequestFrame MakeReadRequest(const ReadRequest& request) {
+    return {High(request.transactionId),
+            Low(request.transactionId),
+            0,
+            0,
+            0,
+            6,
+            request.unitId,
+            static_cast<std::uint8_t>(request.kind),
+            High(request.start),
+            Low(request.start),
+            High(request.count),
+            Low(request.count)};
 }
 
-ReadOutcome DecodeReadAnswer(std::span<const std::uint8_t> frame, std::uint8_t unitId, RegisterKind kind,
-                             std::uint16_t count) {
-    if (frame.size() < kHeader + 2) return Nonsense();
-    const bool ours = Word(frame[0], frame[1]) == 0 && Word(frame[2], frame[3]) == 0 &&
-                      Word(frame[4], frame[5]) == frame.size() - 6 && frame[6] == unitId;
-    const auto function = static_cast<std::uint8_t>(kind);
-    if (!ours) return Nonsense();
-    if (frame[7] == (function | 0x80)) return {ReadOutcome::Status::Exception, frame[8], {}};
-    const std::size_t dataBytes = HoldsBits(kind) ? (count + 7u) / 8u : 2u * count;
-    if (frame[7] != function || frame[8] != dataBytes || frame.size() != kHeader + 2 + dataBytes) return Nonsense();
-    const auto data = frame.subspan(kHeader + 2);
-    ReadOutcome outcome;
-    outcome.words.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        outcome.words[i] = HoldsBits(kind) ? static_cast<std::uint16_t>(data[i / 8] >> (i % 8) & 1)
-                                           : Word(data[2 * i], data[2 * i + 1]);
+std::optional<std::size_t> FrameBodyLength(std::span<const std::uint8_t, kMbapHeaderLength> header) {
+    const std::size_t field = Word(header[4], header[5]);
+    if (field < 2 || field > 1 + kMaxPduLength) return std::nullopt;
+    return field - 1;
+}
+
+DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRequest& request) {
+    DecodedAnswer decoded;
+    if (frame.size() < kMbapHeaderLength) {
+        decoded.whyNot = "frame of " + Bytes(frame.size()) + ", shorter than its header";
+        return decoded;
     }
-    return outcome;
+    const std::uint16_t transaction = Word(frame[0], frame[1]);
+    const std::uint16_t protocol = Word(frame[2], frame[3]);
+    if (transaction != request.transactionId) {
+        decoded.whyNot = "transaction " + std::to_string(transaction) + ", expected " +
+                         std::to_string(request.transactionId);
+        return decoded;
+    }
+    if (protocol != 0) {
+        decoded.whyNot = "protocol " + std::to_string(protocol) + ", not Modbus";
+        return decoded;
+    }
+    decoded.belongs = true;
+    const std::size_t lengthField = Word(frame[4], frame[5]);
+    if (lengthField != frame.size() - 6) {
+        decoded.outcome = Wrong(ReadOutcome::Status::Malformed, "frame of " + Bytes(frame.size()) +
+                                                                    ", its header says " + Bytes(6 + lengthField));
+    } else if (frame[6] != request.unitId) {
+        decoded.outcome = Wrong(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) +
+                                                                    ", asked unit " + std::to_string(request.unitId));
+    } else {
+        decoded.outcome = DecodePdu(frame.subspan(kMbapHeaderLength), request);
+    }
+    return decoded;
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host_lookup.h"
+#include "modbus_frame.h"
 #include "register_reader.h"
-
-typedef struct _modbus modbus_t;
 
 namespace zorvan {
 
@@ -17,31 +18,53 @@ namespace zorvan {
 /// showing an engineer what the device said.
 using FrameLog = std::function<void(std::string_view line)>;
 
-/// A RegisterReader for one unit of a Modbus TCP device. It connects on the
-/// first request, bounds the connect and each answer by `timeout`, and
-/// after a timeout or a broken connection closes the connection so that the
-/// next request connects afresh. Requests go out whole through libmodbus,
-/// so that every unit id from 0 to 255 is sent as it is; it only ever sends
-/// function codes 01 to 04. `log`, when set, hears each frame in hex
-/// ("-> 00 00 ..." sent, "<- 00 00 ..." received) and each failure.
+/// A RegisterReader for one unit of a Modbus TCP device.
+///
+/// It looks the host up once, on the first request, and connects then and
+/// after a connection was dropped, each within `timeout`. Every request
+/// carries the next transaction id of its connection (1, 2, ...), and only
+/// an answer with that id, protocol 0, the unit, the function code and the
+/// length asked for is taken: any other frame is discarded and named, and
+/// frames left on the connection are drained before a request is sent.
+/// `timeout` bounds the whole answer, however slowly it comes, and every
+/// wait asks the caller's stop check. After a timeout, a lost connection or
+/// a frame whose end cannot be told the connection is dropped, so that the
+/// next request connects afresh.
+///
+/// It frames requests and answers itself rather than through libmodbus
+/// 3.1.6, which refuses to send unit ids 248 to 254, checks no unit id on
+/// TCP, bounds only the gap between two bytes on Windows, gives up a request
+/// at the first frame of another transaction, and cannot be stopped while
+/// it waits. It only ever sends function codes 01 to 04.
+///
+/// `log`, when set, hears each frame in hex ("-> 00 01 ..." sent, "<- 00 01
+/// ..." received, with "discarded: why" after a frame not taken) and each
+/// failure.
 class ModbusTcpReader final : public RegisterReader {
 public:
-    /// Throws std::runtime_error when libmodbus cannot set up a context.
+    /// `lookup` looks host names up (the system's when empty).
     ModbusTcpReader(std::string host, std::uint16_t port, std::uint8_t unitId, std::chrono::milliseconds timeout,
-                    FrameLog log = {});
+                    FrameLog log = {}, NameLookup lookup = {});
     ~ModbusTcpReader() override;
     ModbusTcpReader(const ModbusTcpReader&) = delete;
     ModbusTcpReader& operator=(const ModbusTcpReader&) = delete;
 
-    ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count) override;
+    ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override;
 
 private:
-    /// Connects when not connected; the failure when that does not work.
-    std::optional<ReadOutcome> EnsureConnected();
+    /// Looks the host up once and connects when not connected; the failure
+    /// when that does not work.
+    std::optional<ReadOutcome> EnsureConnected(const StopCheck& stop);
+    /// Reads and discards the frames already waiting; drops the connection
+    /// when they do not end as whole frames.
+    void DrainLeftovers(const StopCheck& stop);
+    /// Waits for the answer to `request` until `deadline`.
+    ReadOutcome AwaitAnswer(const ReadRequest& request, std::chrono::steady_clock::time_point deadline,
+                            const StopCheck& stop);
     /// Drops the connection, so that the next request connects afresh.
     void Disconnect();
-    /// The outcome of a request that got no answer, with the system's code.
-    ReadOutcome Failed(int systemError);
+    /// Says `outcome`, drops the connection and returns it.
+    ReadOutcome Failed(ReadOutcome outcome);
     void Log(const std::string& line) const;
 
     std::string host_;
@@ -49,8 +72,10 @@ private:
     std::uint8_t unitId_;
     std::chrono::milliseconds timeout_;
     FrameLog log_;
-    modbus_t* context_ = nullptr;
-    bool connected_ = false;
+    NameLookup lookup_;
+    std::optional<HostLookup> found_;  ///< once looked up, for the reader's life
+    int socket_ = -1;
+    std::uint16_t lastTransaction_ = 0;  ///< of the current connection
 };
 
 }  // namespace zorvan

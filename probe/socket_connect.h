@@ -3,23 +3,26 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "host_lookup.h"
 #include "register_reader.h"
 
 namespace zorvan {
 
 /// How one attempt to open a TCP connection ended, as the system told it.
 struct ConnectAttempt {
-    int socket = -1;           ///< the connected socket, non-blocking; -1 when none
-    int systemError = 0;       ///< errno, or WSAGetLastError() on Windows; 0 when the system named none
-    bool hostNotFound = false; ///< the host name did not resolve
+    int socket = -1;       ///< the connected socket, non-blocking; -1 when none
+    int systemError = 0;   ///< errno, or WSAGetLastError() on Windows; 0 when the system named none
+    bool stopped = false;  ///< given up because the probe was asked to stop
     std::chrono::milliseconds elapsed{0};
 };
 
-/// Connects to `host` at `port`, trying each address the name resolves to,
-/// within `timeout` in all. The raw system call: nothing is named here.
-ConnectAttempt ConnectTcp(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
-
+/// Connects to each of `addresses` in turn until one answers, within
+/// `timeout` in all, asking `stop` (when set) while it waits. The raw
+/// system call: nothing is named here.
+ConnectAttempt ConnectTcp(const std::vector<ResolvedAddress>& addresses, std::chrono::milliseconds timeout,
+                          const StopCheck& stop);
 
 /// What the system's error code of a socket call means to the probe.
 enum class SocketError : std::uint8_t { None, Refused, TimedOut, Unreachable, Other };
@@ -33,14 +36,14 @@ SocketError ClassifySocketError(int systemError);
 int LastSocketError();
 void ClearSocketError();
 
-/// Names a failed connect: a name that does not resolve, a refused port
-/// and an unreachable host by the system's code; a timeout by its code, or
-/// by the time it took when the system named nothing (as Windows does for a
-/// connect that never completes). Anything else could not be connected to.
-ReadOutcome::Status NameConnectFailure(const ConnectAttempt& attempt, std::chrono::milliseconds timeout);
+/// Names a failed connect: a refused port and an unreachable host by the
+/// system's code; a timeout by its code, or by the time it took when the
+/// system named nothing (as Windows does for a connect that never
+/// completes); any other code as ConnectFailed with the system's own text.
+ReadOutcome NameConnectFailure(const ConnectAttempt& attempt, std::chrono::milliseconds timeout);
 
-/// Names a failed request on a connected socket: a timeout by its code,
-/// anything else a lost connection.
+/// Names a failed send or receive on a connected socket: a timeout by its
+/// code, anything else a lost connection.
 ReadOutcome::Status NameRequestFailure(int systemError);
 
 }  // namespace zorvan

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "conversion/scada_reading.h"
+#include "device_address.h"
 #include "request_plan.h"
 
 namespace zorvan {
@@ -21,7 +22,7 @@ public:
 
     void Run(const PlannedRequest& request) {
         const ReadOutcome outcome = Send(request.kind, request.start, request.count);
-        if (outcome.status == ReadOutcome::Status::Exception && request.tags.size() > 1) {
+        if (NamesBadAddresses(outcome) && request.tags.size() > 1) {
             for (std::size_t index : request.tags) {
                 const TagSpan& span = spans_[index];
                 const auto start = static_cast<std::uint16_t>(span.start);
@@ -34,16 +35,29 @@ public:
     }
 
 private:
+    /// Exceptions 2 and 3 are about the addresses asked for, which single
+    /// reads can tell apart; any other exception is the device's (or its
+    /// gateway's) answer to every tag of the request.
+    static bool NamesBadAddresses(const ReadOutcome& outcome) {
+        return outcome.status == ReadOutcome::Status::Exception &&
+               (outcome.exceptionCode == 2 || outcome.exceptionCode == 3);
+    }
+
     ReadOutcome Send(RegisterKind kind, std::uint16_t start, std::uint16_t count) {
-        if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop()) givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}};
+        if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop()) givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}, {}};
         if (givenUp_) return *givenUp_;
-        ReadOutcome outcome = reader_.Read(kind, start, count);
-        const bool transportFailure =
-            outcome.status != ReadOutcome::Status::Read && outcome.status != ReadOutcome::Status::Exception;
+        const StopCheck stop = [this] { return listener_ != nullptr && listener_->ShouldStop(); };
+        ReadOutcome outcome = reader_.Read(kind, start, count, stop);
+        if (outcome.status == ReadOutcome::Status::Stopped) givenUp_ = outcome;
+        const bool failed = outcome.status != ReadOutcome::Status::Read && !NamesBadAddresses(outcome);
         // One failure may be a lost answer; a second in a row, after the
-        // reader has connected afresh, means the device is not there.
-        if (transportFailure && lastFailed_) givenUp_ = ReadOutcome{outcome.status, 0, {}};
-        lastFailed_ = transportFailure;
+        // reader has connected afresh, means the device (or the gateway's
+        // path to it) is not there.
+        if (failed && lastFailed_) {
+            givenUp_ = outcome;
+            givenUp_->words.clear();
+        }
+        lastFailed_ = failed;
         return outcome;
     }
 
@@ -136,8 +150,17 @@ std::string FailureReason(const ReadOutcome& outcome) {
         case Status::Timeout: return "timeout";
         case Status::ConnectionRefused: return "connection refused";
         case Status::HostUnreachable: return "host unreachable";
+        case Status::ConnectFailed:
+            return outcome.detail.empty() ? "cannot connect" : "cannot connect: " + outcome.detail;
         case Status::HostNotFound: return "host not found";
+        case Status::HostNameTooLong:
+            return "host name longer than " + std::to_string(kMaxHostNameLength) + " characters";
+        case Status::LookupFailedForNow: return "host lookup failed for now: no answer from the name server";
+        case Status::LookupTimeout: return "host lookup timed out";
+        case Status::LookupFailed: return "host lookup failed: " + outcome.detail;
         case Status::ConnectionLost: return "connection lost";
+        case Status::WrongUnit: return outcome.detail.empty() ? "answer from another unit" : outcome.detail;
+        case Status::Malformed: return outcome.detail.empty() ? "malformed answer" : outcome.detail;
         case Status::Stopped: return "stopped";
         case Status::Read: break;
     }

@@ -35,12 +35,15 @@ public:
 /// Reads every tag through `reader` the way the SCADA reads it (Resolve,
 /// with the type TypeOwners gives it), in as few requests as PlanRequests
 /// makes of them, and returns one reading per tag in the order of `tags`,
-/// each value as the SCADA shows it (ShowAsScada). A tag that reads no register is
-/// not read and says why. A request that fails with a Modbus exception is
-/// read again tag by tag. Two failures in a row other than exceptions end
-/// the probe: the tags not yet read get the last failure's reason, so a
-/// device that never answers ends within two timeouts. `listener`, when
-/// given, hears each reading as it is made and can stop the probe.
+/// each value as the SCADA shows it (ShowAsScada). A tag that reads no
+/// register is not read and says why. A merged request that gets exception
+/// 2 (illegal data address) or 3 (illegal data value) is read again tag by
+/// tag; any other exception is the answer for every tag of its request. Two
+/// failures in a row (no answer, no connection, an answer that is not one,
+/// or an exception other than 2 and 3) end the probe: the tags not yet read
+/// get the last failure's reason, so a device that never answers ends
+/// within two timeouts. `listener`, when given, hears each reading as it is
+/// made and can stop the probe, also while a request waits.
 std::vector<TagReading> ProbeTags(const std::vector<ScadaTag>& tags, RegisterReader& reader,
                                   ProbeListener* listener = nullptr);
 
@@ -51,7 +54,8 @@ std::vector<TagReading> UnreadTags(const std::vector<ScadaTag>& tags, const std:
                                    ProbeListener* listener = nullptr);
 
 /// Why a request that did not read failed, in the probe's words: "timeout",
-/// "connection refused", "exception 2 (illegal data address)", ...
+/// "connection refused", "exception 2 (illegal data address)", "answer from
+/// unit 7, asked unit 5", ...
 std::string FailureReason(const ReadOutcome& outcome);
 
 /// "exception 2 (illegal data address)", with the name of each code the

@@ -126,8 +126,8 @@ TEST(DeviceRead, StopEndsTheReadWithinOneTimeout) {
     bench.read.Stop();
     ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
     EXPECT_LT(sinceStop.elapsed(), timeout.count() + 500);
-    EXPECT_EQ(bench.Cell(0, 5), "timeout");  // the request in flight
-    for (int row = 1; row < 10; ++row) EXPECT_EQ(bench.Cell(row, 5), "stopped") << row;
+    // The request in flight is stopped too, not waited for.
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(bench.Cell(row, 5), "stopped") << row;
 }
 
 TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {

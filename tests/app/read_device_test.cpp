@@ -202,7 +202,7 @@ TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
     QTest::mouseClick(&stop, Qt::LeftButton);
     WaitForEnd(5000);
     EXPECT_LT(sinceStop.elapsed(), 1000 + 500);  // within one timeout
-    EXPECT_EQ(Cell(0, 5), "timeout");
+    EXPECT_EQ(Cell(0, 5), "stopped");  // the request in flight too
     EXPECT_EQ(Cell(2, 5), "stopped");
     EXPECT_TRUE(harness.Control<QPushButton>("ReadButton").isEnabled());
     EXPECT_FALSE(stop.isEnabled());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zorvan::testing {
@@ -74,6 +75,14 @@ void ModbusTestServer::Serve() {
             int listener = listener_;
             const int client = modbus_tcp_accept(context_, &listener);
             if (client >= 0) clients.push_back(client);
+            // Frames sent back to back go out at once, not held for the probe's acknowledgement.
+            const int noDelay = 1;
+            if (client >= 0) setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+            if (client >= 0 && options_.behaviour == Behaviour::FrameFirst) {
+                const std::uint8_t unsolicited[] = {0, 0, 0, 0, 0, 5, static_cast<std::uint8_t>(options_.unitId), 3, 2,
+                                                    0xBA, 0xD0};
+                SendTestBytes(client, unsolicited, sizeof unsolicited);
+            }
         }
         for (auto it = clients.begin(); it != clients.end();) {
             if (FD_ISSET(*it, &readable) && !Handle(*it)) {
@@ -91,6 +100,60 @@ void ModbusTestServer::Serve() {
     for (int client : clients) CloseTestSocket(client);
 }
 
+std::vector<int> ModbusTestServer::TransactionIds() const {
+    const std::lock_guard lock(seenMutex_);
+    return transactionIds_;
+}
+
+void ModbusTestServer::Pause(std::chrono::milliseconds delay) const {
+    const auto until = std::chrono::steady_clock::now() + delay;
+    while (!stop_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+std::vector<std::uint8_t> ModbusTestServer::AnswerFrame(const std::uint8_t* query, std::size_t shortBy) {
+    // MBAP header: the unit id at 6, then function code, address and count.
+    const int functionCode = query[7];
+    const int start = query[8] << 8 | query[9];
+    const int count = query[10] << 8 | query[11];
+    std::vector<std::uint8_t> data;
+    {
+        const std::lock_guard lock(mappingMutex_);
+        if (functionCode <= 2) {
+            const auto* bits = functionCode == 1 ? mapping_->tab_bits : mapping_->tab_input_bits;
+            data.assign(static_cast<std::size_t>((count + 7) / 8), 0);
+            for (int i = 0; i < count && start + i < kAddresses; ++i) {
+                if (bits[start + i] != 0) data[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(1 << (i % 8));
+            }
+        } else {
+            const auto* registers = functionCode == 3 ? mapping_->tab_registers : mapping_->tab_input_registers;
+            for (int i = 0; i < count && start + i < kAddresses; ++i) {
+                data.push_back(static_cast<std::uint8_t>(registers[start + i] >> 8));
+                data.push_back(static_cast<std::uint8_t>(registers[start + i] & 0xFF));
+            }
+        }
+    }
+    data.erase(data.end() - static_cast<std::ptrdiff_t>(std::min(shortBy, data.size())), data.end());
+    const std::size_t length = 3 + data.size();  // unit id, function code, byte count, data
+    const std::uint8_t header[] = {query[0], query[1], 0, 0, static_cast<std::uint8_t>(length >> 8),
+                                   static_cast<std::uint8_t>(length & 0xFF), query[6],
+                                   static_cast<std::uint8_t>(functionCode), static_cast<std::uint8_t>(data.size())};
+    std::vector<std::uint8_t> frame(sizeof header + data.size());
+    std::copy(std::begin(header), std::end(header), frame.begin());
+    std::copy(data.begin(), data.end(), frame.begin() + sizeof header);
+    return frame;
+}
+
+namespace {
+
+std::vector<std::uint8_t> ExceptionFrame(const std::uint8_t* query, int code) {
+    return {query[0], query[1], 0, 0, 0, 3, query[6], static_cast<std::uint8_t>(query[7] | 0x80),
+            static_cast<std::uint8_t>(code)};
+}
+
+bool Send(int client, const std::vector<std::uint8_t>& frame) { return SendTestBytes(client, frame.data(), frame.size()); }
+
+}  // namespace
+
 bool ModbusTestServer::Handle(int client) {
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     modbus_set_socket(context_, client);
@@ -100,25 +163,52 @@ bool ModbusTestServer::Handle(int client) {
     {
         const std::lock_guard lock(seenMutex_);
         functionCodes_.insert(query[7]);
+        transactionIds_.push_back(query[0] << 8 | query[1]);
     }
-    if (options_.behaviour == Behaviour::NeverAnswer) return true;
-    if (options_.behaviour == Behaviour::GoAway && seen > options_.answered) {
+    using enum Behaviour;
+    const Behaviour behaviour = options_.behaviour;
+    if (behaviour == NeverAnswer) return true;
+    if (behaviour == GoAway && seen > options_.answered) {
         // Stop listening first, so that the client's next connect is refused.
         gone_ = true;
         CloseTestSocket(listener_);
         listener_ = -1;
         return false;
     }
-    // MBAP header: the unit id at 6, then function code, address and count.
+    if (behaviour == OtherUnit) {
+        std::vector<std::uint8_t> answer = AnswerFrame(query);
+        answer[6] = static_cast<std::uint8_t>(options_.answerUnit);
+        return Send(client, answer);
+    }
     if (query[6] != options_.unitId) return true;
+    if (behaviour == ExceptionAfterDelay) {
+        Pause(options_.delay);
+        return Send(client, ExceptionFrame(query, options_.exceptionCode));
+    }
     const int functionCode = query[7];
     const int start = query[8] << 8 | query[9];
     const int count = query[10] << 8 | query[11];
     for (const auto& [code, address] : options_.exceptionAt) {
         if (code == functionCode && address >= start && address < start + count) {
-            modbus_reply_exception(context_, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
-            return true;
+            return Send(client, ExceptionFrame(query, options_.exceptionCode));
         }
+    }
+    switch (behaviour) {
+        case AnswerTwice: return Send(client, AnswerFrame(query)) && Send(client, AnswerFrame(query));
+        case GatewayLateAnswer:
+            if (seen % 2 == 1) {
+                if (!Send(client, ExceptionFrame(query, 11))) return false;
+                Pause(options_.delay);
+            }
+            return Send(client, AnswerFrame(query));
+        case Trickle:
+            for (std::uint8_t byte : AnswerFrame(query)) {
+                if (stop_ || !SendTestBytes(client, &byte, 1)) return false;
+                Pause(options_.delay);
+            }
+            return true;
+        case ShortAnswer: return Send(client, AnswerFrame(query, 1));
+        default: break;
     }
     const std::lock_guard lock(mappingMutex_);
     modbus_reply(context_, query, length, mapping_);

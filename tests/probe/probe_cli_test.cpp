@@ -271,7 +271,7 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
         {"--unit", {"--probe", wrongSlave, "--unit", "5"}, "\"PLC\" \"Level\" UInt16 400001 [0000] 0\n",
          "1 tags read, 0 failed"},
         {"frames", {"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"},
-         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n", "\"ZORVAN\" <- 00 00 00 00 00 04 05 01 01 01"},
+         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n", "\"ZORVAN\" <- 00 01 00 00 00 04 05 01 01 01"},
     };
     for (const auto& run : kRuns) {
         const auto result = Zorvan(run.arguments);
@@ -281,7 +281,44 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), run.errorPart), lines.end()) << run.name << ": " << result.standardError;
     }
     const auto frames = Zorvan({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
-    EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 00 00 00 00 06 05 01 00 00 00 01");
+    EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
+}
+
+TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    options.behaviour = ModbusTestServer::Behaviour::FrameFirst;
+    ModbusTestServer server(options);
+    server.SetRegister(3, 9, 1234);
+    server.Start();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const auto result = Zorvan({"--probe", exportPath, "--ip", server.Address(), "--verbose", "--tags", "TankLevel"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n");
+    // The frame came before the request: drained before it was sent, or discarded while its answer was awaited.
+    const std::string frame = "\"ZORVAN\" <- 00 00 00 00 00 05 05 03 02 BA D0 discarded: ";
+    const auto lines = result.ErrorLines();
+    const auto discarded = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(frame, 0) == 0; });
+    ASSERT_NE(discarded, lines.end()) << result.standardError;
+    const std::string why = discarded->substr(frame.size());
+    EXPECT_TRUE(why == "left on the connection before the request" || why == "transaction 0, expected 1") << why;
+}
+
+TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const std::string host(300, 'a');
+    const auto given = Zorvan({"--probe", exportPath, "--ip", host + ":502", "--verbose"});
+    EXPECT_EQ(given.exitCode, 2);
+    EXPECT_EQ(given.standardOutput, "");
+    EXPECT_EQ(given.standardError, "--ip: the host name has 300 characters; a host name has at most 253\n");
+
+    const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", host, "", "1"}}));
+    const auto inFile = Zorvan({"--probe", path, "--verbose"});
+    EXPECT_EQ(inFile.exitCode, 1);
+    EXPECT_EQ(inFile.standardOutput, "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
+    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
 }
 
 TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
@@ -300,6 +337,8 @@ TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
         {exportPath, "--repeat", "1"},
         {"--probe", exportPath, "--changes"},
         {"--probe", exportPath, "--unit", "256"},
+        {"--probe", exportPath, "--repeat", "-1"},
+        {"--probe", exportPath, "--repeat", "nan"},
         {"--probe", exportPath, "--csv", "--json"},
         {exportPath, "--verbose"},
     };

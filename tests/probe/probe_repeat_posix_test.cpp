@@ -66,5 +66,31 @@ TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
     EXPECT_NE(lines.back().find(" tags read, 0 failed"), std::string::npos) << result.standardError;
 }
 
+TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer server(options);
+    server.Start();
+    testing::TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
+    testing::RunOptions run;
+    run.environment["LC_ALL"] = "C";
+    auto program = testing::StartProgram(
+        testing::BuiltProgram("zorvan-convert"),
+        {"--probe", exportPath, "--ip", server.Address(), "--repeat", "1", "--timeout", "20000"}, run);
+    ASSERT_TRUE(WaitForRequests(server, 1));
+    const auto interrupted = std::chrono::steady_clock::now();
+    program.Signal(SIGINT);
+    const auto result = program.Wait();
+    // Far within the one timeout that the request would otherwise wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(3));
+    EXPECT_EQ(result.standardOutput.find("error: stopped"), std::string::npos) << result.standardOutput;
+    const auto lines = result.ErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "0 tags read, 0 failed") << result.standardError;
+    EXPECT_EQ(server.Requests(), 1u);
+}
+
 }  // namespace
 }  // namespace zorvan

@@ -6,6 +6,7 @@
 
 #include "probe/device_probe.h"
 #include "probe/socket_connect.h"
+#include "probe/tag_probe.h"
 #include "tests/probe/modbus_test_server.h"
 #include "tests/probe/test_sockets.h"
 
@@ -21,19 +22,34 @@ TEST(NameConnectFailure, ReadsTheSystemsCodeAndTheTimeTaken) {
         const char* name;
         ConnectAttempt attempt;
         Status status;
+        const char* reason;  ///< nullptr: the system's own words, checked below
     } kCases[] = {
-        {"refused", {-1, testing::kRefusedCode, false, milliseconds(3)}, Status::ConnectionRefused},
-        {"timed out", {-1, testing::kTimedOutCode, false, milliseconds(1000)}, Status::Timeout},
-        {"unreachable", {-1, testing::kUnreachableCode, false, milliseconds(40)}, Status::HostUnreachable},
-        {"no such host", {-1, 0, true, milliseconds(5)}, Status::HostNotFound},
+        {"refused", {-1, testing::kRefusedCode, false, milliseconds(3)}, Status::ConnectionRefused, "connection refused"},
+        {"timed out", {-1, testing::kTimedOutCode, false, milliseconds(1000)}, Status::Timeout, "timeout"},
+        {"unreachable", {-1, testing::kUnreachableCode, false, milliseconds(40)}, Status::HostUnreachable,
+         "host unreachable"},
+        {"stopped", {-1, 0, true, milliseconds(5)}, Status::Stopped, "stopped"},
         // Windows names no code for a connect that never completes: the time tells.
-        {"silent past the timeout", {-1, 0, false, milliseconds(1001)}, Status::Timeout},
-        {"silent before the timeout", {-1, 0, false, milliseconds(10)}, Status::ConnectionRefused},
-        {"another code", {-1, testing::kOtherCode, false, milliseconds(10)}, Status::ConnectionRefused},
+        {"silent past the timeout", {-1, 0, false, milliseconds(1001)}, Status::Timeout, "timeout"},
+        {"silent before the timeout", {-1, 0, false, milliseconds(10)}, Status::ConnectFailed, "cannot connect"},
+        {"another code", {-1, testing::kOtherCode, false, milliseconds(10)}, Status::ConnectFailed, nullptr},
     };
-    for (const auto& c : kCases) EXPECT_EQ(NameConnectFailure(c.attempt, timeout), c.status) << c.name;
+    for (const auto& c : kCases) {
+        const ReadOutcome outcome = NameConnectFailure(c.attempt, timeout);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(FailureReason(outcome), c.reason) << c.name;
+        }
+    }
+    // A code of no name of ours says what the system calls it.
+    const std::string other = FailureReason(NameConnectFailure({-1, testing::kOtherCode, false, milliseconds(10)}, timeout));
+#ifdef _WIN32
+    EXPECT_GT(other.size(), std::string("cannot connect: ").size()) << other;
+    EXPECT_EQ(other.rfind("cannot connect: ", 0), 0u) << other;
+#else
+    EXPECT_EQ(other, "cannot connect: Permission denied");
+#endif
     EXPECT_EQ(NameRequestFailure(testing::kTimedOutCode), Status::Timeout);
-    EXPECT_EQ(NameRequestFailure(ETIMEDOUT), Status::Timeout);  // libmodbus's own timeout
     EXPECT_EQ(NameRequestFailure(testing::kRefusedCode), Status::ConnectionLost);
     EXPECT_EQ(NameRequestFailure(0), Status::ConnectionLost);
 }
@@ -45,10 +61,10 @@ TEST(ConnectTcp, ARefusedPortEndsAtOnceAndSaysSo) {
         closedPort = server.Port();
     }
     const milliseconds timeout(4000);
-    const ConnectAttempt attempt = ConnectTcp("127.0.0.1", closedPort, timeout);
+    const ConnectAttempt attempt = ConnectTcp(SystemLookup("127.0.0.1", closedPort).addresses, timeout, {});
     EXPECT_EQ(attempt.socket, -1);
     EXPECT_LT(attempt.elapsed, timeout / 2);
-    EXPECT_EQ(NameConnectFailure(attempt, timeout), Status::ConnectionRefused);
+    EXPECT_EQ(NameConnectFailure(attempt, timeout).status, Status::ConnectionRefused);
 
     ScadaDevice device;
     device.slaveId = "1";

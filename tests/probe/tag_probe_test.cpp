@@ -2,12 +2,18 @@
 // request handling without sockets.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
 
 #include "probe/device_probe.h"
 #include "probe/tag_probe.h"
 #include "tests/probe/modbus_test_server.h"
+#include "tests/probe/test_sockets.h"
 
 namespace zorvan {
 namespace {
@@ -284,18 +290,20 @@ TEST(ProbeDevice, SaysWhyTheDeviceCannotBeReached) {
 /// A reader that answers from a script of outcomes and records the requests.
 class ScriptedReader final : public RegisterReader {
 public:
-    explicit ScriptedReader(std::vector<ReadOutcome::Status> script) : script_(std::move(script)) {}
-    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t start, std::uint16_t count) override {
+    explicit ScriptedReader(std::vector<ReadOutcome> script) : script_(std::move(script)) {}
+    explicit ScriptedReader(const std::vector<ReadOutcome::Status>& statuses) {
+        for (auto status : statuses) script_.push_back({status, 0, {}, {}});
+    }
+    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t start, std::uint16_t count, const StopCheck& /*stop*/) override {
         starts.push_back(start);
-        ReadOutcome outcome;
-        outcome.status = starts.size() <= script_.size() ? script_[starts.size() - 1] : ReadOutcome::Status::Read;
+        ReadOutcome outcome = starts.size() <= script_.size() ? script_[starts.size() - 1] : ReadOutcome{};
         if (outcome.status == ReadOutcome::Status::Read) outcome.words.assign(count, 7);
         return outcome;
     }
     std::vector<std::uint16_t> starts;
 
 private:
-    std::vector<ReadOutcome::Status> script_;
+    std::vector<ReadOutcome> script_;
 };
 
 /// Hears every reading and asks to stop once `stopAfter` requests have gone out.
@@ -314,7 +322,7 @@ private:
 TEST(ProbeTags, TellsEachReadingAsItComesAndStopsWhenAsked) {
     auto tags = TagsInBlocks(3);
     tags.push_back(Tag("unreadable", "UInt16", "500000", 1));
-    ScriptedReader reader({});
+    ScriptedReader reader(std::vector<ReadOutcome>{});
     StoppingListener listener(reader, 2);
     const auto readings = ProbeTags(tags, reader, &listener);
     EXPECT_EQ(reader.starts.size(), 2u);  // the third request is never sent
@@ -343,6 +351,328 @@ TEST(ProbeTags, GoesOnAfterOneLostAnswerAndGivesUpAfterTwo) {
     EXPECT_EQ(givenUp[3].error, "connection lost");
     EXPECT_EQ(givenUp[6].error, "timeout");
     EXPECT_EQ(givenUp[9].error, "timeout");
+}
+
+/// Tags that no request can join, one per request.
+std::vector<ScadaTag> SingleTags(int count) {
+    std::vector<ScadaTag> tags;
+    for (int i = 0; i < count; ++i) tags.push_back(Tag("t", "UInt16", "400000", i * 1000 + 1));
+    return tags;
+}
+
+ReadOutcome Exception(int code) { return {ReadOutcome::Status::Exception, code, {}, {}}; }
+
+TEST(ProbeTags, CountsEveryFailureButAnAddressExceptionTowardsGivingUp) {
+    using Status = ReadOutcome::Status;
+    const ReadOutcome read;
+    const ReadOutcome timeout{Status::Timeout, 0, {}, {}};
+    const ReadOutcome stopped{Status::Stopped, 0, {}, {}};
+    const ReadOutcome wrongUnit{Status::WrongUnit, 0, {}, "answer from unit 7, asked unit 5"};
+    const struct {
+        const char* name;
+        std::vector<ReadOutcome> script;
+        std::size_t requests;
+        std::vector<std::optional<std::string>> errors;  ///< per tag, nullopt when read
+    } kCases[] = {
+        {"an address exception between two failures resets the count",
+         {Exception(11), read, Exception(2), timeout, Exception(3), wrongUnit, Exception(6)},
+         7,
+         {"exception 11 (gateway target device failed to respond)", std::nullopt,
+          "exception 2 (illegal data address)", "timeout", "exception 3 (illegal data value)",
+          "answer from unit 7, asked unit 5", "exception 6 (server device busy)",
+          "exception 6 (server device busy)"}},
+        {"two exceptions in a row give up with the second",
+         {read, Exception(10), Exception(4)},
+         3,
+         {std::nullopt, "exception 10 (gateway path unavailable)", "exception 4 (server device failure)",
+          "exception 4 (server device failure)", "exception 4 (server device failure)",
+          "exception 4 (server device failure)", "exception 4 (server device failure)",
+          "exception 4 (server device failure)"}},
+        {"a request stopped while it waits ends the probe",
+         {read, stopped},
+         2,
+         {std::nullopt, "stopped", "stopped", "stopped", "stopped", "stopped", "stopped", "stopped"}},
+    };
+    for (const auto& c : kCases) {
+        ScriptedReader reader(c.script);
+        const auto readings = ProbeTags(SingleTags(8), reader);
+        EXPECT_EQ(reader.starts.size(), c.requests) << c.name;
+        for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(readings[i].error, c.errors[i]) << c.name << " " << i;
+    }
+}
+
+/// A register value that tells which 0-based address it came from.
+std::uint16_t ValueAt(int address) { return static_cast<std::uint16_t>(address * 7 + 3); }
+
+/// 0-based address of tag `index` of ValuedBlocks(server, blocks, perBlock).
+int ValuedAddress(std::size_t index, int perBlock) {
+    return static_cast<int>(index) / perBlock * 100 + static_cast<int>(index) % perBlock;
+}
+
+/// Tags in `blocks` blocks of `perBlock` UInt16 that no request can join,
+/// with the server holding ValueAt at each.
+std::vector<ScadaTag> ValuedBlocks(ModbusTestServer& server, int blocks, int perBlock) {
+    std::vector<ScadaTag> tags;
+    for (int block = 0; block < blocks; ++block) {
+        for (int i = 0; i < perBlock; ++i) {
+            const int address = block * 100 + i;
+            server.SetRegister(3, address, ValueAt(address));
+            tags.push_back(Tag("t" + std::to_string(address), "UInt16", "400000", address + 1));
+        }
+    }
+    return tags;
+}
+
+TEST(ProbeAgainstServer, TakesOnlyTheAnswerToEachRequest) {
+    using Behaviour = ModbusTestServer::Behaviour;
+    const struct {
+        const char* name;
+        Behaviour behaviour;
+        bool oddRequestsFail;  ///< the 1st, 3rd, ... request gets exception 11 before its late answer
+    } kCases[] = {
+        {"answers twice", Behaviour::AnswerTwice, false},
+        {"exception 11, then the late answer", Behaviour::GatewayLateAnswer, true},
+        {"a frame before any request", Behaviour::FrameFirst, false},
+    };
+    // One register per request: every answer but its transaction id fits
+    // every request, the frame sent first the first request's too.
+    constexpr int kBlocks = 40;
+    for (const auto& c : kCases) {
+        ModbusTestServer::Options options;
+        options.behaviour = c.behaviour;
+        options.delay = milliseconds(5);
+        ModbusTestServer server(options);
+        const auto tags = ValuedBlocks(server, kBlocks, 1);
+        server.Start();
+        const auto readings = Probe(server.Address(), tags);
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            const int address = ValuedAddress(i, 1);
+            if (c.oddRequestsFail && i % 2 == 0) {
+                EXPECT_EQ(readings[i].error, "exception 11 (gateway target device failed to respond)") << c.name << i;
+            } else {
+                EXPECT_EQ(readings[i].value, std::to_string(ValueAt(address))) << c.name << " " << i;
+            }
+        }
+        std::vector<int> counting(kBlocks);
+        std::iota(counting.begin(), counting.end(), 1);
+        EXPECT_EQ(server.TransactionIds(), counting) << c.name << ": one request per block, on one connection";
+    }
+}
+
+TEST(ProbeAgainstServer, BoundsTheWholeAnswerByTheTimeout) {
+    ModbusTestServer::Options slow;
+    slow.behaviour = ModbusTestServer::Behaviour::Trickle;
+    slow.delay = milliseconds(400);
+    ModbusTestServer trickling(slow);
+    trickling.Start();
+    const auto started = Clock::now();
+    const auto readings = Probe(trickling.Address(), TagsInBlocks(5), milliseconds(500));
+    // Byte by byte the answers would take 7 s each; two timeouts end the pass.
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(4));
+    for (const auto& reading : readings) EXPECT_EQ(reading.error, "timeout");
+    EXPECT_LE(trickling.Requests(), 2u);
+
+    // An answer that trickles in within the timeout is read whole.
+    slow.delay = milliseconds(5);
+    ModbusTestServer quick(slow);
+    const auto tags = ValuedBlocks(quick, 3, 3);
+    quick.Start();
+    const auto read = Probe(quick.Address(), tags, milliseconds(2000));
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].value, std::to_string(ValueAt(ValuedAddress(i, 3)))) << i;
+}
+
+TEST(ProbeAgainstServer, SplitsARequestOnlyForAnAddressException) {
+    const struct {
+        int code;
+        bool split;
+    } kCases[] = {{2, true}, {3, true}, {1, false}, {4, false}, {6, false}, {10, false}, {11, false}};
+    for (const auto& c : kCases) {
+        ModbusTestServer::Options options;
+        options.exceptionAt = {{3, 2}};
+        options.exceptionCode = c.code;
+        ModbusTestServer server(options);
+        for (int i = 0; i < 4; ++i) server.SetRegister(3, i, static_cast<std::uint16_t>(100 + i));
+        server.Start();
+        const auto readings = Probe(server.Address(), {Tag("a", "UInt16", "400000", 1), Tag("b", "UInt16", "400000", 2),
+                                                       Tag("c", "UInt16", "400000", 3), Tag("d", "UInt16", "400000", 4)});
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            if (c.split && i != 2) {
+                EXPECT_EQ(readings[i].value, std::to_string(100 + i)) << c.code << " " << i;
+            } else {
+                EXPECT_EQ(readings[i].error, ExceptionReason(c.code)) << c.code << " " << i;
+            }
+        }
+        EXPECT_EQ(server.Requests(), c.split ? 5u : 1u) << c.code;
+    }
+}
+
+TEST(ProbeAgainstServer, EndsThePassAfterTwoLateGatewayExceptions) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::ExceptionAfterDelay;
+    options.exceptionCode = 11;
+    options.delay = milliseconds(200);
+    ModbusTestServer server(options);
+    server.Start();
+    std::vector<ScadaTag> tags;
+    for (int i = 0; i < 200; ++i) tags.push_back(Tag("t", "UInt16", "400000", i + 1));
+    for (const auto& tag : TagsInBlocks(10)) {
+        tags.push_back(tag);
+        tags.back().identity.address = std::to_string(std::stoi(*tag.identity.address) + 1000);
+    }
+    const auto started = Clock::now();
+    const auto readings = Probe(server.Address(), tags);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
+    for (const auto& reading : readings) EXPECT_EQ(reading.error, "exception 11 (gateway target device failed to respond)");
+    EXPECT_EQ(server.Requests(), 2u);
+}
+
+TEST(ProbeAgainstServer, SaysWhatIsWrongWithAnAnswerThatIsNotOne) {
+    using Behaviour = ModbusTestServer::Behaviour;
+    const struct {
+        Behaviour behaviour;
+        const char* type;
+        const char* reason;
+    } kCases[] = {
+        {Behaviour::OtherUnit, "UInt16", "answer from unit 7, asked unit 5"},
+        {Behaviour::ShortAnswer, "UInt16", "answer with 1 data byte, expected 2"},
+        {Behaviour::ShortAnswer, "Float64", "answer with 7 data bytes, expected 8"},
+    };
+    for (const auto& c : kCases) {
+        ModbusTestServer::Options options;
+        options.behaviour = c.behaviour;
+        options.unitId = 5;
+        options.answerUnit = 7;
+        ModbusTestServer server(options);
+        server.Start();
+        std::vector<ScadaTag> tags;
+        for (int block = 0; block < 4; ++block) tags.push_back(Tag("t", c.type, "400000", block * 1000 + 1));
+        const auto readings = Probe(server.Address(), tags, milliseconds(1000), "5");
+        for (const auto& reading : readings) EXPECT_EQ(reading.error, c.reason) << c.reason;
+        EXPECT_EQ(server.Requests(), 2u) << c.reason;  // two such answers in a row end the pass
+    }
+}
+
+/// A name lookup that answers only when released, and counts its calls.
+struct HeldLookup {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        int calls = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    ~HeldLookup() {
+        {
+            const std::lock_guard lock(state->mutex);
+            state->open = true;
+        }
+        state->released.notify_all();
+    }
+    NameLookup Lookup() const {
+        return [state = state](const std::string& /*host*/, std::uint16_t /*port*/) {
+            std::unique_lock lock(state->mutex);
+            ++state->calls;
+            state->released.wait(lock, [&] { return state->open; });
+            return LookupAnswer{EAI_NONAME, {}};
+        };
+    }
+    int Calls() const {
+        const std::lock_guard lock(state->mutex);
+        return state->calls;
+    }
+};
+
+/// Asks to stop once `after` has passed since it was made.
+class StopAfter final : public ProbeListener {
+public:
+    explicit StopAfter(milliseconds after) : at_(Clock::now() + after) {}
+    void TagDone(std::size_t /*index*/, const TagReading& /*reading*/) override {}
+    bool ShouldStop() override { return Clock::now() >= at_; }
+
+private:
+    Clock::time_point at_;
+};
+
+std::vector<TagReading> ProbeNamed(const std::string& address, const NameLookup& lookup, milliseconds timeout,
+                                   ProbeListener* listener = nullptr) {
+    ScadaDevice device;
+    device.slaveId = "1";
+    device.tags = TagsInBlocks(4);
+    return ProbeDevice(device, address, ModbusTcpReaders(timeout, {}, lookup), std::nullopt, listener);
+}
+
+TEST(HostLookup, GivesUpANameServerThatNeverAnswersAfterOneTimeoutOrAtAStop) {
+    {
+        HeldLookup silent;
+        const auto started = Clock::now();
+        const auto readings = ProbeNamed("plc.example:502", silent.Lookup(), milliseconds(300));
+        EXPECT_LT(Clock::now() - started, milliseconds(1500));
+        for (const auto& reading : readings) EXPECT_EQ(reading.error, "host lookup timed out");
+        EXPECT_EQ(silent.Calls(), 1);  // once per device and pass
+    }
+    {
+        HeldLookup silent;
+        StopAfter stop(milliseconds(100));
+        const auto started = Clock::now();
+        const auto readings = ProbeNamed("plc.example:502", silent.Lookup(), milliseconds(20000), &stop);
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+        for (const auto& reading : readings) EXPECT_EQ(reading.error, "stopped");
+    }
+}
+
+TEST(HostLookup, LooksUpOncePerPassAndNamesWhatItFound) {
+    ModbusTestServer::Options silent;
+    silent.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer server(silent);
+    server.Start();
+    const struct {
+        int code;  ///< what the lookup answers; 0: the server's address
+        const char* reason;
+    } kCases[] = {
+        {0, "timeout"},
+        {EAI_AGAIN, "host lookup failed for now: no answer from the name server"},
+        {EAI_NONAME, "host not found"},
+    };
+    for (const auto& c : kCases) {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        const NameLookup lookup = [&, calls](const std::string& /*host*/, std::uint16_t port) {
+            ++*calls;
+            return c.code == 0 ? SystemLookup("127.0.0.1", port) : LookupAnswer{c.code, {}};
+        };
+        const auto readings =
+            ProbeNamed("plc.example:" + std::to_string(server.Port()), lookup, milliseconds(200));
+        for (const auto& reading : readings) EXPECT_EQ(reading.error, c.reason) << c.code;
+        EXPECT_EQ(calls->load(), 1) << c.code << ": looked up once, whatever the connects";
+    }
+    EXPECT_EQ(server.Requests(), 2u);  // the address found was connected to twice
+}
+
+TEST(ProbeAgainstServer, StopsARequestThatWaitsForItsAnswer) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer server(options);
+    server.Start();
+    ScadaDevice device;
+    device.slaveId = "1";
+    device.tags = TagsInBlocks(3);
+    StopAfter stop(milliseconds(150));
+    const auto started = Clock::now();
+    const auto readings = ProbeDevice(device, server.Address(), ModbusTcpReaders(milliseconds(20000)), std::nullopt, &stop);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    for (const auto& reading : readings) EXPECT_EQ(reading.error, "stopped");
+    EXPECT_EQ(server.Requests(), 1u);
+}
+
+TEST(HostLookup, RefusesANameLongerThanAnyUnread) {
+    HeldLookup never;
+    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+                                std::string(61, 'd');  // 253 characters
+    const auto tooLong = ProbeNamed(longest + "e:502", never.Lookup(), milliseconds(200));
+    for (const auto& reading : tooLong) EXPECT_EQ(reading.error, "host name longer than 253 characters");
+    EXPECT_EQ(never.Calls(), 0);
+    const auto fits = ProbeNamed(longest + ".:502", never.Lookup(), milliseconds(200));
+    for (const auto& reading : fits) EXPECT_EQ(reading.error, "host lookup timed out");
+    EXPECT_EQ(never.Calls(), 1);
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
+
+#include <cstddef>
 
 namespace zorvan::testing {
 
@@ -24,6 +28,16 @@ constexpr int kOtherCode = WSAEACCES;
 using SocketLength = int;
 inline void CloseTestSocket(int socket) { closesocket(static_cast<SOCKET>(socket)); }
 inline void AddToSet(int socket, fd_set& set) { FD_SET(static_cast<SOCKET>(socket), &set); }
+/// Sends all of `size` bytes; false when the connection is gone.
+inline bool SendTestBytes(int socket, const unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+        const int sent = send(static_cast<SOCKET>(socket), reinterpret_cast<const char*>(bytes), static_cast<int>(size), 0);
+        if (sent <= 0) return false;
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
 #else
 constexpr int kRefusedCode = ECONNREFUSED;
 constexpr int kTimedOutCode = ETIMEDOUT;
@@ -32,6 +46,15 @@ constexpr int kOtherCode = EACCES;
 using SocketLength = socklen_t;
 inline void CloseTestSocket(int socket) { close(socket); }
 inline void AddToSet(int socket, fd_set& set) { FD_SET(socket, &set); }
+inline bool SendTestBytes(int socket, const unsigned char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
 #endif
 
 }  // namespace zorvan::testing

@@ -1,0 +1,110 @@
+#include "host_lookup.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "device_address.h"
+#include "socket_connect.h"
+#include "socket_system.h"
+
+namespace zorvan {
+namespace {
+
+static_assert(sizeof(sockaddr_storage) <= std::tuple_size_v<decltype(ResolvedAddress::address)>);
+
+LookupAnswer GetAddresses(const std::string& host, std::uint16_t port, int flags) {
+    LookupAnswer answer;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
+    addrinfo* found = nullptr;
+    answer.code = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (answer.code != 0) return answer;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        ResolvedAddress address;
+        address.family = entry->ai_family;
+        address.socketType = entry->ai_socktype;
+        address.protocol = entry->ai_protocol;
+        address.length = std::min<std::size_t>(entry->ai_addrlen, address.address.size());
+        std::memcpy(address.address.data(), entry->ai_addr, address.length);
+        answer.addresses.push_back(address);
+    }
+    freeaddrinfo(found);
+    return answer;
+}
+
+ReadOutcome Failure(ReadOutcome::Status status, std::string detail = {}) {
+    ReadOutcome outcome;
+    outcome.status = status;
+    outcome.detail = std::move(detail);
+    return outcome;
+}
+
+HostLookup Named(LookupAnswer answer) {
+    using Status = ReadOutcome::Status;
+    if (answer.code == 0 && answer.addresses.empty()) return {{}, Failure(Status::HostNotFound)};
+    if (answer.code == 0) return {std::move(answer.addresses), std::nullopt};
+    switch (ClassifyLookupError(answer.code)) {
+        case LookupError::NotFound: return {{}, Failure(Status::HostNotFound)};
+        case LookupError::ForNow: return {{}, Failure(Status::LookupFailedForNow)};
+        case LookupError::Other: break;
+    }
+    return {{}, Failure(Status::LookupFailed, LookupErrorText(answer.code))};
+}
+
+/// Where the lookup's thread leaves its answer; shared, as the thread may
+/// end after the wait has given up.
+struct PendingLookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<LookupAnswer> answer;
+};
+
+}  // namespace
+
+LookupAnswer SystemLookup(const std::string& host, std::uint16_t port) {
+    if (!StartSockets()) return {EAI_FAIL, {}};
+    return GetAddresses(host, port, 0);
+}
+
+HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLookup& lookup,
+                      std::chrono::milliseconds timeout, const StopCheck& stop) {
+    using Status = ReadOutcome::Status;
+    if (HostNameTooLong(host)) return {{}, Failure(Status::HostNameTooLong)};
+    if (!StartSockets()) return {{}, Failure(Status::LookupFailed, SystemErrorText(LastSocketError()))};
+    LookupAnswer numeric = GetAddresses(host, port, AI_NUMERICHOST);
+    if (numeric.code == 0) return Named(std::move(numeric));
+
+    const auto deadline = Clock::now() + timeout;
+    auto pending = std::make_shared<PendingLookup>();
+    try {
+        std::thread([pending, lookup = lookup ? lookup : NameLookup(SystemLookup), host, port] {
+            LookupAnswer answer = lookup(host, port);
+            const std::lock_guard lock(pending->mutex);
+            pending->answer = std::move(answer);
+            pending->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& failure) {
+        return {{}, Failure(Status::LookupFailed, failure.what())};
+    }
+    std::unique_lock lock(pending->mutex);
+    while (!pending->answer) {
+        lock.unlock();
+        const bool stopped = stop && stop();
+        lock.lock();
+        if (pending->answer) break;
+        if (stopped) return {{}, Failure(Status::Stopped)};
+        const auto now = Clock::now();
+        if (now >= deadline) return {{}, Failure(Status::LookupTimeout)};
+        pending->done.wait_until(lock, std::min<Clock::time_point>(deadline, now + kStopPollInterval));
+    }
+    return Named(std::move(*pending->answer));
+}
+
+}  // namespace zorvan

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "register_reader.h"
+
+namespace zorvan {
+
+/// One address a host name stands for, as the system gives it.
+struct ResolvedAddress {
+    int family = 0;
+    int socketType = 0;
+    int protocol = 0;
+    std::array<unsigned char, 128> address{};  ///< a sockaddr of `length` bytes
+    std::size_t length = 0;
+};
+
+/// What one blocking lookup found: getaddrinfo's code (0 when found) and
+/// the addresses.
+struct LookupAnswer {
+    int code = 0;
+    std::vector<ResolvedAddress> addresses;
+};
+
+/// Looks `host` up for a TCP connection to `port`, blocking for as long as
+/// it takes. It runs on a thread of its own, which it may outlive the
+/// caller's wait on.
+using NameLookup = std::function<LookupAnswer(const std::string& host, std::uint16_t port)>;
+
+/// The system's lookup (getaddrinfo).
+LookupAnswer SystemLookup(const std::string& host, std::uint16_t port);
+
+/// How looking a host up ended: its addresses, or the failure named.
+struct HostLookup {
+    std::vector<ResolvedAddress> addresses;
+    std::optional<ReadOutcome> failure;
+};
+
+/// Finds the addresses of `host` at `port`. A numeric address is read at
+/// once; a name longer than a host name can be is refused unread; any other
+/// name goes to `lookup` (SystemLookup when empty) on a thread of its own,
+/// which is waited for until `timeout` and while `stop` (when set) says no,
+/// so that a name server that never answers cannot hold the probe.
+HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLookup& lookup,
+                      std::chrono::milliseconds timeout, const StopCheck& stop);
+
+}  // namespace zorvan
