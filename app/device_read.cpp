@@ -4,16 +4,20 @@
 
 namespace zorvan {
 
-/// Hears one device's probe on the worker and passes each reading on.
-class DeviceRead::Listener final : public ProbeListener {
+/// Hears the read engine on the worker and queues what it says for the window's thread.
+class DeviceRead::Listener final : public ReadObserver {
 public:
-    Listener(DeviceRead& read, std::size_t device) : read_(read), device_(device) {}
-    void TagDone(std::size_t index, const TagReading& reading) override { read_.Post({device_, index, reading}); }
+    explicit Listener(DeviceRead& read) : read_(read) {}
+    void PassStarted(int pass) override { read_.PostPass(pass, std::nullopt); }
+    void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) override {
+        read_.Post({device, tag, reading});
+    }
+    void PassFinished(int pass, const ReadCounts& counts) override { read_.PostPass(pass, counts); }
     bool ShouldStop() override { return read_.stop_; }
+    bool WaitUntil(std::chrono::steady_clock::time_point until) override { return read_.WaitUntil(until); }
 
 private:
     DeviceRead& read_;
-    std::size_t device_;
 };
 
 DeviceRead::DeviceRead(QObject* parent) : QObject(parent) {}
@@ -52,16 +56,11 @@ void DeviceRead::Join() {
 
 void DeviceRead::Work(std::vector<ScadaDevice> devices, ReaderFactory readers,
                       std::optional<std::chrono::milliseconds> repeatEvery) {
-    for (int pass = 1;; ++pass) {
-        const auto started = std::chrono::steady_clock::now();
-        PostPass(true, pass);
-        for (std::size_t d = 0; d < devices.size(); ++d) {
-            Listener listener(*this, d);
-            ProbeDevice(devices[d], devices[d].address.value_or(""), readers, std::nullopt, &listener);
-        }
-        PostPass(false, pass);
-        if (!repeatEvery || stop_ || !WaitUntil(started + *repeatEvery)) break;
-    }
+    ReadSettings settings;
+    settings.readers = [readers = std::move(readers)](const ScadaDevice& /*device*/) { return readers; };
+    settings.repeatEvery = repeatEvery;
+    Listener listener(*this);
+    RunRead(devices, settings, listener);
     Queue([this] {
         Join();
         running_ = false;
@@ -87,12 +86,12 @@ void DeviceRead::Post(Pending reading) {
     Queue([this, reading = std::move(reading)] { emit TagRead(reading.device, reading.tag, reading.reading); });
 }
 
-void DeviceRead::PostPass(bool started, int pass) {
-    Queue([this, started, pass] {
-        if (started) {
-            emit PassStarted(pass);
+void DeviceRead::PostPass(int pass, std::optional<ReadCounts> finished) {
+    Queue([this, pass, finished] {
+        if (finished) {
+            emit PassFinished(pass, *finished);
         } else {
-            emit PassFinished(pass);
+            emit PassStarted(pass);
         }
     });
 }

@@ -14,12 +14,13 @@
 
 #include "conversion/scada_tag.h"
 #include "probe/device_probe.h"
+#include "probe/read_engine.h"
 #include "probe/tag_probe.h"
 
 namespace zorvan {
 
-/// Reads every tag of some devices off the window's thread, the way
-/// `zorvan-convert --probe` does, once or pass after pass, and tells the
+/// Reads every tag of some devices off the window's thread with the read
+/// engine that `zorvan-convert --probe` drives, once or pass after pass, and tells the
 /// window what it read through signals on the window's thread: each reading
 /// as it is made, in batches that never flood the event loop.
 class DeviceRead : public QObject {
@@ -39,8 +40,8 @@ public:
     void Start(std::vector<ScadaDevice> devices, ReaderFactory readers,
                std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt);
 
-    /// Ends the read after the request in flight, so within one timeout;
-    /// the tags not yet read say "stopped". Finished follows.
+    /// Ends the read, the request in flight included; the tags not yet
+    /// read are Stopped. Finished follows.
     void Stop();
 
     /// Whether a read is going on.
@@ -51,8 +52,8 @@ signals:
     void PassStarted(int pass);
     /// Tag `tag` of device `device` has its reading.
     void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
-    /// Pass `pass` has read every tag, or was stopped.
-    void PassFinished(int pass);
+    /// Pass `pass` has read every tag, or was stopped, with what it came to.
+    void PassFinished(int pass, const zorvan::ReadCounts& counts);
     /// The read has ended; IsRunning is false again.
     void Finished();
 
@@ -64,13 +65,14 @@ private:
     };
     class Listener;
 
-    /// The worker's loop over passes and devices.
+    /// The worker: the read engine's passes over the devices.
     void Work(std::vector<ScadaDevice> devices, ReaderFactory readers,
               std::optional<std::chrono::milliseconds> repeatEvery);
     /// From the worker: queues `tell` to run on the window's thread, in order.
     void Queue(std::function<void()> tell);
     void Post(Pending reading);
-    void PostPass(bool started, int pass);
+    /// A pass's start, or its end with `finished` counts.
+    void PostPass(int pass, std::optional<ReadCounts> finished);
     /// On the window's thread: hands on what the worker has read.
     void Deliver();
     /// Waits until `until` or Stop; false when stopped.

@@ -65,9 +65,9 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
 bool ReadingsModel::Changed(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
-    // Only two values can differ: a failed or unread reading has changed nothing.
+    // Only two values read can differ: a failed, stopped or untried reading has changed nothing.
     const auto valueOf = [](const std::optional<TagReading>& reading) {
-        return reading && !reading->error ? reading->value : std::nullopt;
+        return reading && reading->status == ReadingStatus::Read ? reading->value : std::nullopt;
     };
     const auto now = valueOf(shown.reading);
     const auto before = valueOf(shown.previous);

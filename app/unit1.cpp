@@ -126,22 +126,19 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
         if (pass > 1) readings_.BeginPass();
         pass_ = pass;
         tagsDone_ = 0;
-        tagsFailed_ = 0;
         ShowReadingState();
     });
     connect(&read_, &DeviceRead::TagRead, this,
             [this](std::size_t device, std::size_t tag, const TagReading& reading) {
                 readings_.SetReading(device, tag, reading);
                 ++tagsDone_;
-                if (reading.error) ++tagsFailed_;
                 if (!statusTimer_.isActive()) statusTimer_.start();
             });
-    connect(&read_, &DeviceRead::PassFinished, this, [this](int pass) {
+    connect(&read_, &DeviceRead::PassFinished, this, [this](int pass, const ReadCounts& counts) {
         // The columns fit what the first pass read, and keep their width after.
         if (pass == 1) ui->ReadingsTable->resizeColumnsToContents();
         passFinished_ = true;
-        lastPassRead_ = tagsDone_ - tagsFailed_;
-        lastPassFailed_ = tagsFailed_;
+        lastPass_ = counts;
         passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
         ShowReadingState();
     });
@@ -319,16 +316,10 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
             return say(QStringLiteral("The IP address \"%1\" is not ip or ip:port with a port from 1 to 65535.").arg(address));
         }
     }
-    std::vector<ScadaDevice> devices;
+    ReadTargets targets = ModbusTcpTargets(std::move(source.devices), false);
+    std::vector<ScadaDevice> devices = std::move(targets.devices);
     QStringList notes;
-    for (auto& device : source.devices) {
-        if (device.type != "ModbusTCP") {
-            notes << QStringLiteral("Device \"%1\" is not ModbusTCP and is not read.").arg(QString::fromStdString(device.name.value_or("")));
-            continue;
-        }
-        if (const auto warning = IgnoredPortWarning(device)) notes << QString::fromStdString(*warning);
-        devices.push_back(std::move(device));
-    }
+    for (const auto& note : targets.notes) notes << QString::fromStdString(note) + QStringLiteral(".");
     const bool anyTag = std::any_of(devices.begin(), devices.end(), [](const ScadaDevice& d) { return !d.tags.empty(); });
     if (!anyTag) return say(QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());
     readNotes_ = notes.join(QStringLiteral(" "));
@@ -365,10 +356,8 @@ void TForm1::ShowReadingState() {
     const std::size_t tags = static_cast<std::size_t>(readings_.rowCount());
     QString line;
     if (passFinished_) {
-        line = QStringLiteral("Last pass finished at %1: %2 tags read, %3 failed.")
-                   .arg(passFinishedAt_)
-                   .arg(lastPassRead_)
-                   .arg(lastPassFailed_);
+        line = QStringLiteral("Last pass finished at %1: %2.")
+                   .arg(passFinishedAt_, QString::fromStdString(ReadCountsLine(lastPass_)));
     }
     if (read_.IsRunning() && pass_ > 0) {
         const QString progress = QStringLiteral("Pass %1: %2 of %3 tags").arg(pass_).arg(tagsDone_).arg(tags);

@@ -160,11 +160,9 @@ private:
     DeviceRead read_;
     int pass_ = 0;               ///< the pass under way or last finished
     std::size_t tagsDone_ = 0;   ///< tags of that pass with their reading
-    std::size_t tagsFailed_ = 0;
     bool passFinished_ = false;
     QString passFinishedAt_;     ///< when the last pass finished, as the clock shows it
-    std::size_t lastPassRead_ = 0;
-    std::size_t lastPassFailed_ = 0;
+    ReadCounts lastPass_;        ///< what the last pass finished came to
     QString readNotes_;          ///< what Read device found worth saying about the devices
     QTimer statusTimer_;         ///< brings the progress line up to date
 };

@@ -16,43 +16,18 @@
 #include "probe/device_probe.h"
 #include "probe/probe_output.h"
 #include "probe/probe_source.h"
+#include "probe/read_engine.h"
 #include "probe/tag_pattern.h"
 
 namespace zorvan::cli {
 namespace {
-
-constexpr std::string_view kModbusTcp = "ModbusTCP";
-
-using Clock = std::chrono::steady_clock;
 
 /// Set by Ctrl+C while --repeat runs.
 volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void OnInterrupt(int /*signal*/) { gInterrupted = 1; }
 
-/// Ends a probe, the request in flight included, once Ctrl+C was pressed.
-class InterruptListener final : public ProbeListener {
-public:
-    void TagDone(std::size_t /*index*/, const TagReading& /*reading*/) override {}
-    bool ShouldStop() override { return gInterrupted != 0; }
-};
-
 enum class Format { Text, Json, Csv };
-
-/// The devices of `path` that are probed, and the reason when there are
-/// none (already shown).
-std::vector<ScadaDevice> ModbusTcpDevices(std::vector<ScadaDevice> devices) {
-    std::vector<ScadaDevice> chosen;
-    for (auto& device : devices) {
-        if (device.type == kModbusTcp) {
-            chosen.push_back(std::move(device));
-        } else {
-            PrintLine(stderr, "device " + JsonString(device.name.value_or("")) + " is of type " +
-                                  JsonString(device.type.value_or("")) + ", not ModbusTCP: not probed");
-        }
-    }
-    return chosen;
-}
 
 /// Keeps the tags whose name matches one of `patterns`; every tag without patterns.
 void KeepMatchingTags(std::vector<ScadaDevice>& devices, const std::vector<std::string>& patterns) {
@@ -82,72 +57,41 @@ std::string TimeOfDay() {
     return text;
 }
 
-/// Reads the devices pass after pass and prints what each pass found.
-class ProbeRun {
+/// Prints what each pass of a read finds, and ends the read at Ctrl+C or
+/// when standard output takes no more.
+class ProbePrinter final : public ReadObserver {
 public:
-    ProbeRun(const std::vector<ScadaDevice>& devices, const std::optional<std::string>& ipAddress, Format format,
-             const ProbeOptions& options)
-        : devices_(devices), ipAddress_(ipAddress), format_(format), options_(options), previous_(devices.size()) {}
+    ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options)
+        : devices_(devices), format_(format), options_(options), previous_(devices.size()) {}
 
-    /// One pass over every device; false when it was interrupted.
-    bool Pass(std::size_t number) {
-        if (options_.repeatSeconds) {
-            // The header goes where it leaves JSON lines and CSV rows readable.
-            PrintLine(format_ == Format::Text ? stdout : stderr,
-                      "-- pass " + std::to_string(number) + " at " + TimeOfDay());
-        }
-        for (std::size_t d = 0; d < devices_.size(); ++d) {
-            const ScadaDevice& device = devices_[d];
-            const std::vector<TagReading> readings = ProbeOne(device);
-            for (std::size_t i = 0; i < readings.size(); ++i) {
-                if (gInterrupted != 0 && readings[i].error == FailureReason({ReadOutcome::Status::Stopped, 0, {}, {}})) {
-                    continue;  // not read because of Ctrl+C: neither shown nor counted
-                }
-                const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
-                                     previous_[d][i].error != readings[i].error;
-                if (!options_.changes || changed) PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i]));
-                all_.push_back(readings[i]);
-            }
-            std::fflush(stdout);
-            previous_[d] = readings;
-            if (gInterrupted != 0) return false;
-        }
-        return true;
+    void PassStarted(int pass) override {
+        if (!options_.repeatSeconds) return;
+        // The header goes where it leaves JSON lines and CSV rows readable.
+        PrintLine(format_ == Format::Text ? stdout : stderr, "-- pass " + std::to_string(pass) + " at " + TimeOfDay());
     }
 
-    const std::vector<TagReading>& AllReadings() const { return all_; }
+    void TagRead(std::size_t /*device*/, std::size_t /*tag*/, const TagReading& /*reading*/) override {}
+
+    void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
+        const ScadaDevice& device = devices_[d];
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            if (readings[i].status == ReadingStatus::Stopped) continue;  // not read because of Ctrl+C
+            const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
+                                 previous_[d][i].error != readings[i].error;
+            if (!options_.changes || changed) PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i]));
+        }
+        std::fflush(stdout);
+        previous_[d] = readings;
+    }
+
+    bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed(); }
 
 private:
-    std::vector<TagReading> ProbeOne(const ScadaDevice& device) {
-        const std::string address = ipAddress_ ? *ipAddress_ : device.address.value_or("");
-        FrameLog log;
-        if (options_.verbose) {
-            const std::string label = JsonString(device.name.value_or("")) + " ";
-            log = [label](std::string_view line) { PrintLine(stderr, label + std::string(line)); };
-        }
-        const auto timeout = std::chrono::milliseconds(options_.timeoutMs);
-        std::optional<std::uint8_t> unitId;
-        if (options_.unitId) unitId = static_cast<std::uint8_t>(*options_.unitId);
-        InterruptListener listener;
-        return ProbeDevice(device, address, ModbusTcpReaders(timeout, log), unitId, &listener);
-    }
-
     const std::vector<ScadaDevice>& devices_;
-    const std::optional<std::string>& ipAddress_;
     Format format_;
     const ProbeOptions& options_;
     std::vector<std::vector<TagReading>> previous_;
-    std::vector<TagReading> all_;
 };
-
-/// Waits until `next`, or until Ctrl+C; false when interrupted.
-bool WaitUntil(Clock::time_point next) {
-    while (Clock::now() < next) {
-        if (gInterrupted != 0) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(next - Clock::now(), std::chrono::milliseconds(50)));
-    }
-    return gInterrupted == 0;
-}
 
 /// Refuses "nan", which every range check lets through, and the infinities.
 const CLI::Validator FiniteNumber(
@@ -233,7 +177,11 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
                                       [&](std::string_view detail) { console.FailureDetail(detail); }};
     std::vector<ScadaDevice> devices;
     try {
-        devices = ModbusTcpDevices(LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages).devices);
+        ReadTargets targets =
+            ModbusTcpTargets(LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages).devices,
+                             ipAddress.has_value());
+        for (const auto& note : targets.notes) PrintLine(stderr, note);
+        devices = std::move(targets.devices);
     } catch (const ProbeSourceError& failure) {
         if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
         return kNotConverted;
@@ -253,25 +201,31 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
         PrintLine(stderr, "--tags: no tag of " + exportPath + " matches");
         return kNotConverted;
     }
-    for (const auto& device : devices) {
-        if (const auto warning = IgnoredPortWarning(device); warning && !ipAddress) PrintLine(stderr, *warning);
-    }
 
     const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
     if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader());
     if (options.repeatSeconds) std::signal(SIGINT, OnInterrupt);
-    ProbeRun run(devices, ipAddress, format, options);
-    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.repeatSeconds.value_or(0)));
-    for (std::size_t pass = 1;; ++pass) {
-        const auto started = Clock::now();
-        if (!run.Pass(pass) || StandardOutputFailed() || !options.repeatSeconds || !WaitUntil(started + interval)) {
-            break;
+    ReadSettings settings;
+    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
+    const bool verbose = options.verbose;
+    settings.readers = [timeout, verbose](const ScadaDevice& device) {
+        FrameLog log;
+        if (verbose) {
+            const std::string label = JsonString(device.name.value_or("")) + " ";
+            log = [label](std::string_view line) { PrintLine(stderr, label + std::string(line)); };
         }
+        return ModbusTcpReaders(timeout, log);
+    };
+    settings.address = ipAddress;
+    if (options.unitId) settings.unitId = static_cast<std::uint8_t>(*options.unitId);
+    if (options.repeatSeconds) {
+        settings.repeatEvery = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(*options.repeatSeconds));
     }
-    const auto& all = run.AllReadings();
-    PrintLine(stderr, ProbeCountsLine(all));
-    const bool anyFailed = std::any_of(all.begin(), all.end(), [](const TagReading& r) { return r.error.has_value(); });
-    return anyFailed ? kNotConverted : kConverted;
+    ProbePrinter printer(devices, format, options);
+    const ReadCounts counts = RunRead(devices, settings, printer);
+    PrintLine(stderr, ReadCountsLine(counts));
+    return counts.failed > 0 ? kNotConverted : kConverted;
 }
 
 }  // namespace zorvan::cli

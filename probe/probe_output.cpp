@@ -61,7 +61,15 @@ std::string WordsText(const ScadaTag& tag, const TagReading& reading) {
     return text;
 }
 
-std::string StatusText(const TagReading& reading) { return reading.error.value_or("ok"); }
+std::string StatusText(const TagReading& reading) {
+    switch (reading.status) {
+        case ReadingStatus::Read: return "ok";
+        case ReadingStatus::Failed: return reading.error.value_or("failed");
+        case ReadingStatus::Stopped: return "stopped";
+        case ReadingStatus::NotTried: break;
+    }
+    return {};
+}
 
 std::string SpreadsheetText(std::string_view text) {
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
@@ -126,10 +134,5 @@ std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
     return row;
 }
 
-std::string ProbeCountsLine(const std::vector<TagReading>& readings) {
-    const auto failed = static_cast<std::size_t>(
-        std::count_if(readings.begin(), readings.end(), [](const TagReading& r) { return r.error.has_value(); }));
-    return std::to_string(readings.size() - failed) + " tags read, " + std::to_string(failed) + " failed";
-}
 
 }  // namespace zorvan

@@ -42,10 +42,9 @@ std::string WordsText(const ScadaTag& tag, const TagReading& reading);
 /// carriage return, which a spreadsheet would take for a formula.
 std::string SpreadsheetText(std::string_view text);
 
-/// "ok", or the reason the tag was not read.
+/// "ok" for a tag read, the reason for one that failed, "stopped", or
+/// nothing for one not tried yet.
 std::string StatusText(const TagReading& reading);
 
-/// "N tags read, F failed".
-std::string ProbeCountsLine(const std::vector<TagReading>& readings);
 
 }  // namespace zorvan

@@ -67,7 +67,10 @@ private:
             TagReading& reading = readings_[index];
             if (!read) {
                 reading.error = outcome.status == ReadOutcome::Status::Read ? "connection lost" : FailureReason(outcome);
+                reading.status = outcome.status == ReadOutcome::Status::Stopped ? ReadingStatus::Stopped
+                                                                                : ReadingStatus::Failed;
             } else {
+                reading.status = ReadingStatus::Read;
                 const TagSpan& span = spans_[index];
                 const auto first = outcome.words.begin() + (span.start - request.start);
                 reading.words.assign(first, first + span.count);
@@ -107,6 +110,7 @@ std::vector<std::size_t> ResolveAll(const std::vector<ScadaTag>& tags, const std
             readable.push_back(i);
         } else {
             readings[i].error = std::move(std::get<UnreadableTag>(resolved).reason);
+            readings[i].status = ReadingStatus::Failed;
             if (listener != nullptr) listener->TagDone(i, readings[i]);
         }
     }
@@ -138,6 +142,7 @@ std::vector<TagReading> UnreadTags(const std::vector<ScadaTag>& tags, const std:
     std::vector<TagReading> readings;
     for (std::size_t i : ResolveAll(tags, TypeOwners(tags), spans, readings, listener)) {
         readings[i].error = reason;
+        readings[i].status = ReadingStatus::Failed;
         if (listener != nullptr) listener->TagDone(i, readings[i]);
     }
     return readings;

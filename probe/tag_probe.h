@@ -11,12 +11,21 @@
 
 namespace zorvan {
 
+/// What became of one tag's reading.
+enum class ReadingStatus : std::uint8_t {
+    NotTried,  ///< not read yet
+    Read,      ///< `value` and `words` hold what the device gave
+    Failed,    ///< `error` says why the tag could not be read
+    Stopped,   ///< the read was stopped before the tag's answer came
+};
+
 /// What probing one tag found.
 struct TagReading {
     std::vector<std::uint16_t> words;  ///< as read: registers, or bits as 0 and 1; empty when not read
     std::optional<std::string> value;  ///< the value the SCADA shows (ShowAsScada), when the words were read
     std::optional<std::string> error;  ///< why the tag was not read, e.g. "exception 2 (illegal data address)"
     std::optional<std::string> note;   ///< why the SCADA's value is not the plain decoding of the words
+    ReadingStatus status = ReadingStatus::NotTried;
     bool operator==(const TagReading&) const = default;
 };
 
@@ -27,8 +36,8 @@ public:
     /// Tag `index` of the probed tags has its final reading. Tags that can
     /// not be read at all come first, the others as their requests end.
     virtual void TagDone(std::size_t index, const TagReading& reading) = 0;
-    /// Asked before each request: true ends the probe, and the tags not yet
-    /// read get the reason "stopped".
+    /// Asked before each request and while one waits: true ends the probe,
+    /// and the tags not yet read are Stopped, with the reason "stopped".
     virtual bool ShouldStop() = 0;
 };
 

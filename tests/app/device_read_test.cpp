@@ -139,7 +139,7 @@ TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {
     Bench bench(devices);
     std::vector<std::pair<bool, bool>> changedAfterPass;  // tag 0, tag 1
     std::vector<bool> valueColouredAfterPass;
-    QObject::connect(&bench.read, &DeviceRead::PassFinished, [&](int pass) {
+    QObject::connect(&bench.read, &DeviceRead::PassFinished, [&](int pass, const ReadCounts&) {
         changedAfterPass.emplace_back(bench.model.Changed(0), bench.model.Changed(1));
         valueColouredAfterPass.push_back(bench.model.data(bench.model.index(0, 3), Qt::BackgroundRole).isValid());
         if (pass == 1) server.SetRegister(3, 0, 42);  // the sensor moves
@@ -164,10 +164,11 @@ TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {
 TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
     ReadingsModel model;
     model.ShowTags({Device("A", "x", 3)});
-    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt};
-    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt},
-                                 {{}, std::nullopt, "stopped", std::nullopt},
-                                 {{0x0008}, "8", std::nullopt, std::nullopt}};
+    using enum ReadingStatus;
+    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt, Read};
+    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt, Failed},
+                                 {{}, std::nullopt, "stopped", std::nullopt, Stopped},
+                                 {{0x0008}, "8", std::nullopt, std::nullopt, Read}};
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, good);
     model.BeginPass();
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, kLater[tag]);
@@ -188,9 +189,9 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     devices[1].tags[0].identity.name = "With\ttab";
     devices[0].tags[0].identity.name = "=1+1";
     model.ShowTags(devices);
-    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note"});
-    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt});
-    model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt});
+    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note", ReadingStatus::Read});
+    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt, ReadingStatus::Read});
+    model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt, ReadingStatus::Failed});
     const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5), model.index(0, 0)};
     // Text never reaches a spreadsheet as a formula; a number stays a number.
     EXPECT_EQ(model.RowsText(picked),

@@ -204,6 +204,8 @@ TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
     EXPECT_LT(sinceStop.elapsed(), 1000 + 500);  // within one timeout
     EXPECT_EQ(Cell(0, 5), "stopped");  // the request in flight too
     EXPECT_EQ(Cell(2, 5), "stopped");
+    // Stopped tags are neither read nor failed.
+    EXPECT_TRUE(Status().contains(": 0 tags read, 0 failed, 3 stopped.")) << Status().toStdString();
     EXPECT_TRUE(harness.Control<QPushButton>("ReadButton").isEnabled());
     EXPECT_FALSE(stop.isEnabled());
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/scada_tag.h"
+#include "device_probe.h"
+#include "tag_probe.h"
+
+namespace zorvan {
+
+/// What readings came to: read, failed and stopped tags. A stopped tag is
+/// neither read nor failed.
+struct ReadCounts {
+    std::size_t read = 0;
+    std::size_t failed = 0;
+    std::size_t stopped = 0;
+
+    /// Counts `reading` by its status; one not tried counts nowhere.
+    void Add(const TagReading& reading);
+    ReadCounts& operator+=(const ReadCounts& other);
+    bool operator==(const ReadCounts&) const = default;
+};
+
+/// "N tags read, F failed", and ", S stopped" when any were.
+std::string ReadCountsLine(const ReadCounts& counts);
+
+/// The devices a read takes from a file, and what is worth saying about the
+/// others and about the ones it takes.
+struct ReadTargets {
+    std::vector<ScadaDevice> devices;  ///< the ModbusTCP devices, in file order
+    std::vector<std::string> notes;    ///< e.g. `device "Panel" is of type "OPCUA", not ModbusTCP: not probed`
+};
+
+/// The ModbusTCP devices of `devices`, with a note for each other one and,
+/// unless the address is given for the device (`addressGiven`), for each
+/// whose "port" the SCADA ignores (IgnoredPortWarning).
+ReadTargets ModbusTcpTargets(std::vector<ScadaDevice> devices, bool addressGiven);
+
+/// How a read goes.
+struct ReadSettings {
+    /// Makes the readers of one device, e.g. with a frame log named after it.
+    std::function<ReaderFactory(const ScadaDevice& device)> readers;
+    std::optional<std::string> address;  ///< stands for the device's "address" (a read of one device)
+    std::optional<std::uint8_t> unitId;  ///< stands for each device's "slaveid"
+    /// Pass after pass, each starting that long after the one before
+    /// started, until stopped; one pass when empty.
+    std::optional<std::chrono::milliseconds> repeatEvery;
+};
+
+/// Hears a read as it goes, and may end it. Calls come from the thread
+/// that runs the read.
+class ReadObserver {
+public:
+    virtual ~ReadObserver() = default;
+    /// Pass `pass` (from 1) begins.
+    virtual void PassStarted(int /*pass*/) {}
+    /// Tag `tag` of device `device` has its reading of this pass.
+    virtual void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) = 0;
+    /// Device `device` has every reading of this pass, in tag order.
+    virtual void DeviceDone(std::size_t /*device*/, const std::vector<TagReading>& /*readings*/) {}
+    /// Pass `pass` has ended, read whole or stopped, with what it came to.
+    virtual void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) {}
+    /// Asked before each request and while one waits: true ends the read;
+    /// the tags not yet read are Stopped.
+    virtual bool ShouldStop() = 0;
+    /// Waits until `until`, the start of the next pass; false when the read
+    /// is to end instead. Polls ShouldStop unless overridden.
+    virtual bool WaitUntil(std::chrono::steady_clock::time_point until);
+};
+
+/// Reads every tag of `devices` (each at its "address", or at
+/// `settings.address`, with its "slaveid" or `settings.unitId`), one device
+/// after the other, as ProbeDevice reads one; pass after pass with
+/// `settings.repeatEvery`. Tells `observer` each reading, each device's
+/// end and each pass's counts. Returns the counts of every pass together.
+ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer);
+
+}  // namespace zorvan
