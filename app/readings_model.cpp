@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QTime>
 
 #include "probe/probe_output.h"
 
@@ -37,7 +38,7 @@ void ReadingsModel::ShowTags(const std::vector<ScadaDevice>& devices) {
     for (std::size_t d = 0; d < devices.size(); ++d) {
         deviceNames_.push_back(FromUtf8(devices[d].name));
         firstRowOfDevice_.push_back(rows_.size());
-        for (const auto& tag : devices[d].tags) rows_.push_back({d, tag, std::nullopt, std::nullopt});
+        for (const auto& tag : devices[d].tags) rows_.push_back({d, tag, std::nullopt, std::nullopt, std::nullopt, {}});
     }
     showDevice_ = devices.size() > 1;
     endResetModel();
@@ -58,6 +59,10 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
     const std::size_t at = firstRowOfDevice_[device] + tag;
     if (at >= rows_.size() || rows_[at].device != device) return;
     rows_[at].reading = reading;
+    if (reading.status == ReadingStatus::Read) {
+        rows_[at].lastGood = reading;
+        rows_[at].lastGoodAt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    }
     const int row = static_cast<int>(at);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
@@ -72,6 +77,27 @@ bool ReadingsModel::Changed(int row) const {
     const auto now = valueOf(shown.reading);
     const auto before = valueOf(shown.previous);
     return now && before && *now != *before;
+}
+
+bool ReadingsModel::ShowsLastGood(const Row& row) {
+    return row.reading && row.reading->status == ReadingStatus::Failed && row.lastGood.has_value();
+}
+
+std::vector<std::pair<QString, QString>> ReadingsModel::SilentDevices() const {
+    std::vector<std::pair<QString, QString>> silent;
+    for (std::size_t d = 0; d < firstRowOfDevice_.size(); ++d) {
+        const std::size_t end = d + 1 < firstRowOfDevice_.size() ? firstRowOfDevice_[d + 1] : rows_.size();
+        if (firstRowOfDevice_[d] == end) continue;
+        bool allFailed = true;
+        QString lastAnswer;
+        for (std::size_t r = firstRowOfDevice_[d]; r < end && allFailed; ++r) {
+            const Row& row = rows_[r];
+            allFailed = row.reading && row.reading->status == ReadingStatus::Failed;
+            if (row.lastGoodAt > lastAnswer) lastAnswer = row.lastGoodAt;
+        }
+        if (allFailed && !lastAnswer.isEmpty()) silent.emplace_back(deviceNames_[d], lastAnswer);
+    }
+    return silent;
 }
 
 int ReadingsModel::rowCount(const QModelIndex& parent) const {
@@ -92,10 +118,20 @@ QString ReadingsModel::Text(const Row& row, Column column) const {
         case Column::Name: return FromUtf8(row.tag.identity.name);
         case Column::Register: return QString::fromStdString(TagRegisterLabel(row.tag));
         case Column::Type: return FromUtf8(row.tag.type);
-        case Column::Value: return row.reading ? FromUtf8(row.reading->value) : QString();
-        case Column::Words: return row.reading ? QString::fromStdString(WordsText(row.tag, *row.reading)) : QString();
-        case Column::Status: return row.reading ? FromUtf8(StatusText(*row.reading)) : QString();
-        case Column::Note: return row.reading ? FromUtf8(row.reading->note) : QString();
+        case Column::Value:
+            if (ShowsLastGood(row)) return FromUtf8(row.lastGood->value);
+            return row.reading ? FromUtf8(row.reading->value) : QString();
+        case Column::Words:
+            if (ShowsLastGood(row)) return QString::fromStdString(WordsText(row.tag, *row.lastGood));
+            return row.reading ? QString::fromStdString(WordsText(row.tag, *row.reading)) : QString();
+        case Column::Status:
+            if (ShowsLastGood(row)) {
+                return tr("%1 (last read at %2)").arg(FromUtf8(StatusText(*row.reading)), row.lastGoodAt);
+            }
+            return row.reading ? FromUtf8(StatusText(*row.reading)) : QString();
+        case Column::Note:
+            if (ShowsLastGood(row)) return FromUtf8(row.lastGood->note);
+            return row.reading ? FromUtf8(row.reading->note) : QString();
     }
     return {};
 }
@@ -113,6 +149,10 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ForegroundRole:
             if (column == Column::Value && Changed(index.row())) return QBrush(QColor(0, 0, 0));
+            // A value the device no longer gives is shown greyed, as stale.
+            if (ShowsLastGood(row) && (column == Column::Value || column == Column::Words || column == Column::Note)) {
+                return QBrush(QColor(128, 128, 128));
+            }
             return {};
         case Qt::FontRole:
             if (column == Column::Value && Changed(index.row())) {
@@ -123,6 +163,7 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::AccessibleDescriptionRole:
             if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
+            if (column == Column::Value && ShowsLastGood(row)) return tr("last read at %1; not read now").arg(row.lastGoodAt);
             return {};
         default: return {};
     }

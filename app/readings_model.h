@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -16,7 +17,9 @@ namespace zorvan {
 /// order, with the columns Name, Register, Type, Value, Words, Status and Note, and
 /// Device first when there are several devices. A row shows its tag at once
 /// and its reading as soon as it is made; a value that differs from the
-/// previous pass's is highlighted.
+/// previous pass's is highlighted. A tag that fails after a good read keeps
+/// showing its last good value, greyed, with its reason and the time of that
+/// read, until a read succeeds again.
 class ReadingsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,6 +36,10 @@ public:
 
     /// Tag `tag` of device `device` has `reading`.
     void SetReading(std::size_t device, std::size_t tag, const TagReading& reading);
+
+    /// For each device whose every reading of this pass failed after an
+    /// earlier pass read it: the device's name and when it last answered.
+    std::vector<std::pair<QString, QString>> SilentDevices() const;
 
     /// Whether `row` read a value in this pass and in the previous one, and
     /// the two differ (false for a row the table does not have).
@@ -53,7 +60,12 @@ private:
         ScadaTag tag;
         std::optional<TagReading> reading;
         std::optional<TagReading> previous;  ///< the reading of the pass before
+        std::optional<TagReading> lastGood;  ///< the last reading that read a value, in any pass
+        QString lastGoodAt;                  ///< when that was, as the clock showed it
     };
+
+    /// Whether `row` shows the last good value in place of a reading that failed.
+    static bool ShowsLastGood(const Row& row);
     enum class Column { Device, Name, Register, Type, Value, Words, Status, Note };
 
     /// The column shown at `section`.

@@ -363,6 +363,9 @@ void TForm1::ShowReadingState() {
         const QString progress = QStringLiteral("Pass %1: %2 of %3 tags").arg(pass_).arg(tagsDone_).arg(tags);
         line = line.isEmpty() ? progress + QStringLiteral("\u2026") : progress + QStringLiteral("\u2026 ") + line;
     }
+    for (const auto& [device, since] : readings_.SilentDevices()) {
+        line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
+    }
     if (!readNotes_.isEmpty()) line += QStringLiteral(" ") + readNotes_;
     ui->ReadingsStatus->setText(line.trimmed());
 }

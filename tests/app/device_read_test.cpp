@@ -4,7 +4,10 @@
 
 #include <chrono>
 
+#include <QBrush>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -175,12 +178,31 @@ TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
     EXPECT_FALSE(model.Changed(0));
     EXPECT_FALSE(model.Changed(1));
     EXPECT_TRUE(model.Changed(2));
+    // Lost contact keeps the last good value, greyed, with the reason and when it was read.
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) { return model.data(model.index(row, column), role); };
+    EXPECT_EQ(cell(0, 3).toString(), "7");
+    EXPECT_EQ(cell(0, 4).toString(), "0007");
+    EXPECT_TRUE(QRegularExpression("^timeout \\(last read at \\d\\d:\\d\\d:\\d\\d\\)$").match(cell(0, 5).toString()).hasMatch())
+        << cell(0, 5).toString().toStdString();
+    EXPECT_EQ(cell(0, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+    EXPECT_FALSE(cell(0, 3, Qt::BackgroundRole).isValid()) << "a lost value is not a change";
+    EXPECT_EQ(cell(1, 5).toString(), "stopped");
+    EXPECT_TRUE(model.SilentDevices().empty()) << "one tag still answered";
     // And a good reading after a failed one has nothing to be compared with.
     model.BeginPass();
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, good);
     EXPECT_FALSE(model.Changed(0));
     EXPECT_FALSE(model.data(model.index(0, 3), Qt::BackgroundRole).isValid());
     EXPECT_TRUE(model.Changed(2));
+    EXPECT_FALSE(cell(0, 3, Qt::ForegroundRole).isValid()) << "read again: current, not greyed";
+
+    // A device of which nothing answers any more is named once, with the time it last answered.
+    model.BeginPass();
+    for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, kLater[0]);
+    const auto silent = model.SilentDevices();
+    ASSERT_EQ(silent.size(), 1u);
+    EXPECT_EQ(silent[0].first, "A");
+    EXPECT_EQ(silent[0].second.size(), 8);
 }
 
 TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
