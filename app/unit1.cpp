@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMimeData>
@@ -59,6 +60,8 @@ constexpr std::chrono::milliseconds kReadTimeout{1000};
 constexpr int kRowsMeasured = 100;
 // How often the reading's progress line is brought up to date.
 constexpr int kStatusEveryMs = 100;
+// How long typing in the export box pauses before the path typed is checked.
+constexpr int kTypedPathPauseMs = 600;
 
 // What "File to Import" hands to the open-file dialog on every click.
 const QString kInitialDir = QStringLiteral("/mnt/disc1t/downloads/");
@@ -154,6 +157,22 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* convert = new QShortcut(keys, this);
         connect(convert, &QShortcut::activated, ui->Button4, &QPushButton::animateClick);
+    }
+    // A path typed into the export box is checked once typing stops.
+    typedPathTimer_.setSingleShot(true);
+    typedPathTimer_.setInterval(kTypedPathPauseMs);
+    connect(ui->Edit1, &QLineEdit::textEdited, this, [this] { typedPathTimer_.start(); });
+    connect(&typedPathTimer_, &QTimer::timeout, this, [this] {
+        const QString path = ui->Edit1->text();
+        CheckExportAt(IsExistingFile(Utf8(path)) ? path : QString());
+    });
+    // Readings belong to the export and address they were read from, not to what the boxes name later.
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            if (readings_.rowCount() == 0 || readingsStale_) return;
+            readingsStale_ = true;
+            ShowReadingState();
+        });
     }
     ui->Button4->setFocus();
     // Boxes that take dropped text see a dragged file first; the window
@@ -264,7 +283,9 @@ void TForm1::ShowFindingsState() {
     } else if (findings_.HasReport()) {
         const CheckReport& report = findings_.Report();
         caption += QStringLiteral(" (%1)").arg(report.findings.size());
-        summary = report.findings.empty() ? QStringLiteral("No findings") : QString::fromStdString(CountsLine(report));
+        // Which file the findings are of: a typed path may name another than the last one picked.
+        summary = QFileInfo(QString::fromStdString(checkedExport_)).fileName() + QStringLiteral(": ") +
+                  (report.findings.empty() ? QStringLiteral("No findings") : QString::fromStdString(CountsLine(report)));
         if (report.Errors() > 0) {
             icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
         } else if (report.Warnings() > 0) {
@@ -309,6 +330,10 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
         if (!failure.ConversionSaidWhy()) said.Add(QString::fromUtf8(failure.what()));
         return say(QStringLiteral("Nothing to read: ") + said.Joined());
     }
+    readFrom_ = QStringLiteral("%1, %2, %3")
+                    .arg(source.importFile ? QStringLiteral("each device's address") : ui->Edit2->text(),
+                         QFileInfo(ui->Edit1->text()).fileName(),
+                         QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (!source.importFile) {
         const QString address = ui->Edit2->text();
         if (address.isEmpty()) return say(QStringLiteral("Type the device's IP address (ip or ip:port) first."));
@@ -329,7 +354,14 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
 void TForm1::ReadDeviceClick() {
     if (read_.IsRunning()) return;
     auto devices = DevicesToRead();
-    if (!devices) return;
+    if (!devices) {
+        // A refused read leaves no old row looking current.
+        readings_.Clear();
+        readNotes_.clear();
+        passFinished_ = false;
+        return;
+    }
+    readingsStale_ = false;
     readings_.ShowTags(*devices);
     ui->ReadingsTable->resizeColumnsToContents();
     ui->PageTabs->setCurrentWidget(ui->ReadingsPage);
@@ -367,6 +399,9 @@ void TForm1::ShowReadingState() {
         line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
     }
     if (!readNotes_.isEmpty()) line += QStringLiteral(" ") + readNotes_;
+    if (readingsStale_) {
+        line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
+    }
     ui->ReadingsStatus->setText(line.trimmed());
 }
 

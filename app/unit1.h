@@ -165,6 +165,9 @@ private:
     ReadCounts lastPass_;        ///< what the last pass finished came to
     QString readNotes_;          ///< what Read device found worth saying about the devices
     QTimer statusTimer_;         ///< brings the progress line up to date
+    QString readFrom_;           ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
+    bool readingsStale_ = false; ///< the export or IP box changed since the readings were read
+    QTimer typedPathTimer_;      ///< checks a typed export path once typing stops
 };
 
 /// The title of every box of the window: the running program file's name

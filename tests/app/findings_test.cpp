@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QTabWidget>
@@ -146,7 +147,7 @@ TEST_F(Findings, EveryKindIsListedAsTheCheckWordsItWithItsSeverityAndCount) {
         const CheckReport& report = harness.window.Findings().Report();
         EXPECT_EQ(report.Errors(), c.errors);
         EXPECT_EQ(FindingsCaption(), QStringLiteral("&Findings (%1)").arg(expected.size()));
-        EXPECT_EQ(Summary(), Q(CountsLine(report)));
+        EXPECT_EQ(Summary(), QStringLiteral("export.json: ") + Q(CountsLine(report)));
         for (int row = 0; row < List().model()->rowCount(); ++row) {
             const QModelIndex index = List().model()->index(row, 0);
             EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << "row " << row << " has an icon";
@@ -170,13 +171,28 @@ TEST_F(Findings, EveryKindIsListedAsTheCheckWordsItWithItsSeverityAndCount) {
     EXPECT_TRUE(harness.dialogs.shown.empty()) << "a check shows no box";
 }
 
+TEST_F(Findings, APathTypedIntoTheExportBoxIsCheckedOnceTypingStops) {
+    const std::string clean = folder.Write("clean.json", kExample);
+    const std::string failing = folder.Write("failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    harness.window.TakeExportName(Q(clean));
+    WaitForTheFindings();
+    harness.Edit(1).clear();
+    harness.Edit(1).setFocus();
+    QTest::keyClicks(&harness.Edit(1), Q(failing));
+    QElapsedTimer waited;
+    waited.start();
+    while (!Summary().startsWith(QStringLiteral("failing.json: ")) && waited.elapsed() < 10000) QTest::qWait(20);
+    EXPECT_EQ(Summary(), QStringLiteral("failing.json: ") + Q(CountsLine(harness.window.Findings().Report())));
+    EXPECT_EQ(harness.window.Findings().Report().Errors(), 1u);
+}
+
 TEST_F(Findings, ACleanExportSaysSoAndEveryConvertChecksAgainWithoutChangingItsBoxes) {
     const std::string path = folder.Write("rio8-export.json", kExample);
     harness.window.TakeExportName(Q(path));
     WaitForTheFindings();
     EXPECT_EQ(Rows(), std::vector<QString>{});
     EXPECT_EQ(FindingsCaption(), QStringLiteral("&Findings (0)"));
-    EXPECT_EQ(Summary(), QStringLiteral("No findings"));
+    EXPECT_EQ(Summary(), QStringLiteral("rio8-export.json: No findings"));
 
     // The export changes on disk; Convert lists its new findings and shows
     // the conversion's own boxes only.

@@ -151,6 +151,25 @@ TEST_F(ReadDevice, ShowsInEveryCellWhatTheProbeShowsForTheSameFile) {
     EXPECT_TRUE(Cell(1, 6).contains("the type of \"Pi\"")) << Cell(1, 6).toStdString();
 }
 
+TEST_F(ReadDevice, ReadingsSayWhatTheyWereReadFromOnceTheBoxesNameAnotherAndARefusedReadClearsThem) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    Read(exportPath, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    EXPECT_FALSE(Status().startsWith("Read from")) << Status().toStdString();
+    harness.Edit(2).setText("127.0.0.1:1");
+    const QString from = QStringLiteral("Read from %1, rio8-export.json, ").arg(test::Q(server.Address()));
+    EXPECT_TRUE(Status().startsWith(from)) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("the boxes now name another export or address")) << Status().toStdString();
+    EXPECT_EQ(Table().model()->rowCount(), 3) << "the rows stay, marked";
+    // A read that is refused leaves no old row looking current.
+    Read(exportPath, "");
+    EXPECT_EQ(Table().model()->rowCount(), 0);
+    EXPECT_EQ(Status(), "Type the device's IP address (ip or ip:port) first.");
+}
+
 TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
     const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
     const std::string failing = temp.Write(
