@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "wine_qt_environment.h"
 
 #include "logo_view.h"
@@ -35,6 +37,7 @@ namespace {
 QString g_screenshotPath;
 QString g_findingsShotPath;
 QString g_readingsShotPath;
+QString g_lostShotPath;
 
 /// The window's frame as the screen shows it, saved as PNG at `path`.
 QImage SaveShot(const QWidget& window, const QString& path) {
@@ -158,6 +161,39 @@ TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
     EXPECT_FALSE(window.IsReading());
 }
 
+TEST(Screenshot, ReadingsOfADeviceThatStoppedAnsweringAreShownAndSavedAsPicture) {
+    if (g_lostShotPath.isEmpty()) GTEST_SKIP() << "no path for the lost device's picture";
+    auto device = std::make_unique<zorvan::testing::ModbusTestServer>();
+    device->SetBit(1, 0, true);
+    device->SetRegister(3, 9, 1234);
+    device->SetRegister(4, 20, 0x4148);
+    device->Start();
+    QTemporaryDir folder;
+    const QString exportPath = WrittenExport(folder);
+    ASSERT_FALSE(exportPath.isEmpty());
+    zorvan::QtWindowDialogs dialogs;
+    zorvan::TForm1 window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromStdString(device->Address()));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
+    window.TakeExportName(exportPath);
+    window.findChild<QCheckBox*>(QStringLiteral("RepeatBox"))->setChecked(true);
+    window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+    auto* status = window.findChild<QLabel*>(QStringLiteral("ReadingsStatus"));
+    const QDeadlineTimer deadline(30000);
+    while (!status->text().contains(QStringLiteral("Last pass")) && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(deadline.hasExpired()) << "no pass ended; the status line says: " << status->text().toStdString();
+    device.reset();  // the device goes away
+    while (!status->text().contains(QStringLiteral("no answer since")) && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(deadline.hasExpired()) << "the status line says: " << status->text().toStdString();
+    QTest::qWait(300);  // let the paint reach the screen
+    EXPECT_FALSE(SaveShot(window, g_lostShotPath).isNull());
+    window.findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
+    while (window.IsReading() && !deadline.hasExpired()) QTest::qWait(10);
+    EXPECT_FALSE(window.IsReading());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -168,5 +204,6 @@ int main(int argc, char* argv[]) {
     if (argc > 1) g_screenshotPath = QString::fromLocal8Bit(argv[1]);
     if (argc > 2) g_findingsShotPath = QString::fromLocal8Bit(argv[2]);
     if (argc > 3) g_readingsShotPath = QString::fromLocal8Bit(argv[3]);
+    if (argc > 4) g_lostShotPath = QString::fromLocal8Bit(argv[4]);
     return RUN_ALL_TESTS();
 }
