@@ -81,6 +81,17 @@ public:
     std::size_t tags = 0;
 };
 
+/// Names the first few variables that Read device leaves out because they do
+/// not convert; the Findings list names every one.
+QString UnconvertedNote(const std::vector<std::string>& unconverted) {
+    constexpr std::size_t kNamed = 3;
+    if (unconverted.empty()) return {};
+    QStringList named;
+    for (std::size_t i = 0; i < std::min(kNamed, unconverted.size()); ++i) named << QString::fromStdString(unconverted[i]);
+    if (unconverted.size() > kNamed) named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
+    return QStringLiteral("Not read: ") + named.join(QStringLiteral("; ")) + QStringLiteral(".");
+}
+
 }  // namespace
 
 QString ApplicationTitle() {
@@ -321,6 +332,7 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
     }
     std::vector<ScadaDevice> devices;
     QStringList notes;
+    if (!source.unconvertedVariables.empty()) notes << UnconvertedNote(source.unconvertedVariables);
     for (auto& device : source.devices) {
         if (device.type != "ModbusTCP") {
             notes << QStringLiteral("Device \"%1\" is not ModbusTCP and is not read.").arg(QString::fromStdString(device.name.value_or("")));

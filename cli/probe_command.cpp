@@ -232,8 +232,12 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
     const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
                                       [&](std::string_view detail) { console.FailureDetail(detail); }};
     std::vector<ScadaDevice> devices;
+    bool someUnconverted = false;
     try {
-        devices = ModbusTcpDevices(LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages).devices);
+        ProbeSource source = LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages);
+        for (const auto& unconverted : source.unconvertedVariables) PrintLine(stderr, unconverted);
+        someUnconverted = !source.unconvertedVariables.empty();
+        devices = ModbusTcpDevices(std::move(source.devices));
     } catch (const ProbeSourceError& failure) {
         if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
         return kNotConverted;
@@ -271,7 +275,7 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
     const auto& all = run.AllReadings();
     PrintLine(stderr, ProbeCountsLine(all));
     const bool anyFailed = std::any_of(all.begin(), all.end(), [](const TagReading& r) { return r.error.has_value(); });
-    return anyFailed ? kNotConverted : kConverted;
+    return anyFailed || someUnconverted ? kNotConverted : kConverted;
 }
 
 }  // namespace zorvan::cli
