@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+class QTextDocument;
+
 namespace zorvan {
 
 /// Where a run of text stands: from `start`, `length` characters.
@@ -19,5 +21,10 @@ struct TextSpan {
 /// the members of the first device's "tags", two tabs deep as the import file
 /// is written. Nothing when the text holds no such tag.
 std::optional<TextSpan> TagLines(QStringView text, std::size_t tag);
+
+/// TagLines of the document's plain text, with the span in document
+/// positions, read block by block without copying the whole text: lines
+/// break at every block and line separator, as the plain text has them.
+std::optional<TextSpan> TagLines(const QTextDocument& document, std::size_t tag);
 
 }  // namespace zorvan

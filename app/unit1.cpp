@@ -84,6 +84,17 @@ public:
     std::size_t tags = 0;
 };
 
+/// Names the first few variables that Read device leaves out because they do
+/// not convert; the Findings list names every one.
+QString UnconvertedNote(const std::vector<std::string>& unconverted) {
+    constexpr std::size_t kNamed = 3;
+    if (unconverted.empty()) return {};
+    QStringList named;
+    for (std::size_t i = 0; i < std::min(kNamed, unconverted.size()); ++i) named << QString::fromStdString(unconverted[i]);
+    if (unconverted.size() > kNamed) named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
+    return QStringLiteral("Not read: ") + named.join(QStringLiteral("; ")) + QStringLiteral(".");
+}
+
 }  // namespace
 
 QString ApplicationTitle() {
@@ -300,7 +311,7 @@ void TForm1::ShowFindingsState() {
 void TForm1::ShowTagOfFinding(const QModelIndex& index) {
     const std::optional<std::size_t> tag = findings_.TagOfRow(index.row());
     if (!tag || memoExport_.empty() || memoExport_ != checkedExport_) return;
-    const std::optional<TextSpan> lines = TagLines(ui->Memo4->toPlainText(), *tag);
+    const std::optional<TextSpan> lines = TagLines(*ui->Memo4->document(), *tag);
     if (!lines) return;
     ui->PageTabs->setCurrentWidget(ui->MemoPage);
     // The end first, then the start with the tag selected: both come into view.
@@ -344,6 +355,7 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
     ReadTargets targets = ModbusTcpTargets(std::move(source.devices), false);
     std::vector<ScadaDevice> devices = std::move(targets.devices);
     QStringList notes;
+    if (!source.unconvertedVariables.empty()) notes << UnconvertedNote(source.unconvertedVariables);
     for (const auto& note : targets.notes) notes << QString::fromStdString(note) + QStringLiteral(".");
     const bool anyTag = std::any_of(devices.begin(), devices.end(), [](const ScadaDevice& d) { return !d.tags.empty(); });
     if (!anyTag) return say(QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());

@@ -176,10 +176,12 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
     const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
                                       [&](std::string_view detail) { console.FailureDetail(detail); }};
     std::vector<ScadaDevice> devices;
+    bool someUnconverted = false;
     try {
-        ReadTargets targets =
-            ModbusTcpTargets(LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages).devices,
-                             ipAddress.has_value());
+        ProbeSource source = LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages);
+        for (const auto& unconverted : source.unconvertedVariables) PrintLine(stderr, unconverted);
+        someUnconverted = !source.unconvertedVariables.empty();
+        ReadTargets targets = ModbusTcpTargets(std::move(source.devices), ipAddress.has_value());
         for (const auto& note : targets.notes) PrintLine(stderr, note);
         devices = std::move(targets.devices);
     } catch (const ProbeSourceError& failure) {
@@ -225,7 +227,7 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
     ProbePrinter printer(devices, format, options);
     const ReadCounts counts = RunRead(devices, settings, printer);
     PrintLine(stderr, ReadCountsLine(counts));
-    return counts.failed > 0 ? kNotConverted : kConverted;
+    return counts.failed > 0 || someUnconverted ? kNotConverted : kConverted;
 }
 
 }  // namespace zorvan::cli

@@ -30,18 +30,18 @@ void RefuseToReplaceInput(const std::string& outputPath, const std::string& inpu
 
 /// Loads the export and builds the device tree. Every failure is reported
 /// as "Error!" and leaves no device record, so that nothing half-built is written.
-bool BuildGuarded(const ConversionInputs& inputs, const ConversionEnvironment& env, ConversionReport& report,
-                  JsonTree& tree) {
+WalkResult BuildGuarded(const ConversionInputs& inputs, const ConversionEnvironment& env, ConversionReport& report,
+                        JsonTree& tree, FailingVariables failing) {
     try {
         const auto document = std::make_unique<ExportDocument>(inputs.exportPath);
-        const WalkResult walk = BuildDeviceTree(*document, {inputs.ipAddress, inputs.deviceName}, env.ids,
-                                                env.separators, tree);
+        WalkResult walk = BuildDeviceTree(*document, {inputs.ipAddress, inputs.deviceName}, env.ids, env.separators,
+                                          tree, failing);
         if (walk.emptyRoot) report.ShowMessage(kNoDataMessage);
-        return walk.deviceCreated;
+        return walk;
     } catch (const std::exception& failure) {
         report.FailureDetail(failure.what());
         report.ShowMessage(kFailedMessage);
-        return false;
+        return {};
     }
 }
 
@@ -102,7 +102,7 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
     }
 
     auto tree = std::make_unique<JsonTree>();
-    const bool deviceCreated = BuildGuarded(inputs, env, report, *tree);
+    const bool deviceCreated = BuildGuarded(inputs, env, report, *tree, FailingVariables::StopTheWalk).deviceCreated;
 
     ConversionOutcome outcome = ConversionOutcome::NothingWritten;
     if (deviceCreated) {
@@ -118,6 +118,18 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
     }
     if (report.WantsMemo()) ReloadMemo(outputPath, report);
     return outcome;
+}
+
+InMemoryConversion ConvertExportLeavingOutFailures(const ConversionInputs& inputs, const ConversionEnvironment& env,
+                                                   ConversionReport& report) {
+    InMemoryConversion converted{std::make_unique<JsonTree>(), {}};
+    WalkResult walk = BuildGuarded(inputs, env, report, *converted.device, FailingVariables::LeaveOut);
+    converted.leftOut = std::move(walk.leftOut);
+    if (!walk.deviceCreated) {
+        converted.device.reset();
+        report.ShowMessage(kNothingWrittenMessage);
+    }
+    return converted;
 }
 
 }  // namespace zorvan

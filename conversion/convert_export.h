@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json_tree.h"
 #include "output_path.h"
@@ -115,5 +116,21 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
 /// built device tree before it is written.
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report, DeviceTreeStep* step);
+
+/// An export converted in memory with the variables whose field rules fail left out.
+struct InMemoryConversion {
+    std::unique_ptr<JsonTree> device;  ///< the device record built; null when the export makes none
+    std::vector<std::string> leftOut;  ///< per variable left out, in file order, what failed
+};
+
+/// Converts the export at `inputs.exportPath` as ConvertExport builds it,
+/// writing nothing and filling no memo, except that a variable whose field
+/// rule fails makes no tag and is named in `leftOut` instead of stopping the
+/// run; every other tag gets exactly its fields, ids aside. Shows
+/// ConvertExport's messages: "Error!" after the failure detail when the
+/// export does not load, "no data" for an empty root, "nothing written" when
+/// there is no device. `inputs.outputPath` is not used.
+InMemoryConversion ConvertExportLeavingOutFailures(const ConversionInputs& inputs, const ConversionEnvironment& env,
+                                                   ConversionReport& report);
 
 }  // namespace zorvan

@@ -1,6 +1,8 @@
 #include "export_walk.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "device_record.h"
 #include "export_document.h"
@@ -51,27 +53,49 @@ std::string VariableLabel(std::size_t position, const RecognisedMemberList& memb
 
 namespace {
 
+/// The first failure of `members`' field rules, tried on a tag record of
+/// their own; nullopt when every rule applies.
+std::optional<std::string> FirstRuleFailure(const RecognisedMemberList& members, const Separators& separators) {
+    JsonTree scratch;
+    try {
+        for (const auto& member : members) {
+            ApplyFieldRule(scratch, scratch.Root(), member.key, ReadFieldValue(member.value), separators);
+        }
+    } catch (const MappingFailure& failure) {
+        return failure.what();
+    }
+    return std::nullopt;
+}
+
 /// Builds the tag record of one variable object and, on the first
 /// recognised key of the run, the device record.
 class VariableMapper {
 public:
-    VariableMapper(const DeviceInputs& device, IdSource& ids, const Separators& separators, JsonTree& tree)
-        : device_(device), ids_(ids), separators_(separators), tree_(tree) {}
+    VariableMapper(const DeviceInputs& device, IdSource& ids, const Separators& separators, JsonTree& tree,
+                   FailingVariables failing)
+        : device_(device), ids_(ids), separators_(separators), tree_(tree), failing_(failing) {}
 
     void SetSlaveText(std::string_view slave) { slave_ = slave; }
     bool DeviceCreated() const { return deviceCreated_; }
+    std::vector<std::string> TakeLeftOut() { return std::move(leftOut_); }
 
     void Map(simdjson::dom::object variable, std::size_t position) {
         // Every non-empty object draws an identifier, also one without a recognised key.
         const std::string tagId = ids_.NextShortId();
         const auto members = RecognisedMembers(variable);
+        if (members.empty()) return;
+        EnsureDevice();
+        // Tried first, so that a variable left out leaves nothing of its tag behind.
+        if (failing_ == FailingVariables::LeaveOut) {
+            if (const auto failure = FirstRuleFailure(members, separators_)) {
+                leftOut_.push_back(VariableLabel(position, members) + ": " + *failure);
+                return;
+            }
+        }
         try {
-            // The identifier field is set before the first rule; setting it again
-            // for every later key would write the same value at the same place.
-            JsonTree::NodeId tag = JsonTree::kNone;
+            // The identifier field is set once, before the first rule.
+            const JsonTree::NodeId tag = SetTagIdField(tree_, tagId);
             for (const auto& member : members) {
-                EnsureDevice();
-                if (tag == JsonTree::kNone) tag = SetTagIdField(tree_, tagId);
                 ApplyFieldRule(tree_, tag, member.key, ReadFieldValue(member.value), separators_);
             }
         } catch (const MappingFailure& failure) {
@@ -90,8 +114,10 @@ private:
     IdSource& ids_;
     const Separators& separators_;
     JsonTree& tree_;
+    FailingVariables failing_;
     std::string_view slave_;
     bool deviceCreated_ = false;
+    std::vector<std::string> leftOut_;
 };
 
 /// Room for a typical tag record (its node, five fields and their texts)
@@ -165,7 +191,7 @@ RootMembers ReadRootMembers(simdjson::dom::object root) {
 }
 
 WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& device, IdSource& ids,
-                           const Separators& separators, JsonTree& tree) {
+                           const Separators& separators, JsonTree& tree, FailingVariables failing) {
     WalkResult result;
     const element root = document.Root();
     if (IsEmpty(root)) {
@@ -176,11 +202,12 @@ WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& d
     if (root.get_object().get(rootObject)) return result;  // an array root names no members
 
     const RootMembers members = ReadRootMembers(rootObject);
-    VariableMapper mapper(device, ids, separators, tree);
+    VariableMapper mapper(device, ids, separators, tree, failing);
     const bool slaveIsText = members.hasSlave && members.slave.is_string();
     if (slaveIsText && (members.slaveFirst || !members.hasVariables)) mapper.SetSlaveText(TextOf(members.slave));
     if (members.hasVariables) MapVariables(members.variables, mapper, tree);
     result.deviceCreated = mapper.DeviceCreated();
+    result.leftOut = mapper.TakeLeftOut();
     return result;
 }
 

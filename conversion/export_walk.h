@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "field_rules.h"
 #include "json_tree.h"
@@ -71,17 +72,29 @@ struct DeviceInputs {
     std::string_view deviceName;
 };
 
+/// What a walk does with a variable one of whose field rules fails.
+enum class FailingVariables {
+    StopTheWalk,  ///< throw MappingFailure: a conversion writes nothing
+    LeaveOut,     ///< the variable makes no tag record, and the walk goes on
+};
+
 /// What walking an export produced.
 struct WalkResult {
     bool emptyRoot = false;      ///< the root has no members or elements
     bool deviceCreated = false;  ///< `tree` holds a device record
+    /// With FailingVariables::LeaveOut: for each variable left out, in file
+    /// order, what failed, as StopTheWalk's MappingFailure words it.
+    std::vector<std::string> leftOut;
 };
 
 /// Walks the export's variables and builds the device record and one tag
-/// record per variable object that holds a recognised key. Throws
-/// MappingFailure naming the variable (`variables[1] "TankLevel": ...`) when
-/// a field rule fails.
+/// record per variable object that holds a recognised key. When a field rule
+/// fails, StopTheWalk throws MappingFailure naming the variable
+/// (`variables[1] "TankLevel": ...`); LeaveOut builds the other variables'
+/// tag records exactly as they would be without it, ids aside, and names it
+/// in `leftOut`.
 WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& device, IdSource& ids,
-                           const Separators& separators, JsonTree& tree);
+                           const Separators& separators, JsonTree& tree,
+                           FailingVariables failing = FailingVariables::StopTheWalk);
 
 }  // namespace zorvan

@@ -1,7 +1,7 @@
 #include "probe_source.h"
 
 #include <memory>
-#include <optional>
+#include <utility>
 #include <system_error>
 
 #include "conversion/convert_export.h"
@@ -11,7 +11,7 @@
 namespace zorvan {
 namespace {
 
-/// Passes a conversion's messages on and writes nothing.
+/// Passes a conversion's messages on.
 class InMemoryReport final : public ConversionReport {
 public:
     explicit InMemoryReport(const ConversionMessages& messages) : messages_(messages) {}
@@ -22,24 +22,10 @@ public:
     void FailureDetail(std::string_view detail) override {
         if (messages_.failureDetail) messages_.failureDetail(detail);
     }
-    bool WantsMemo() const override { return false; }
     void ReplaceMemo(std::string_view /*text*/) override {}
-    // Nothing is written, so "-" is never compared with the export.
-    bool WritesToOutputPath() const override { return false; }
-    void WriteOutput(const std::string& /*path*/, std::string_view /*bytes*/) override {}
 
 private:
     const ConversionMessages& messages_;
-};
-
-/// Keeps the device a conversion built, read into the SCADA's terms.
-class KeepDevice final : public DeviceTreeStep {
-public:
-    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
-        device = DeviceOfTree(*built);
-        return built;
-    }
-    std::optional<ScadaDevice> device;
 };
 
 }  // namespace
@@ -54,19 +40,17 @@ ProbeSource LoadProbeSource(const std::string& path, const std::string& ipAddres
         throw ProbeSourceError("cannot read \"" + path + "\": " + e.code().message());
     }
     try {
-        if (auto devices = ImportFileDevicesIfAny(bytes)) return {std::move(*devices), true};
+        if (auto devices = ImportFileDevicesIfAny(bytes)) return {std::move(*devices), true, {}};
     } catch (const ImportFileError& failure) {
         throw ProbeSourceError(path + " " + failure.what());
     }
     InMemoryReport report(messages);
-    KeepDevice keep;
     RandomIdSource ids;
     SystemClock clock;
     const ConversionEnvironment env{ids, clock, separators};
-    // "-" names no file: the conversion writes only to the report.
-    ConvertExport({path, ipAddress, deviceName, "-"}, env, report, &keep);
-    if (!keep.device) throw ProbeSourceError("nothing to probe: " + path + " does not convert", true);
-    return {{std::move(*keep.device)}, false};
+    InMemoryConversion converted = ConvertExportLeavingOutFailures({path, ipAddress, deviceName, {}}, env, report);
+    if (!converted.device) throw ProbeSourceError("nothing to probe: " + path + " does not convert", true);
+    return {{DeviceOfTree(*converted.device)}, false, std::move(converted.leftOut)};
 }
 
 }  // namespace zorvan

@@ -27,6 +27,9 @@ private:
 struct ProbeSource {
     std::vector<ScadaDevice> devices;  ///< in file order
     bool importFile = false;           ///< read as the file stands, not converted from an export
+    /// The export's variables that make no tag because a field rule fails,
+    /// each as what failed: `variables[5] "Pressure": modbusAddress "n/a" is not a number`.
+    std::vector<std::string> unconvertedVariables;
 };
 
 /// What converting an export in memory tells the user: its messages
@@ -38,10 +41,13 @@ struct ConversionMessages {
 
 /// The devices of the file at `path`, read once: a device-import file (ours
 /// or the SCADA's device export) as it stands, or the one device an export
-/// converts to in memory with `ipAddress` and `deviceName`, exactly as a
-/// conversion would make it, writing nothing. The conversion's messages go
-/// to `messages`. Throws ProbeSourceError when there is no file, it cannot
-/// be read, the export does not convert, or the import file is not one.
+/// converts to in memory with `ipAddress` and `deviceName`, writing nothing.
+/// Each variable that converts gets the tag a conversion would give it, ids
+/// aside; one whose field rule fails makes none and is named in
+/// `unconvertedVariables`, where a conversion would write nothing at all.
+/// The conversion's messages go to `messages`. Throws ProbeSourceError when
+/// there is no file, it cannot be read, the export does not load or makes
+/// no device, or the import file is not one.
 ProbeSource LoadProbeSource(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
                             const Separators& separators, const ConversionMessages& messages);
 

@@ -106,6 +106,29 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
               "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\t\r\n");
 }
 
+TEST_F(ReadDevice, ReadsTheTagsThatConvertAndNamesTheFirstVariablesThatDoNot) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    // The worked example with a variable that does not convert before each of its own and one after them.
+    std::string exportText = testing::ReadBytes(kWorkedExample);
+    for (const char* name : {"Pump1#Running", "TankLevel", "FlowRate"}) {
+        const std::size_t at = exportText.rfind('{', exportText.find(std::string("\"") + name + "\""));
+        exportText.insert(at, std::string(R"({"variable": "Not)") + name + R"(", "modbusAddress": "n/a"},)");
+    }
+    exportText.insert(exportText.rfind(']'), R"(,{"variable": "Last", "modbusAddress": "x"})");
+    Read(temp.Write("export.json", exportText), test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, 5), "ok") << row;
+    EXPECT_EQ(Cell(2, 0), "FlowRate");
+    EXPECT_TRUE(Status().contains("3 tags read, 0 failed")) << Status().toStdString();
+    EXPECT_TRUE(Status().endsWith("Not read: variables[0] \"NotPump1#Running\": modbusAddress \"n/a\" is not a number; "
+                                  "variables[2] \"NotTankLevel\": modbusAddress \"n/a\" is not a number; "
+                                  "variables[4] \"NotFlowRate\": modbusAddress \"n/a\" is not a number; "
+                                  "and 1 more (see Findings)."))
+        << Status().toStdString();
+}
+
 /// The fields of one CSV row (RFC 4180), quotes undone.
 QStringList CsvFields(const QString& row) {
     QStringList fields(QString{});
@@ -185,9 +208,11 @@ TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
         {exportPath, "", "Type the device's IP address (ip or ip:port) first."},
         {exportPath, "127.0.0.1:x",
          "The IP address \"127.0.0.1:x\" is not ip or ip:port with a port from 1 to 65535."},
-        {failing, "127.0.0.1",
-         "Nothing to read: Error! variables[0] \"a\": modbusAddress \"n/a\" is not a number No se ha generado el "
-         "fichero por no encontrar datos de importaci\u00f3n v\u00e1lidos"},
+        {failing, "127.0.0.1", "No tags to read. Not read: variables[0] \"a\": modbusAddress \"n/a\" is not a number."},
+        {temp.Write("broken.json", R"({"variables": [)"), "127.0.0.1",
+         "Nothing to read: Error! the export is not valid JSON: The JSON document has an improper structure: missing or "
+         "superfluous commas, braces, missing keys, etc. No se ha generado el fichero por no encontrar datos de "
+         "importaci\u00f3n v\u00e1lidos"},
         {noTags, "", "No tags to read."},
     };
     auto& tabs = harness.Control<QTabWidget>("PageTabs");

@@ -3,11 +3,15 @@
 #include <optional>
 #include <string>
 
+#include <QSignalSpy>
 #include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include "conversion/memo_text.h"
+#include "memo.h"
 #include "tag_lines.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
@@ -54,6 +58,71 @@ TEST(TagLines, FindNothingWhereTheTagIsNotWhole) {
     for (const Case& c : cases) {
         EXPECT_EQ(LinesOfTag(c.text, c.tag), std::nullopt) << c.what;
     }
+}
+
+/// An import file of `tags` tag records as a conversion writes it, with
+/// CR LF where it has them; tag `i` has `i % 6` fields after its "id", so
+/// that tags open and close at every place of the memo's blocks.
+std::string ImportFileOfTags(int tags) {
+    std::string text = "[\r\n{\n\t\"id\": \"d_1\",\n\t\"name\": \"PLC\",\n\t\"tags\": {\n";
+    const char* const fields[] = {"name", "type", "address", "memaddress", "scale"};
+    for (int i = 0; i < tags; ++i) {
+        const std::string id = "t_" + std::to_string(i);
+        text += "\t\t\"" + id + "\": {\n\t\t\t\"id\": \"" + id + "\"";
+        for (int f = 0; f < i % 6 && f < 5; ++f) text += std::string(",\n\t\t\t\"") + fields[f] + "\": \"" + std::to_string(f) + "\"";
+        text += i + 1 < tags ? "\n\t\t},\n" : "\n\t\t}\n";
+    }
+    return text + "\t}\n}\r\n]\r\n";
+}
+
+/// What TagLines finds in the memo's document, and in the memo's plain text,
+/// for every tag and one past the last.
+void ExpectTheDocumentAgreesWithItsPlainText(const Memo& memo, std::size_t tags, const char* what) {
+    const QString plain = memo.toPlainText();
+    for (std::size_t tag = 0; tag <= tags; ++tag) {
+        const std::optional<TextSpan> inText = TagLines(plain, tag);
+        const std::optional<TextSpan> inDocument = TagLines(*memo.document(), tag);
+        ASSERT_EQ(inDocument.has_value(), inText.has_value()) << what << ", tag " << tag;
+        if (!inText) continue;
+        EXPECT_EQ(inDocument->start, inText->start) << what << ", tag " << tag;
+        EXPECT_EQ(inDocument->length, inText->length) << what << ", tag " << tag;
+    }
+}
+
+TEST(TagLines, InTheMemosDocumentAreTheLinesItsPlainTextHas) {
+    constexpr int kTags = 300;  // some 1,500 lines: a few dozen of the memo's blocks
+    Memo memo;
+    QSignalSpy filled(&memo, &Memo::FillingFinished);
+    memo.ReplaceText(ImportFileOfTags(kTags));
+    ASSERT_TRUE(filled.count() > 0 || filled.wait(10000));
+    ASSERT_GT(memo.document()->blockCount(), 20);
+    const QString last = test::Q("\t\t\"t_" + std::to_string(kTags - 1) + "\": {\n\t\t\t\"id\": \"t_" +
+                                 std::to_string(kTags - 1) + "\",\n\t\t\t\"name\": \"0\",\n\t\t\t\"type\": \"1\",\n"
+                                 "\t\t\t\"address\": \"2\",\n\t\t\t\"memaddress\": \"3\",\n\t\t\t\"scale\": \"4\"\n\t\t}");
+    const std::optional<TextSpan> span = TagLines(*memo.document(), kTags - 1);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_EQ(memo.toPlainText().mid(span->start, span->length), last);
+    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags, "as written");
+
+    // What the user types counts as it stands: a line that opens a tag, a
+    // tag's line split in two (which ends "tags" there), a no-break space in
+    // the "tags" line.
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(static_cast<int>(span->start) - 1);
+    cursor.insertText(QStringLiteral("\n\t\t\"typed\": {"));
+    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags + 1, "a tag line typed");
+    cursor.setPosition(static_cast<int>(TagLines(*memo.document(), 100)->start) + 5);
+    cursor.insertText(QStringLiteral("\n"));
+    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags, "a line split");
+    const int tagsLine = static_cast<int>(memo.toPlainText().indexOf(QStringLiteral("\"tags\": {")));
+    cursor.setPosition(tagsLine + 7);
+    cursor.deleteChar();
+    cursor.insertText(QString(QChar::Nbsp));
+    ASSERT_TRUE(TagLines(memo.toPlainText(), 0).has_value());
+    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags, "a no-break space");
+    cursor.setPosition(tagsLine - 1);
+    cursor.insertText(QStringLiteral("x"));
+    EXPECT_EQ(TagLines(*memo.document(), 0), std::nullopt) << "no line opens \"tags\"";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/convert_export.h"
+#include "conversion/import_reader.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
@@ -301,6 +302,109 @@ TEST(ConvertExport, AddressesFollowTheSpanishSeparators) {
     ExportRun point("{\"variables\": [{\"modbusAddress\": \"7.5\"}]}", Separators{",", "."});
     EXPECT_EQ(point.Convert(), ConversionOutcome::NothingWritten);
     EXPECT_EQ(point.Messages(), (Lines{kFailed, kNothingWritten}));
+}
+
+/// ConvertExportLeavingOutFailures over an export text: what it built, left out and said.
+struct LeavingOutRun {
+    explicit LeavingOutRun(std::string_view exportText) {
+        TempFolder temp;
+        ScriptedIds ids;
+        FixedClock clock;
+        const ConversionInputs inputs{temp.Write("export.json", exportText), "192.168.1.50", "PLC-1", {}};
+        converted = ConvertExportLeavingOutFailures(inputs, {ids, clock, {}}, report);
+        files = static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(temp.Path()), {}));
+    }
+    InMemoryConversion converted;
+    RecordingReport report;
+    std::size_t files = 0;  ///< in the export's folder afterwards
+};
+
+/// What the SCADA sees of a device, its ids aside.
+std::vector<std::string> WithoutIds(const ScadaDevice& device) {
+    const auto shown = [](const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "none"; };
+    std::vector<std::string> fields{shown(device.name), shown(device.type), shown(device.address), shown(device.port),
+                                    shown(device.slaveId)};
+    for (const ScadaTag& tag : device.tags) {
+        fields.push_back(shown(tag.identity.name) + " " + shown(tag.type) + " " + shown(tag.identity.memaddress) + "+" +
+                         shown(tag.identity.address));
+    }
+    return fields;
+}
+
+TEST(ConvertExportLeavingOutFailures, GivesEveryOtherVariableTheTagConvertGivesItAndNamesTheFailingOnes) {
+    // Failing variables first, last, and after members that set fields; the
+    // others convert, skip or make no tag as Convert has them.
+    const std::vector<std::string> failing = {
+        R"({"variable": "Pressure", "dataType": "uint16", "modbusAddress": "n/a", "modbusRegType": "holding_register"})",
+        R"({"modbusAddress": 7, "variable": "Count"})",
+        R"j({"variable": "Level", "dataType": "int16", "modbusAddress": "9", "modbusRegType": "holding_register", "valueConverters": ["cast(x,)"]})j",
+        R"({"variable": "Last", "modbusAddress": "x"})",
+    };
+    const std::vector<std::string> converting = {
+        R"({"variable": "Pump1#Running", "dataType": "bool", "modbusAddress": "0", "modbusRegType": "coil"})",
+        R"("not a variable")",
+        R"({"note": "no recognised key"})",
+        R"j({"variable": "Flow", "dataType": "uint32", "modbusAddress": "20", "modbusRegType": "imput_register", "valueConverters": ["cast(value,float32)"]})j",
+        R"({"modbusAddress": "n/a", "modbusAddress": "4", "variable": "Dup"})",
+    };
+    const auto exportOf = [](const std::vector<std::string>& variables) {
+        std::string text = R"({"modbusSlave": "5", "variables": [)";
+        for (std::size_t i = 0; i < variables.size(); ++i) text += (i ? ",\n" : "\n") + variables[i];
+        return text + "]}";
+    };
+    const std::vector<std::string> all = {failing[0], converting[0], converting[1], failing[1], converting[2],
+                                          failing[2], converting[3], converting[4], failing[3]};
+
+    const LeavingOutRun run(exportOf(all));
+    ASSERT_NE(run.converted.device, nullptr);
+    EXPECT_EQ(run.converted.leftOut, (Lines{R"(variables[0] "Pressure": modbusAddress "n/a" is not a number)",
+                                            R"(variables[3] "Count": modbusAddress is a JSON number, not a string)",
+                                            R"j(variables[5] "Level": valueConverters "cast(x,)" names no type)j",
+                                            R"(variables[8] "Last": modbusAddress "x" is not a number)"}));
+    EXPECT_TRUE(run.report.events.empty()) << ::testing::PrintToString(run.report.events);
+    EXPECT_EQ(run.files, 1u) << "nothing is written beside the export";
+
+    // Convert stops at the first failure, in the same words.
+    ExportRun whole(exportOf(all));
+    EXPECT_EQ(whole.Convert(), ConversionOutcome::NothingWritten);
+    EXPECT_EQ(whole.Report().Of("detail"), Lines{run.converted.leftOut.front()});
+
+    // Mended by removing the failing variables, the export converts to the same device.
+    ExportRun mended(exportOf(converting));
+    mended.Inputs().deviceName = "PLC-1";
+    ASSERT_EQ(mended.Convert(), ConversionOutcome::Written);
+    const std::vector<ScadaDevice> written = ParseImportFile(mended.Output());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(WithoutIds(DeviceOfTree(*run.converted.device)), WithoutIds(written[0]));
+    EXPECT_EQ(written[0].tags.size(), 3u);
+}
+
+TEST(ConvertExportLeavingOutFailures, SaysWhatConvertSaysWhenNoVariableFails) {
+    const struct {
+        const char* what;
+        std::string exportText;
+        bool device;
+    } kCases[] = {
+        {"does not load", "{\"variables\": [", false},
+        {"an empty root", "{}", false},
+        {"no recognised key", R"({"variables": [{"unit": "cm"}, 5]})", false},
+        {"converts", ReadBytes(ZORVAN_GOLDEN_DIR "/rio8/export.json"), true},
+    };
+    for (const auto& c : kCases) {
+        const LeavingOutRun run(c.exportText);
+        ExportRun convert(c.exportText);
+        convert.Convert();
+        EXPECT_EQ(run.report.Of("message"), convert.Messages()) << c.what;
+        EXPECT_EQ(run.report.Of("detail"), convert.Report().Of("detail")) << c.what;
+        EXPECT_EQ(run.converted.device != nullptr, c.device) << c.what;
+        EXPECT_TRUE(run.converted.leftOut.empty()) << c.what;
+    }
+    // Every variable failing leaves the device without tags, and says nothing but what failed.
+    const LeavingOutRun failing(R"({"variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    ASSERT_NE(failing.converted.device, nullptr);
+    EXPECT_TRUE(DeviceOfTree(*failing.converted.device).tags.empty());
+    EXPECT_EQ(failing.converted.leftOut, Lines{R"(variables[0] "a": modbusAddress "n/a" is not a number)"});
+    EXPECT_TRUE(failing.report.events.empty());
 }
 
 }  // namespace

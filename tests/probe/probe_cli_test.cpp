@@ -168,10 +168,9 @@ TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
         std::string exportText;  ///< empty: no export file at all
         std::string error;
     } kCases[] = {
-        {"a failing field rule",
-         R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})",
-         std::string(kFailedMessage) + "\nvariables[0] \"a\": modbusAddress \"n/a\" is not a number\n" +
-             std::string(kNothingWrittenMessage) + "\n"},
+        {"not JSON", R"({"variables": [)",
+         std::string(kFailedMessage) + "\nthe export is not valid JSON: The JSON document has an improper structure: "
+             "missing or superfluous commas, braces, missing keys, etc.\n" + std::string(kNothingWrittenMessage) + "\n"},
         {"nothing importable", R"({"variables": [{"unit": "cm"}]})", std::string(kNothingWrittenMessage) + "\n"},
         {"no file", "", "no file at " + temp.File("absent.json") + "\n"},
     };
@@ -182,6 +181,40 @@ TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
         EXPECT_EQ(result.standardOutput, "") << c.name;
         EXPECT_EQ(result.standardError, c.error) << c.name;
     }
+}
+
+TEST(ProbeCommand, ReadsEveryVariableThatConvertsAndNamesTheOthers) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    // The worked example with variables that do not convert before, between and after its own.
+    std::string exportText = ReadBytes(kWorkedExample);
+    const std::string variables = "\"variables\": [";
+    exportText.insert(exportText.find(variables) + variables.size(),
+                      R"({"variable": "Pressure", "dataType": "uint16", "modbusAddress": "n/a"},)");
+    exportText.insert(exportText.find(R"(    {
+      "variable": "FlowRate")"), R"({"variable": "Count", "modbusAddress": 7},)");
+    exportText.insert(exportText.rfind(']'), R"j(,{"variable": "Mode", "valueConverters": ["cast(x,)"]})j");
+    const std::string exportPath = temp.Write("export.json", exportText);
+    const std::string unconverted =
+        "variables[0] \"Pressure\": modbusAddress \"n/a\" is not a number\n"
+        "variables[3] \"Count\": modbusAddress is a JSON number, not a string\n"
+        "variables[5] \"Mode\": valueConverters \"cast(x,)\" names no type\n";
+
+    const auto result = Zorvan({"--probe", exportPath, "--ip", server->Address()});
+    EXPECT_EQ(result.exitCode, 1) << "a variable that does not convert is a failure";
+    EXPECT_EQ(result.standardOutput,
+              "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n"
+              "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+              "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n");
+    EXPECT_EQ(result.standardError, unconverted + "3 tags read, 0 failed\n");
+
+    // With no variable that converts there is nothing to read, and the failures are named all the same.
+    const std::string failing = temp.Write(
+        "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    const auto none = Zorvan({"--probe", failing, "--ip", server->Address()});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.standardOutput, "");
+    EXPECT_EQ(none.standardError, "variables[0] \"a\": modbusAddress \"n/a\" is not a number\n0 tags read, 0 failed\n");
 }
 
 /// An import file of devices, each {name, address, port (or empty), slave id} with one UInt16 "Level" at 400001.
