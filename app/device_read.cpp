@@ -27,7 +27,12 @@ DeviceRead::~DeviceRead() {
     Join();
 }
 
-void DeviceRead::Start(std::vector<ScadaDevice> devices, ReaderFactory readers,
+void DeviceRead::Start(const std::vector<ScadaDevice>& devices, ReaderFactory readers,
+                       std::optional<std::chrono::milliseconds> repeatEvery) {
+    Start(std::make_shared<const std::vector<ScadaDevice>>(devices), std::move(readers), repeatEvery);
+}
+
+void DeviceRead::Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
                        std::optional<std::chrono::milliseconds> repeatEvery) {
     Stop();
     Join();
@@ -54,13 +59,13 @@ void DeviceRead::Join() {
     if (worker_.joinable()) worker_.join();
 }
 
-void DeviceRead::Work(std::vector<ScadaDevice> devices, ReaderFactory readers,
+void DeviceRead::Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
                       std::optional<std::chrono::milliseconds> repeatEvery) {
     ReadSettings settings;
     settings.readers = [readers = std::move(readers)](const ScadaDevice& /*device*/) { return readers; };
     settings.repeatEvery = repeatEvery;
     Listener listener(*this);
-    RunRead(devices, settings, listener);
+    RunRead(*devices, settings, listener);
     Queue([this] {
         Join();
         running_ = false;

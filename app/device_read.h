@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -37,7 +38,10 @@ public:
     /// other; with `repeatEvery`, pass after pass, each starting that long
     /// after the one before started, until Stop. A read still going is
     /// stopped first.
-    void Start(std::vector<ScadaDevice> devices, ReaderFactory readers,
+    void Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
+               std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt);
+    /// Start with a copy of `devices`.
+    void Start(const std::vector<ScadaDevice>& devices, ReaderFactory readers,
                std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt);
 
     /// Ends the read, the request in flight included; the tags not yet
@@ -66,7 +70,7 @@ private:
     class Listener;
 
     /// The worker: the read engine's passes over the devices.
-    void Work(std::vector<ScadaDevice> devices, ReaderFactory readers,
+    void Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
               std::optional<std::chrono::milliseconds> repeatEvery);
     /// From the worker: queues `tell` to run on the window's thread, in order.
     void Queue(std::function<void()> tell);

@@ -31,25 +31,35 @@ const char* const kColumnNames[] = {"Device", "Name", "Register", "Type", "Value
 ReadingsModel::ReadingsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ReadingsModel::ShowTags(const std::vector<ScadaDevice>& devices) {
+    ShowTags(std::make_shared<const std::vector<ScadaDevice>>(devices));
+}
+
+void ReadingsModel::ShowTags(std::shared_ptr<const std::vector<ScadaDevice>> devices) {
     beginResetModel();
+    devices_ = std::move(devices);
     rows_.clear();
     deviceNames_.clear();
     firstRowOfDevice_.clear();
-    for (std::size_t d = 0; d < devices.size(); ++d) {
-        deviceNames_.push_back(FromUtf8(devices[d].name));
+    std::size_t tags = 0;
+    for (const auto& device : *devices_) tags += device.tags.size();
+    rows_.reserve(tags);
+    for (std::size_t d = 0; d < devices_->size(); ++d) {
+        const ScadaDevice& device = (*devices_)[d];
+        deviceNames_.push_back(FromUtf8(device.name));
         firstRowOfDevice_.push_back(rows_.size());
-        for (const auto& tag : devices[d].tags) rows_.push_back({d, tag, std::nullopt, std::nullopt, std::nullopt, {}});
+        for (std::size_t t = 0; t < device.tags.size(); ++t) rows_.push_back({d, t, nullptr});
     }
-    showDevice_ = devices.size() > 1;
+    showDevice_ = devices_->size() > 1;
     endResetModel();
 }
 
-void ReadingsModel::Clear() { ShowTags({}); }
+void ReadingsModel::Clear() { ShowTags(std::make_shared<const std::vector<ScadaDevice>>()); }
 
 void ReadingsModel::BeginPass() {
     for (auto& row : rows_) {
-        if (row.reading) row.previous = std::move(row.reading);
-        row.reading.reset();
+        if (!row.readings || !row.readings->reading) continue;
+        row.readings->previous = std::move(row.readings->reading);
+        row.readings->reading.reset();
     }
     if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -58,10 +68,11 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
     if (device >= firstRowOfDevice_.size()) return;
     const std::size_t at = firstRowOfDevice_[device] + tag;
     if (at >= rows_.size() || rows_[at].device != device) return;
-    rows_[at].reading = reading;
+    Readings& readings = rows_[at].Make();
+    readings.reading = reading;
     if (reading.status == ReadingStatus::Read) {
-        rows_[at].lastGood = reading;
-        rows_[at].lastGoodAt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        readings.lastGood = reading;
+        readings.lastGoodAt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     }
     const int row = static_cast<int>(at);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -74,13 +85,13 @@ bool ReadingsModel::Changed(int row) const {
     const auto valueOf = [](const std::optional<TagReading>& reading) {
         return reading && reading->status == ReadingStatus::Read ? reading->value : std::nullopt;
     };
-    const auto now = valueOf(shown.reading);
-    const auto before = valueOf(shown.previous);
+    const auto now = valueOf(shown.Get().reading);
+    const auto before = valueOf(shown.Get().previous);
     return now && before && *now != *before;
 }
 
 bool ReadingsModel::ShowsLastGood(const Row& row) {
-    return row.reading && row.reading->status == ReadingStatus::Failed && row.lastGood.has_value();
+    return row.Get().reading && row.Get().reading->status == ReadingStatus::Failed && row.Get().lastGood.has_value();
 }
 
 std::vector<std::pair<QString, QString>> ReadingsModel::SilentDevices() const {
@@ -92,8 +103,8 @@ std::vector<std::pair<QString, QString>> ReadingsModel::SilentDevices() const {
         QString lastAnswer;
         for (std::size_t r = firstRowOfDevice_[d]; r < end && allFailed; ++r) {
             const Row& row = rows_[r];
-            allFailed = row.reading && row.reading->status == ReadingStatus::Failed;
-            if (row.lastGoodAt > lastAnswer) lastAnswer = row.lastGoodAt;
+            allFailed = row.Get().reading && row.Get().reading->status == ReadingStatus::Failed;
+            if (row.Get().lastGoodAt > lastAnswer) lastAnswer = row.Get().lastGoodAt;
         }
         if (allFailed && !lastAnswer.isEmpty()) silent.emplace_back(deviceNames_[d], lastAnswer);
     }
@@ -115,23 +126,23 @@ ReadingsModel::Column ReadingsModel::ColumnAt(int section) const {
 QString ReadingsModel::Text(const Row& row, Column column) const {
     switch (column) {
         case Column::Device: return deviceNames_[row.device];
-        case Column::Name: return FromUtf8(row.tag.identity.name);
-        case Column::Register: return QString::fromStdString(TagRegisterLabel(row.tag));
-        case Column::Type: return FromUtf8(row.tag.type);
+        case Column::Name: return FromUtf8(TagOf(row).identity.name);
+        case Column::Register: return QString::fromStdString(TagRegisterLabel(TagOf(row)));
+        case Column::Type: return FromUtf8(TagOf(row).type);
         case Column::Value:
-            if (ShowsLastGood(row)) return FromUtf8(row.lastGood->value);
-            return row.reading ? FromUtf8(row.reading->value) : QString();
+            if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->value);
+            return row.Get().reading ? FromUtf8(row.Get().reading->value) : QString();
         case Column::Words:
-            if (ShowsLastGood(row)) return QString::fromStdString(WordsText(row.tag, *row.lastGood));
-            return row.reading ? QString::fromStdString(WordsText(row.tag, *row.reading)) : QString();
+            if (ShowsLastGood(row)) return QString::fromStdString(WordsText(TagOf(row), *row.Get().lastGood));
+            return row.Get().reading ? QString::fromStdString(WordsText(TagOf(row), *row.Get().reading)) : QString();
         case Column::Status:
             if (ShowsLastGood(row)) {
-                return tr("%1 (last read at %2)").arg(FromUtf8(StatusText(*row.reading)), row.lastGoodAt);
+                return tr("%1 (last read at %2)").arg(FromUtf8(StatusText(*row.Get().reading)), row.Get().lastGoodAt);
             }
-            return row.reading ? FromUtf8(StatusText(*row.reading)) : QString();
+            return row.Get().reading ? FromUtf8(StatusText(*row.Get().reading)) : QString();
         case Column::Note:
-            if (ShowsLastGood(row)) return FromUtf8(row.lastGood->note);
-            return row.reading ? FromUtf8(row.reading->note) : QString();
+            if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->note);
+            return row.Get().reading ? FromUtf8(row.Get().reading->note) : QString();
     }
     return {};
 }
@@ -163,7 +174,7 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::AccessibleDescriptionRole:
             if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
-            if (column == Column::Value && ShowsLastGood(row)) return tr("last read at %1; not read now").arg(row.lastGoodAt);
+            if (column == Column::Value && ShowsLastGood(row)) return tr("last read at %1; not read now").arg(row.Get().lastGoodAt);
             return {};
         default: return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,10 @@ class ReadingsModel : public QAbstractTableModel {
 public:
     explicit ReadingsModel(QObject* parent = nullptr);
 
-    /// Shows the tags of `devices`, none of them read yet.
+    /// Shows the tags of `devices`, none of them read yet; the model keeps
+    /// the list, which the read may share, rather than a copy of each tag.
+    void ShowTags(std::shared_ptr<const std::vector<ScadaDevice>> devices);
+    /// ShowTags of a copy of `devices`.
     void ShowTags(const std::vector<ScadaDevice>& devices);
 
     /// Forgets every row.
@@ -55,13 +59,25 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    struct Row {
-        std::size_t device = 0;
-        ScadaTag tag;
+    struct Readings {
         std::optional<TagReading> reading;
         std::optional<TagReading> previous;  ///< the reading of the pass before
         std::optional<TagReading> lastGood;  ///< the last reading that read a value, in any pass
         QString lastGoodAt;                  ///< when that was, as the clock showed it
+    };
+    struct Row {
+        std::size_t device = 0;
+        std::size_t tag = 0;  ///< the tag's place among its device's tags
+        /// None until the first reading: a plant's table is shown at once, before anything is read.
+        std::unique_ptr<Readings> readings;
+        const Readings& Get() const {
+            static const Readings kNone;
+            return readings ? *readings : kNone;
+        }
+        Readings& Make() {
+            if (!readings) readings = std::make_unique<Readings>();
+            return *readings;
+        }
     };
 
     /// Whether `row` shows the last good value in place of a reading that failed.
@@ -71,7 +87,9 @@ private:
     /// The column shown at `section`.
     Column ColumnAt(int section) const;
     QString Text(const Row& row, Column column) const;
+    const ScadaTag& TagOf(const Row& row) const { return (*devices_)[row.device].tags[row.tag]; }
 
+    std::shared_ptr<const std::vector<ScadaDevice>> devices_;
     std::vector<QString> deviceNames_;
     std::vector<Row> rows_;
     std::vector<std::size_t> firstRowOfDevice_;

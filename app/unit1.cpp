@@ -156,6 +156,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
         passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
         ShowReadingState();
     });
+    connect(&load_, &ProbeSourceLoad::Loaded, this, &TForm1::StartReading);
     connect(&read_, &DeviceRead::Finished, this, [this] {
         ShowReadingButtons();
         ShowReadingState();
@@ -323,27 +324,16 @@ void TForm1::ShowTagOfFinding(const QModelIndex& index) {
     ui->Memo4->setFocus();
 }
 
-std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
+std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead(LoadedProbeSource& loaded) {
     const auto say = [this](const QString& line) {
         ui->ReadingsStatus->setText(line);
         return std::nullopt;
     };
-    const std::string exportPath = Utf8(ui->Edit1->text());
-    if (exportPath.empty() || !IsExistingFile(exportPath)) return say(QStringLiteral("Pick the export (File to Import) first."));
-    // The conversion's messages, each "Error!" followed by what failed, as the command line shows them.
-    RunMessagesLine said;
-    const ConversionMessages heard{[&](std::string_view message) { said.Message(message); },
-                                   [&](std::string_view failed) { said.FailureDetail(failed); }};
-    ProbeSource source;
-    try {
-        source = LoadProbeSource(exportPath, Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()), separators_, heard);
-    } catch (const ProbeSourceError& failure) {
-        if (!failure.ConversionSaidWhy()) said.Add(QString::fromUtf8(failure.what()));
-        return say(QStringLiteral("Nothing to read: ") + said.Joined());
-    }
+    if (!loaded.source) return say(loaded.failure);
+    ProbeSource& source = *loaded.source;
     readFrom_ = QStringLiteral("%1, %2, %3")
                     .arg(source.importFile ? QStringLiteral("each device's address") : ui->Edit2->text(),
-                         QFileInfo(ui->Edit1->text()).fileName(),
+                         QFileInfo(QString::fromStdString(loaded.path)).fileName(),
                          QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (!source.importFile) {
         const QString address = ui->Edit2->text();
@@ -364,36 +354,62 @@ std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead() {
 }
 
 void TForm1::ReadDeviceClick() {
-    if (read_.IsRunning()) return;
-    auto devices = DevicesToRead();
+    if (IsReading()) return;
+    const std::string exportPath = Utf8(ui->Edit1->text());
+    if (exportPath.empty() || !IsExistingFile(exportPath)) {
+        ui->ReadingsStatus->setText(QStringLiteral("Pick the export (File to Import) first."));
+        RefuseRead();
+        return;
+    }
+    // Loading and converting a large export takes a while: off the window's thread.
+    load_.Start(exportPath, Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()), separators_);
+    ui->ReadingsStatus->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(ui->Edit1->text()).fileName()));
+    ShowReadingButtons();
+}
+
+void TForm1::StartReading(LoadedProbeSource& loaded) {
+    auto devices = DevicesToRead(loaded);
     if (!devices) {
-        // A refused read leaves no old row looking current.
-        readings_.Clear();
-        readNotes_.clear();
-        passFinished_ = false;
+        RefuseRead();
+        ShowReadingButtons();
         return;
     }
     readingsStale_ = false;
-    readings_.ShowTags(*devices);
+    // The table and the read share the one list of a plant's tags.
+    const auto shared = std::make_shared<const std::vector<ScadaDevice>>(std::move(*devices));
+    readings_.ShowTags(shared);
     ui->ReadingsTable->resizeColumnsToContents();
     ui->PageTabs->setCurrentWidget(ui->ReadingsPage);
     pass_ = 0;
     passFinished_ = false;
     std::optional<std::chrono::milliseconds> every;
     if (ui->RepeatBox->isChecked()) every = std::chrono::seconds(ui->RepeatInterval->value());
-    read_.Start(std::move(*devices), ModbusTcpReaders(kReadTimeout), every);
+    read_.Start(shared, ModbusTcpReaders(kReadTimeout), every);
     ShowReadingButtons();
     ShowReadingState();
 }
 
+void TForm1::RefuseRead() {
+    // A refused read leaves no old row looking current.
+    readings_.Clear();
+    readNotes_.clear();
+    passFinished_ = false;
+}
+
 void TForm1::StopClick() {
+    if (load_.IsBusy()) {
+        load_.Abandon();
+        ui->ReadingsStatus->setText(QStringLiteral("Stopped before the read began."));
+        ShowReadingButtons();
+        return;
+    }
     read_.Stop();
     ShowReadingState();
 }
 
 void TForm1::ShowReadingButtons() {
-    ui->ReadButton->setEnabled(!read_.IsRunning());
-    ui->StopButton->setEnabled(read_.IsRunning());
+    ui->ReadButton->setEnabled(!IsReading());
+    ui->StopButton->setEnabled(IsReading());
 }
 
 void TForm1::ShowReadingState() {

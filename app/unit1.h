@@ -13,6 +13,7 @@
 #include "device_read.h"
 #include "findings_model.h"
 #include "open_dialog.h"
+#include "probe_source_load.h"
 #include "readings_model.h"
 #include "window_dialogs.h"
 
@@ -76,7 +77,7 @@ public:
     /// written; a variable that does not convert is left out and named in
     /// the line above the table), from the device at Edit2; or of every device of an import
     /// file in Edit1, each at its own address. Reads only, off the window's
-    /// thread, pass after pass while "Repeat" is ticked. What stops it from
+    /// thread (the file is loaded there too), pass after pass while "Repeat" is ticked. What stops it from
     /// starting is said in the line above the Readings table, never in a box.
     void ReadDeviceClick();
 
@@ -86,8 +87,8 @@ public:
     /// The tags of the last Read device and what they read.
     const ReadingsModel& Readings() const { return readings_; }
 
-    /// Whether a read is going on.
-    bool IsReading() const { return read_.IsRunning(); }
+    /// Whether a read is going on, or the file to read is being loaded.
+    bool IsReading() const { return read_.IsRunning() || load_.IsBusy(); }
 
 protected:
     /// Re-reads the regional number separators when the system's change.
@@ -119,9 +120,16 @@ private:
     /// memo, when the memo holds the import file of the export checked.
     void ShowTagOfFinding(const QModelIndex& index);
 
-    /// The devices Read device reads, with the tags to show; nullopt, with
-    /// the reason in the status line, when there is nothing to read.
-    std::optional<std::vector<ScadaDevice>> DevicesToRead();
+    /// The devices Read device reads of what `loaded` holds, with the tags
+    /// to show; nullopt, with the reason in the status line, when there is
+    /// nothing to read.
+    std::optional<std::vector<ScadaDevice>> DevicesToRead(LoadedProbeSource& loaded);
+
+    /// Starts reading what `loaded` holds, or says why not.
+    void StartReading(LoadedProbeSource& loaded);
+
+    /// Forgets the readings of a read that was refused.
+    void RefuseRead();
 
     /// Shows the reading's progress, or the last pass's end, above the table.
     void ShowReadingState();
@@ -158,6 +166,7 @@ private:
     std::string memoExport_;     ///< the export whose import file the last Convert put in the memo
     QString convertWrote_;       ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
     ReadingsModel readings_;
+    ProbeSourceLoad load_;       ///< loads the file of a Read device off the window's thread
     DeviceRead read_;
     int pass_ = 0;               ///< the pass under way or last finished
     std::size_t tagsDone_ = 0;   ///< tags of that pass with their reading

@@ -230,6 +230,35 @@ echo "Best of $runs runs each. Listed: the findings are in the list under their 
 echo "turned once more. Longest pause: the longest the event loop was kept busy meanwhile (looked at every 5 ms)."
 echo "Target: listed ≤ $ratio_target × the CLI's --check at 100,000 and 1,000,000 variables."
 
+# The window's Read device on an export: the export is loaded and converted
+# off the window's thread, which must answer meanwhile.
+echo
+echo "| Variables | Rows shown (s) | Longest pause (s) | Target |"
+echo "|---:|---:|---:|---|"
+for count in "${counts[@]}"; do
+  [ "$count" -ge 100000 ] || continue
+  export_path=$work_dir/export-$count.json
+  "$bin_dir/zorvan-bench-generate" "$count" "$export_path"
+  started_best="" longest_best=""
+  for ((run = 1; run <= runs; run++)); do
+    if ! line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" --read-start "$export_path" 2>"$work_dir/stderr"); then
+      echo "failed: zorvan-bench-window --read-start $export_path" >&2
+      cat "$work_dir/stderr" >&2
+      exit 1
+    fi
+    read -r _ started _ longest _ _ <<<"$line"
+    started_best=$(minimum "${started_best:-$started}" "$started")
+    longest_best=$(minimum "${longest_best:-$longest}" "$longest")
+  done
+  verdict=ok
+  awk -v a="$longest_best" 'BEGIN { exit !(a > 0.1) }' && verdict="over 0.1 s"
+  printf '| %s | %s | %s | %s |\n' "$count" "$started_best" "$longest_best" "$verdict"
+  rm -f "$export_path"
+done
+echo
+echo "Best of $runs runs each. Rows shown: from the press of Read device until every tag has its row."
+echo "Longest pause: the longest the event loop was kept busy meanwhile (looked at every 5 ms); target ≤ 0.1 s."
+
 # Start-up: from starting ZorvanConvert until X reports its window viewable.
 # A run whose program ends or does not show its window within 20 s counts as failed.
 if [ "$have_xvfb" = 1 ]; then

@@ -25,6 +25,14 @@
 //   read     that time, in seconds;
 //   longest  the longest time the event loop was kept busy meanwhile;
 //   tags     the rows of the table, and failed, the rows that say why not.
+//
+// With --read-start it times the start of Read device on an export instead,
+// which is loaded and converted in memory first: from the press until every
+// tag has its row in the Readings table (the read then begins, against a
+// port where nothing listens, and is stopped); it prints
+//   started  that time, in seconds;
+//   longest  the longest time the event loop was kept busy meanwhile;
+//   tags     the rows of the table.
 
 #include <algorithm>
 #include <cstdio>
@@ -51,11 +59,13 @@ constexpr const char* kUsage =
     "usage: zorvan-bench-window EXPORT OUTPUT\n"
     "       zorvan-bench-window --findings EXPORT\n"
     "       zorvan-bench-window --read IMPORT\n"
+    "       zorvan-bench-window --read-start EXPORT\n"
     "  Converts EXPORT into OUTPUT through the window's Convert button and prints\n"
     "  'shown S filled S longest S returned S lines N'; with --findings, checks\n"
     "  EXPORT as a pick does and prints 'listed S longest S findings N'; with\n"
     "  --read, reads every device of IMPORT with Read device and prints\n"
-    "  'read S longest S tags N failed F'.\n";
+    "  'read S longest S tags N failed F'; with --read-start, presses Read device on\n"
+    "  EXPORT and prints 'started S longest S tags N' once its rows are shown.\n";
 
 /// Boxes that never wait for the user: what they would show goes to stderr.
 class PrintingDialogs final : public zorvan::WindowDialogs {
@@ -184,6 +194,38 @@ int TimeRead(zorvan::TForm1& window, const QString& importPath) {
     return failed == 0 ? 0 : 1;
 }
 
+/// The --read-start run on a shown window.
+int TimeReadStart(zorvan::TForm1& window, const QString& exportPath) {
+    window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(exportPath);
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("127.0.0.1:1"));
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    // The load has a thread of its own, as the check has.
+    StallWatch stalls(clock, kFindingsWatchMs);
+    double started = -1;
+    const auto& readings = window.Readings();
+    std::function<void()> waitForTheRows = [&] {
+        if (readings.rowCount() == 0 && window.IsReading()) {
+            QTimer::singleShot(kFindingsWatchMs, waitForTheRows);
+            return;
+        }
+        QTimer::singleShot(0, [&] { started = Seconds(clock); });
+    };
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stalls.Start();
+        window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+        QTimer::singleShot(kFindingsWatchMs, waitForTheRows);
+    });
+    while (started < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stalls.Stop();
+    window.StopClick();
+    while (window.IsReading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("started %.3f longest %.3f tags %d\n", started, stalls.Longest() - kFindingsWatchMs / 1000.0,
+                readings.rowCount());
+    return readings.rowCount() > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -203,6 +245,7 @@ int main(int argc, char* argv[]) {
     }
     if (findings) return TimeFindings(window, QString::fromLocal8Bit(argv[2]));
     if (std::string_view(argv[1]) == "--read") return TimeRead(window, QString::fromLocal8Bit(argv[2]));
+    if (std::string_view(argv[1]) == "--read-start") return TimeReadStart(window, QString::fromLocal8Bit(argv[2]));
     auto* memo = window.findChild<zorvan::Memo*>(QStringLiteral("Memo4"));
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));

@@ -193,6 +193,28 @@ TEST_F(ReadDevice, ReadingsSayWhatTheyWereReadFromOnceTheBoxesNameAnotherAndARef
     EXPECT_EQ(Status(), "Type the device's IP address (ip or ip:port) first.");
 }
 
+TEST_F(ReadDevice, LoadsTheExportOffTheWindowsThreadAndStopAbandonsTheLoad) {
+    std::string text = R"({"modbusSlave": "1", "variables": [)";
+    for (int i = 0; i < 200000; ++i) {
+        text += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
+                R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i % 60000) +
+                R"(", "modbusRegType": "holding_register"})";
+    }
+    const std::string exportPath = temp.Write("large.json", text + "]}");
+    harness.Edit(1).setText(test::Q(exportPath));
+    harness.Edit(2).setText("127.0.0.1:1");
+    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    EXPECT_TRUE(harness.window.IsReading()) << "the load goes on after the click returned";
+    EXPECT_TRUE(Status().startsWith("Loading large.json")) << Status().toStdString();
+    EXPECT_TRUE(harness.Control<QPushButton>("StopButton").isEnabled());
+    QTest::mouseClick(&harness.Control<QPushButton>("StopButton"), Qt::LeftButton);
+    EXPECT_FALSE(harness.window.IsReading());
+    EXPECT_EQ(Status(), "Stopped before the read began.");
+    QTest::qWait(100);
+    EXPECT_EQ(Table().model()->rowCount(), 0) << "an abandoned load shows nothing";
+    EXPECT_TRUE(harness.Control<QPushButton>("ReadButton").isEnabled());
+}
+
 TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
     const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
     const std::string failing = temp.Write(

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "conversion/separators.h"
+#include "probe/probe_source.h"
+
+namespace zorvan {
+
+/// What loading the file of a Read device gave: its devices, or why there
+/// are none, in the words of the Readings line.
+struct LoadedProbeSource {
+    std::string path;                   ///< the file loaded
+    std::optional<ProbeSource> source;  ///< none when nothing can be read
+    QString failure;                    ///< why not: "Nothing to read: Error! variables[0] ..."
+};
+
+/// Loads the file of a Read device (LoadProbeSource: an import file as it
+/// stands, or an export converted in memory) off the window's thread, so
+/// that the window answers while a large export loads. Only the last load
+/// asked for reports, on the window's thread; one abandoned, or still going
+/// when this object goes, reports nothing and does not hold it up.
+class ProbeSourceLoad final : public QObject {
+    Q_OBJECT
+public:
+    explicit ProbeSourceLoad(QObject* parent = nullptr);
+    /// Abandons a load still going.
+    ~ProbeSourceLoad() override;
+
+    /// Loads `path` as Read device does, with the IP address and device name
+    /// a conversion would take; an earlier load still going is abandoned.
+    void Start(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
+               const Separators& separators);
+
+    /// Abandons the load going on, if any: Loaded does not follow.
+    void Abandon();
+
+    /// Whether a load asked for has not reported yet.
+    bool IsBusy() const { return state_ != nullptr; }
+
+signals:
+    /// The last load asked for has ended; the receiver may take what it holds.
+    void Loaded(zorvan::LoadedProbeSource& loaded);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace zorvan
