@@ -1,6 +1,5 @@
 #include "unit1.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,35 +7,26 @@
 #include <exception>
 #include <utility>
 
-#include <QAction>
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QTime>
-#include <QTimer>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QLocale>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "box_texts.h"
-#include "file_drop.h"
-#include "probe/device_address.h"
-#include "probe/probe_source.h"
 #include "conversion/convert_export.h"
 #include "conversion/file_system.h"
 #include "conversion/output_path.h"
+#include "file_drop.h"
 #include "regional_separators.h"
 #include "run_messages_line.h"
 #include "tag_lines.h"
@@ -54,12 +44,6 @@ namespace {
 constexpr int kScreenLeft = 521;
 constexpr int kScreenTop = 97;
 
-// How long Read device waits for the connection and for each answer.
-constexpr std::chrono::milliseconds kReadTimeout{1000};
-// Rows of the Readings table that its columns are fitted to.
-constexpr int kRowsMeasured = 100;
-// How often the reading's progress line is brought up to date.
-constexpr int kStatusEveryMs = 100;
 // How long typing in the export box pauses before the path typed is checked.
 constexpr int kTypedPathPauseMs = 600;
 
@@ -84,17 +68,6 @@ public:
     std::size_t tags = 0;
 };
 
-/// Names the first few variables that Read device leaves out because they do
-/// not convert; the Findings list names every one.
-QString UnconvertedNote(const std::vector<std::string>& unconverted) {
-    constexpr std::size_t kNamed = 3;
-    if (unconverted.empty()) return {};
-    QStringList named;
-    for (std::size_t i = 0; i < std::min(kNamed, unconverted.size()); ++i) named << QString::fromStdString(unconverted[i]);
-    if (unconverted.size() > kNamed) named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
-    return QStringLiteral("Not read: ") + named.join(QStringLiteral("; ")) + QStringLiteral(".");
-}
-
 }  // namespace
 
 QString ApplicationTitle() {
@@ -111,60 +84,27 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
         label->adjustSize();
     }
     layout_ = std::make_unique<WindowLayout>(*this, *ui->Panel1, *ui->Image1, *ui->PageTabs);
-    ui->FindingsList->setModel(&findings_);
-    // Enter, and a double click, activate a finding.
-    connect(ui->FindingsList, &QListView::activated, this, &TForm1::ShowTagOfFinding);
-    connect(&check_, &BackgroundCheck::Finished, this, &TForm1::ShowFindings);
-    ShowFindingsState();
+    // The pages: what checking the export found, and what its tags read.
+    ui->FindingsPage->Attach(*ui->FindingsSummary, *ui->FindingsList);
+    connect(ui->FindingsPage, &FindingsPage::CaptionChanged, this, [this](const QString& caption, const QIcon& icon) {
+        const int tab = ui->PageTabs->indexOf(ui->FindingsPage);
+        ui->PageTabs->setTabText(tab, caption);
+        ui->PageTabs->setTabIcon(tab, icon);
+    });
+    connect(ui->FindingsPage, &FindingsPage::Listed, this, &TForm1::ShowConvertWarnings);
+    connect(ui->FindingsPage, &FindingsPage::TagActivated, this, &TForm1::ShowTagInMemo);
+    ui->FindingsPage->Check({}, separators_);
+    ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable);
+    connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
+            [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
+    connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);
     ShowConvertStatus(QString());
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
     connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
-    ui->ReadingsTable->setModel(&readings_);
-    ui->ReadingsTable->verticalHeader()->setDefaultSectionSize(ui->ReadingsTable->fontMetrics().height() + 6);
-    ui->ReadingsTable->horizontalHeader()->setStretchLastSection(true);
-    // Columns fit the first rows' texts; measuring every row of a large plant takes long.
-    ui->ReadingsTable->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
-    // The progress line follows the readings a few times a second, not at each one.
-    statusTimer_.setSingleShot(true);
-    statusTimer_.setInterval(kStatusEveryMs);
-    connect(&statusTimer_, &QTimer::timeout, this, &TForm1::ShowReadingState);
-    auto* copy = new QAction(ui->ReadingsTable);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &TForm1::CopySelectedReadings);
-    ui->ReadingsTable->addAction(copy);
-    connect(&read_, &DeviceRead::PassStarted, this, [this](int pass) {
-        if (pass > 1) readings_.BeginPass();
-        pass_ = pass;
-        tagsDone_ = 0;
-        ShowReadingState();
-    });
-    connect(&read_, &DeviceRead::TagRead, this,
-            [this](std::size_t device, std::size_t tag, const TagReading& reading) {
-                readings_.SetReading(device, tag, reading);
-                ++tagsDone_;
-                if (!statusTimer_.isActive()) statusTimer_.start();
-            });
-    connect(&read_, &DeviceRead::PassFinished, this, [this](int pass, const ReadCounts& counts) {
-        // The columns fit what the first pass read, and keep their width after.
-        if (pass == 1) ui->ReadingsTable->resizeColumnsToContents();
-        passFinished_ = true;
-        lastPass_ = counts;
-        passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-        ShowReadingState();
-    });
-    connect(&load_, &ProbeSourceLoad::Loaded, this, &TForm1::StartReading);
-    connect(&read_, &DeviceRead::Finished, this, [this] {
-        ShowReadingButtons();
-        ShowReadingState();
-    });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
-    // Tab moves on from the lists as from every other control; the arrows move within them.
-    ui->ReadingsTable->setTabKeyNavigation(false);
-    ui->FindingsList->setTabKeyNavigation(false);
     // Convert's caption has no mnemonic: Ctrl+Return presses it from anywhere in the window.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* convert = new QShortcut(keys, this);
@@ -180,11 +120,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     });
     // Readings belong to the export and address they were read from, not to what the boxes name later.
     for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
-        connect(box, &QLineEdit::textChanged, this, [this] {
-            if (readings_.rowCount() == 0 || readingsStale_) return;
-            readingsStale_ = true;
-            ShowReadingState();
-        });
+        connect(box, &QLineEdit::textChanged, ui->ReadingsPage, &ReadingsPage::MarkStale);
     }
     ui->Button4->setFocus();
     // Boxes that take dropped text see a dragged file first; the window
@@ -262,57 +198,21 @@ void TForm1::TakeExportName(const QString& name) {
     CheckExportAt(ui->Edit1->text());
 }
 
-void TForm1::CheckExportAt(const QString& exportPath) {
-    findings_.Clear();
-    checkedExport_ = Utf8(exportPath);
-    if (exportPath.isEmpty()) {
-        check_.Cancel();
-    } else {
-        check_.Start(checkedExport_, separators_);
-    }
-    ShowFindingsState();
-}
+void TForm1::CheckExportAt(const QString& exportPath) { ui->FindingsPage->Check(Utf8(exportPath), separators_); }
 
-void TForm1::ShowFindings(ExportFindings& findings) {
+void TForm1::ShowConvertWarnings(const std::string& exportPath, const CheckReport& report) {
     // The file just written gets its warnings once the check of its export is in.
-    if (!convertWrote_.isEmpty() && findings.exportPath == memoExport_) {
-        const std::size_t warnings = findings.report.Warnings();
-        ShowConvertStatus(QStringLiteral("%1, %2 %3").arg(convertWrote_).arg(warnings).arg(
-            warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
-        convertWrote_.clear();
-    }
-    findings_.SetReport(std::move(findings.report), std::move(findings.tagOfVariable));
-    ShowFindingsState();
+    if (convertWrote_.isEmpty() || exportPath != memoExport_) return;
+    const std::size_t warnings = report.Warnings();
+    ShowConvertStatus(QStringLiteral("%1, %2 %3").arg(convertWrote_).arg(warnings).arg(
+        warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
+    convertWrote_.clear();
 }
 
-void TForm1::ShowFindingsState() {
-    const int tab = ui->PageTabs->indexOf(ui->FindingsPage);
-    QString caption = QStringLiteral("&Findings");
-    QIcon icon;
-    QString summary;
-    if (check_.IsBusy()) {
-        summary = QStringLiteral("Checking %1\u2026").arg(QFileInfo(QString::fromStdString(checkedExport_)).fileName());
-    } else if (findings_.HasReport()) {
-        const CheckReport& report = findings_.Report();
-        caption += QStringLiteral(" (%1)").arg(report.findings.size());
-        // Which file the findings are of: a typed path may name another than the last one picked.
-        summary = QFileInfo(QString::fromStdString(checkedExport_)).fileName() + QStringLiteral(": ") +
-                  (report.findings.empty() ? QStringLiteral("No findings") : QString::fromStdString(CountsLine(report)));
-        if (report.Errors() > 0) {
-            icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
-        } else if (report.Warnings() > 0) {
-            icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        }
-    }
-    ui->PageTabs->setTabText(tab, caption);
-    ui->PageTabs->setTabIcon(tab, icon);
-    ui->FindingsSummary->setText(summary);
-}
-
-void TForm1::ShowTagOfFinding(const QModelIndex& index) {
-    const std::optional<std::size_t> tag = findings_.TagOfRow(index.row());
-    if (!tag || memoExport_.empty() || memoExport_ != checkedExport_) return;
-    const std::optional<TextSpan> lines = TagLines(*ui->Memo4->document(), *tag);
+void TForm1::ShowTagInMemo(std::size_t tag) {
+    const std::string& checked = ui->FindingsPage->CheckedExport();
+    if (memoExport_.empty() || memoExport_ != checked) return;
+    const std::optional<TextSpan> lines = TagLines(*ui->Memo4->document(), tag);
     if (!lines) return;
     ui->PageTabs->setCurrentWidget(ui->MemoPage);
     // The end first, then the start with the tag selected: both come into view.
@@ -324,120 +224,32 @@ void TForm1::ShowTagOfFinding(const QModelIndex& index) {
     ui->Memo4->setFocus();
 }
 
-std::optional<std::vector<ScadaDevice>> TForm1::DevicesToRead(LoadedProbeSource& loaded) {
-    const auto say = [this](const QString& line) {
-        ui->ReadingsStatus->setText(line);
-        return std::nullopt;
-    };
-    if (!loaded.source) return say(loaded.failure);
-    ProbeSource& source = *loaded.source;
-    readFrom_ = QStringLiteral("%1, %2, %3")
-                    .arg(source.importFile ? QStringLiteral("each device's address") : ui->Edit2->text(),
-                         QFileInfo(QString::fromStdString(loaded.path)).fileName(),
-                         QTime::currentTime().toString(QStringLiteral("HH:mm")));
-    if (!source.importFile) {
-        const QString address = ui->Edit2->text();
-        if (address.isEmpty()) return say(QStringLiteral("Type the device's IP address (ip or ip:port) first."));
-        if (!ParseDeviceAddress(Utf8(address))) {
-            return say(QStringLiteral("The IP address \"%1\" is not ip or ip:port with a port from 1 to 65535.").arg(address));
-        }
-    }
-    ReadTargets targets = ModbusTcpTargets(std::move(source.devices), false);
-    std::vector<ScadaDevice> devices = std::move(targets.devices);
-    QStringList notes;
-    if (!source.unconvertedVariables.empty()) notes << UnconvertedNote(source.unconvertedVariables);
-    for (const auto& note : targets.notes) notes << QString::fromStdString(note) + QStringLiteral(".");
-    const bool anyTag = std::any_of(devices.begin(), devices.end(), [](const ScadaDevice& d) { return !d.tags.empty(); });
-    if (!anyTag) return say(QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());
-    readNotes_ = notes.join(QStringLiteral(" "));
-    return devices;
-}
-
 void TForm1::ReadDeviceClick() {
     if (IsReading()) return;
     const std::string exportPath = Utf8(ui->Edit1->text());
     if (exportPath.empty() || !IsExistingFile(exportPath)) {
-        ui->ReadingsStatus->setText(QStringLiteral("Pick the export (File to Import) first."));
-        RefuseRead();
+        ui->ReadingsPage->Refuse(QStringLiteral("Pick the export (File to Import) first."));
         return;
     }
-    // Loading and converting a large export takes a while: off the window's thread.
-    load_.Start(exportPath, Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()), separators_);
-    ui->ReadingsStatus->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(ui->Edit1->text()).fileName()));
-    ShowReadingButtons();
-}
-
-void TForm1::StartReading(LoadedProbeSource& loaded) {
-    auto devices = DevicesToRead(loaded);
-    if (!devices) {
-        RefuseRead();
-        ShowReadingButtons();
-        return;
-    }
-    readingsStale_ = false;
-    // The table and the read share the one list of a plant's tags.
-    const auto shared = std::make_shared<const std::vector<ScadaDevice>>(std::move(*devices));
-    readings_.ShowTags(shared);
-    ui->ReadingsTable->resizeColumnsToContents();
-    ui->PageTabs->setCurrentWidget(ui->ReadingsPage);
-    pass_ = 0;
-    passFinished_ = false;
     std::optional<std::chrono::milliseconds> every;
     if (ui->RepeatBox->isChecked()) every = std::chrono::seconds(ui->RepeatInterval->value());
-    read_.Start(shared, ModbusTcpReaders(kReadTimeout), every);
-    ShowReadingButtons();
-    ShowReadingState();
+    ui->ReadingsPage->Read(exportPath, ui->Edit2->text(), Utf8(ui->Edit3->text()), separators_, every);
 }
 
-void TForm1::RefuseRead() {
-    // A refused read leaves no old row looking current.
-    readings_.Clear();
-    readNotes_.clear();
-    passFinished_ = false;
-}
-
-void TForm1::StopClick() {
-    if (load_.IsBusy()) {
-        load_.Abandon();
-        ui->ReadingsStatus->setText(QStringLiteral("Stopped before the read began."));
-        ShowReadingButtons();
-        return;
-    }
-    read_.Stop();
-    ShowReadingState();
-}
+void TForm1::StopClick() { ui->ReadingsPage->Stop(); }
 
 void TForm1::ShowReadingButtons() {
     ui->ReadButton->setEnabled(!IsReading());
     ui->StopButton->setEnabled(IsReading());
 }
 
-void TForm1::ShowReadingState() {
-    const std::size_t tags = static_cast<std::size_t>(readings_.rowCount());
-    QString line;
-    if (passFinished_) {
-        line = QStringLiteral("Last pass finished at %1: %2.")
-                   .arg(passFinishedAt_, QString::fromStdString(ReadCountsLine(lastPass_)));
-    }
-    if (read_.IsRunning() && pass_ > 0) {
-        const QString progress = QStringLiteral("Pass %1: %2 of %3 tags").arg(pass_).arg(tagsDone_).arg(tags);
-        line = line.isEmpty() ? progress + QStringLiteral("\u2026") : progress + QStringLiteral("\u2026 ") + line;
-    }
-    for (const auto& [device, since] : readings_.SilentDevices()) {
-        line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
-    }
-    if (!readNotes_.isEmpty()) line += QStringLiteral(" ") + readNotes_;
-    if (readingsStale_) {
-        line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
-    }
-    ui->ReadingsStatus->setText(line.trimmed());
-}
+const FindingsModel& TForm1::Findings() const { return ui->FindingsPage->Findings(); }
 
-void TForm1::CopySelectedReadings() {
-    const QModelIndexList selected = ui->ReadingsTable->selectionModel()->selectedIndexes();
-    if (selected.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(readings_.RowsText(selected));
-}
+bool TForm1::IsChecking() const { return ui->FindingsPage->IsChecking(); }
+
+const ReadingsModel& TForm1::Readings() const { return ui->ReadingsPage->Readings(); }
+
+bool TForm1::IsReading() const { return ui->ReadingsPage->IsBusy(); }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -8,13 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "background_check.h"
+#include "conversion/export_check.h"
 #include "conversion/separators.h"
-#include "device_read.h"
-#include "findings_model.h"
+#include "findings_page.h"
 #include "open_dialog.h"
-#include "probe_source_load.h"
-#include "readings_model.h"
+#include "readings_page.h"
 #include "window_dialogs.h"
 
 class QDragEnterEvent;
@@ -67,10 +65,10 @@ public:
     OpenDialog OpenDialog1;
 
     /// The findings of the last export checked, listed under "Findings".
-    const FindingsModel& Findings() const { return findings_; }
+    const FindingsModel& Findings() const;
 
     /// Whether a check asked for has not listed its findings yet.
-    bool IsChecking() const { return check_.IsBusy(); }
+    bool IsChecking() const;
 
     /// "Read device": reads every tag of the export in Edit1, converted in
     /// memory with Edit2 and Edit3 as Convert would convert it (nothing is
@@ -85,10 +83,10 @@ public:
     void StopClick();
 
     /// The tags of the last Read device and what they read.
-    const ReadingsModel& Readings() const { return readings_; }
+    const ReadingsModel& Readings() const;
 
     /// Whether a read is going on, or the file to read is being loaded.
-    bool IsReading() const { return read_.IsRunning() || load_.IsBusy(); }
+    bool IsReading() const;
 
 protected:
     /// Re-reads the regional number separators when the system's change.
@@ -110,35 +108,16 @@ private:
     /// for an empty path. The list shows the findings once they are in.
     void CheckExportAt(const QString& exportPath);
 
-    /// Lists `findings`, taking them over, and shows their count in the tab's caption.
-    void ShowFindings(ExportFindings& findings);
+    /// Adds the warnings of the file Convert just wrote to its status line
+    /// once the check of `exportPath`, its export, has found them.
+    void ShowConvertWarnings(const std::string& exportPath, const CheckReport& report);
 
-    /// Shows the caption of the findings' tab and the line above the list.
-    void ShowFindingsState();
-
-    /// Selects the tag of the variable the finding at `index` names in the
-    /// memo, when the memo holds the import file of the export checked.
-    void ShowTagOfFinding(const QModelIndex& index);
-
-    /// The devices Read device reads of what `loaded` holds, with the tags
-    /// to show; nullopt, with the reason in the status line, when there is
-    /// nothing to read.
-    std::optional<std::vector<ScadaDevice>> DevicesToRead(LoadedProbeSource& loaded);
-
-    /// Starts reading what `loaded` holds, or says why not.
-    void StartReading(LoadedProbeSource& loaded);
-
-    /// Forgets the readings of a read that was refused.
-    void RefuseRead();
-
-    /// Shows the reading's progress, or the last pass's end, above the table.
-    void ShowReadingState();
+    /// Selects tag `tag` in the memo, when the memo holds the import file of
+    /// the export whose findings are listed.
+    void ShowTagInMemo(std::size_t tag);
 
     /// Enables Read device and Stop as a read starts or ends.
     void ShowReadingButtons();
-
-    /// Copies the selected readings as tab-separated text.
-    void CopySelectedReadings();
 
     /// Answers a drag or drop event over the window; drops take the file.
     void AnswerDrag(QDropEvent& event);
@@ -160,23 +139,8 @@ private:
     WindowDialogs& dialogs_;
     Separators separators_;
     std::unique_ptr<WindowLayout> layout_;
-    FindingsModel findings_;
-    BackgroundCheck check_;
-    std::string checkedExport_;  ///< the export whose findings are listed
     std::string memoExport_;     ///< the export whose import file the last Convert put in the memo
     QString convertWrote_;       ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
-    ReadingsModel readings_;
-    ProbeSourceLoad load_;       ///< loads the file of a Read device off the window's thread
-    DeviceRead read_;
-    int pass_ = 0;               ///< the pass under way or last finished
-    std::size_t tagsDone_ = 0;   ///< tags of that pass with their reading
-    bool passFinished_ = false;
-    QString passFinishedAt_;     ///< when the last pass finished, as the clock shows it
-    ReadCounts lastPass_;        ///< what the last pass finished came to
-    QString readNotes_;          ///< what Read device found worth saying about the devices
-    QTimer statusTimer_;         ///< brings the progress line up to date
-    QString readFrom_;           ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
-    bool readingsStale_ = false; ///< the export or IP box changed since the readings were read
     QTimer typedPathTimer_;      ///< checks a typed export path once typing stops
 };
 

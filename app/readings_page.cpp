@@ -1,0 +1,198 @@
+#include "readings_page.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStringList>
+#include <QTableView>
+#include <QTime>
+
+#include "probe/device_address.h"
+
+namespace zorvan {
+namespace {
+
+// How long Read device waits for the connection and for each answer.
+constexpr std::chrono::milliseconds kReadTimeout{1000};
+// Rows of the Readings table that its columns are fitted to.
+constexpr int kRowsMeasured = 100;
+// How often the reading's progress line is brought up to date.
+constexpr int kStatusEveryMs = 100;
+
+/// The variables that made no tag, for the Readings line: the first few and how many more.
+QString UnconvertedNote(const std::vector<std::string>& unconverted) {
+    constexpr std::size_t kNamed = 3;
+    if (unconverted.empty()) return {};
+    QStringList named;
+    for (std::size_t i = 0; i < std::min(kNamed, unconverted.size()); ++i) named << QString::fromStdString(unconverted[i]);
+    if (unconverted.size() > kNamed) named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
+    return QStringLiteral("Not read: ") + named.join(QStringLiteral("; ")) + QStringLiteral(".");
+}
+
+}  // namespace
+
+ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
+    // The progress line follows the readings a few times a second, not at each one.
+    statusTimer_.setSingleShot(true);
+    statusTimer_.setInterval(kStatusEveryMs);
+    connect(&statusTimer_, &QTimer::timeout, this, &ReadingsPage::ShowState);
+    connect(&load_, &ProbeSourceLoad::Loaded, this, &ReadingsPage::StartReading);
+    connect(&read_, &DeviceRead::PassStarted, this, [this](int pass) {
+        if (pass > 1) readings_.BeginPass();
+        pass_ = pass;
+        tagsDone_ = 0;
+        ShowState();
+    });
+    connect(&read_, &DeviceRead::TagRead, this, [this](std::size_t device, std::size_t tag, const TagReading& reading) {
+        readings_.SetReading(device, tag, reading);
+        ++tagsDone_;
+        if (!statusTimer_.isActive()) statusTimer_.start();
+    });
+    connect(&read_, &DeviceRead::PassFinished, this, [this](int pass, const ReadCounts& counts) {
+        // The columns fit what the first pass read, and keep their width after.
+        if (pass == 1 && table_ != nullptr) table_->resizeColumnsToContents();
+        passFinished_ = true;
+        lastPass_ = counts;
+        passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        ShowState();
+    });
+    connect(&read_, &DeviceRead::Finished, this, [this] {
+        ShowState();
+        emit BusyChanged();
+    });
+}
+
+void ReadingsPage::Attach(QLabel& status, QTableView& table) {
+    status_ = &status;
+    table_ = &table;
+    table_->setModel(&readings_);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    // Columns fit the first rows' texts; measuring every row of a large plant takes long.
+    table_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
+    // Tab moves on from the table as from every other control; the arrows move within it.
+    table_->setTabKeyNavigation(false);
+    auto* copy = new QAction(table_);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &ReadingsPage::CopySelected);
+    table_->addAction(copy);
+}
+
+void ReadingsPage::Read(const std::string& path, const QString& address, const std::string& deviceName,
+                        const Separators& separators, std::optional<std::chrono::milliseconds> repeatEvery) {
+    if (IsBusy()) return;
+    address_ = address;
+    repeatEvery_ = repeatEvery;
+    // Loading and converting a large export takes a while: off the window's thread.
+    load_.Start(path, address.toStdString(), deviceName, separators);
+    status_->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(QString::fromStdString(path)).fileName()));
+    emit BusyChanged();
+}
+
+void ReadingsPage::Stop() {
+    if (load_.IsBusy()) {
+        load_.Abandon();
+        status_->setText(QStringLiteral("Stopped before the read began."));
+        emit BusyChanged();
+        return;
+    }
+    read_.Stop();
+    ShowState();
+}
+
+void ReadingsPage::Refuse(const QString& why) {
+    readings_.Clear();
+    notes_.clear();
+    passFinished_ = false;
+    stale_ = false;
+    status_->setText(why);
+}
+
+void ReadingsPage::MarkStale() {
+    if (readings_.rowCount() == 0 || stale_) return;
+    stale_ = true;
+    ShowState();
+}
+
+std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeSource& loaded) {
+    const auto refuse = [this](const QString& why) {
+        Refuse(why);
+        return std::nullopt;
+    };
+    if (!loaded.source) return refuse(loaded.failure);
+    ProbeSource& source = *loaded.source;
+    readFrom_ = QStringLiteral("%1, %2, %3")
+                    .arg(source.importFile ? QStringLiteral("each device's address") : address_,
+                         QFileInfo(QString::fromStdString(loaded.path)).fileName(),
+                         QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    if (!source.importFile) {
+        if (address_.isEmpty()) return refuse(QStringLiteral("Type the device's IP address (ip or ip:port) first."));
+        if (!ParseDeviceAddress(address_.toStdString())) {
+            return refuse(
+                QStringLiteral("The IP address \"%1\" is not ip or ip:port with a port from 1 to 65535.").arg(address_));
+        }
+    }
+    ReadTargets targets = ModbusTcpTargets(std::move(source.devices), false);
+    QStringList notes;
+    if (!source.unconvertedVariables.empty()) notes << UnconvertedNote(source.unconvertedVariables);
+    for (const auto& note : targets.notes) notes << QString::fromStdString(note) + QStringLiteral(".");
+    const bool anyTag = std::any_of(targets.devices.begin(), targets.devices.end(),
+                                    [](const ScadaDevice& d) { return !d.tags.empty(); });
+    if (!anyTag) return refuse(QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());
+    notes_ = notes.join(QStringLiteral(" "));
+    return std::move(targets.devices);
+}
+
+void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
+    auto devices = DevicesToRead(loaded);
+    if (!devices) {
+        emit BusyChanged();
+        return;
+    }
+    stale_ = false;
+    // The table and the read share the one list of a plant's tags.
+    const auto shared = std::make_shared<const std::vector<ScadaDevice>>(std::move(*devices));
+    readings_.ShowTags(shared);
+    table_->resizeColumnsToContents();
+    pass_ = 0;
+    passFinished_ = false;
+    read_.Start(shared, ModbusTcpReaders(kReadTimeout), repeatEvery_);
+    emit ReadStarted();
+    emit BusyChanged();
+    ShowState();
+}
+
+void ReadingsPage::ShowState() {
+    const std::size_t tags = static_cast<std::size_t>(readings_.rowCount());
+    QString line;
+    if (passFinished_) {
+        line = QStringLiteral("Last pass finished at %1: %2.")
+                   .arg(passFinishedAt_, QString::fromStdString(ReadCountsLine(lastPass_)));
+    }
+    if (read_.IsRunning() && pass_ > 0) {
+        const QString progress = QStringLiteral("Pass %1: %2 of %3 tags").arg(pass_).arg(tagsDone_).arg(tags);
+        line = line.isEmpty() ? progress + QStringLiteral("\u2026") : progress + QStringLiteral("\u2026 ") + line;
+    }
+    for (const auto& [device, since] : readings_.SilentDevices()) {
+        line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
+    }
+    if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
+    if (stale_) line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
+    status_->setText(line.trimmed());
+}
+
+void ReadingsPage::CopySelected() {
+    const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(readings_.RowsText(selected));
+}
+
+}  // namespace zorvan

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "conversion/separators.h"
+#include "device_read.h"
+#include "probe/read_engine.h"
+#include "probe_source_load.h"
+#include "readings_model.h"
+
+class QLabel;
+class QTableView;
+
+namespace zorvan {
+
+/// The "Readings" page: every tag of the file read from its device, with
+/// the line above the table that says how the read goes. It loads the file
+/// and reads it off the window's thread. Its controls come from the
+/// window's stored layout (Attach).
+class ReadingsPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReadingsPage(QWidget* parent = nullptr);
+
+    /// Takes the page's controls: the status line and the table.
+    void Attach(QLabel& status, QTableView& table);
+
+    /// Loads the file at `path` (an import file as it stands, or an export
+    /// converted in memory with `address` and `deviceName`) and reads every
+    /// tag of it: an export's at `address`, an import file's at each
+    /// device's own; pass after pass with `repeatEvery`, until Stop.
+    void Read(const std::string& path, const QString& address, const std::string& deviceName,
+              const Separators& separators, std::optional<std::chrono::milliseconds> repeatEvery);
+
+    /// Abandons a load, or ends the read, the request in flight included.
+    void Stop();
+
+    /// Says why a read cannot begin, and forgets the readings shown, so
+    /// that no old row looks current.
+    void Refuse(const QString& why);
+
+    /// The export or the address the window names is no longer the one read.
+    void MarkStale();
+
+    /// Whether the file is being loaded or read.
+    bool IsBusy() const { return load_.IsBusy() || read_.IsRunning(); }
+
+    /// The tags and what they read.
+    const ReadingsModel& Readings() const { return readings_; }
+
+signals:
+    /// The read has begun: its rows are in the table.
+    void ReadStarted();
+    /// IsBusy has changed.
+    void BusyChanged();
+
+private:
+    /// Starts reading what `loaded` holds, or says why not.
+    void StartReading(LoadedProbeSource& loaded);
+    /// The devices to read of what `loaded` holds; nullopt, with the reason
+    /// said, when there is nothing to read.
+    std::optional<std::vector<ScadaDevice>> DevicesToRead(LoadedProbeSource& loaded);
+    /// Shows the reading's progress, or the last pass's end, above the table.
+    void ShowState();
+    /// Copies the selected readings as tab-separated text.
+    void CopySelected();
+
+    QLabel* status_ = nullptr;
+    QTableView* table_ = nullptr;
+    ReadingsModel readings_;
+    ProbeSourceLoad load_;
+    DeviceRead read_;
+    QString address_;            ///< the address of the read asked for
+    std::optional<std::chrono::milliseconds> repeatEvery_;
+    int pass_ = 0;               ///< the pass under way or last finished
+    std::size_t tagsDone_ = 0;   ///< tags of that pass with their reading
+    bool passFinished_ = false;
+    QString passFinishedAt_;     ///< when the last pass finished, as the clock shows it
+    ReadCounts lastPass_;        ///< what the last pass finished came to
+    QString notes_;              ///< what is worth saying about the devices read
+    QString readFrom_;           ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
+    bool stale_ = false;         ///< the window names another export or address since
+    QTimer statusTimer_;         ///< brings the progress line up to date
+};
+
+}  // namespace zorvan
