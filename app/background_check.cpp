@@ -11,7 +11,7 @@
 
 namespace zorvan {
 
-ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators) {
+ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators, std::stop_token stop) {
     ExportFindings findings{exportPath, {}, {}};
     std::unique_ptr<ExportDocument> document;
     try {
@@ -21,7 +21,8 @@ ExportFindings FindExportFindings(const std::string& exportPath, const Separator
         findings.report = CheckExport(exportPath, separators);
         return findings;
     }
-    findings.report = CheckDocument(*document, separators);
+    findings.report = CheckDocument(*document, separators, stop);
+    if (stop.stop_requested()) return findings;
     findings.tagOfVariable = TagOfEachVariable(*document);
     return findings;
 }
@@ -29,6 +30,7 @@ ExportFindings FindExportFindings(const std::string& exportPath, const Separator
 BackgroundCheck::BackgroundCheck(QObject* parent) : QObject(parent), worker_([this] { Work(); }) {}
 
 BackgroundCheck::~BackgroundCheck() {
+    lastStop_.request_stop();
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -40,9 +42,11 @@ BackgroundCheck::~BackgroundCheck() {
 
 void BackgroundCheck::Start(std::string exportPath, Separators separators) {
     busy_ = true;
+    lastStop_.request_stop();
+    lastStop_ = std::stop_source();
     {
         const std::lock_guard lock(mutex_);
-        pending_ = Request{std::move(exportPath), std::move(separators), ++lastNumber_};
+        pending_ = Request{std::move(exportPath), std::move(separators), ++lastNumber_, lastStop_.get_token()};
     }
     wake_.notify_one();
 }
@@ -50,6 +54,7 @@ void BackgroundCheck::Start(std::string exportPath, Separators separators) {
 void BackgroundCheck::Cancel() {
     ++lastNumber_;
     busy_ = false;
+    lastStop_.request_stop();
     const std::lock_guard lock(mutex_);
     pending_.reset();
 }
@@ -64,7 +69,9 @@ void BackgroundCheck::Work() {
             request = std::move(*pending_);
             pending_.reset();
         }
-        auto findings = std::make_shared<ExportFindings>(FindExportFindings(request.exportPath, request.separators));
+        auto findings = std::make_shared<ExportFindings>(
+            FindExportFindings(request.exportPath, request.separators, request.stop));
+        if (request.stop.stop_requested()) continue;  // abandoned: a later check, or none, reports
         // Runs on this object's thread; the destructor joins this thread
         // before the object goes, and a call still queued goes with it.
         QMetaObject::invokeMethod(
