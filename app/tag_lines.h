@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <QStringView>
 
@@ -26,5 +27,36 @@ std::optional<TextSpan> TagLines(QStringView text, std::size_t tag);
 /// positions, read block by block without copying the whole text: lines
 /// break at every block and line separator, as the plain text has them.
 std::optional<TextSpan> TagLines(const QTextDocument& document, std::size_t tag);
+
+/// The lines that open tag records in an import file's text, in the order
+/// TagLines counts them, gathered while the text's lines are taken one at a
+/// time, so that a tag's lines are found later without reading the lines
+/// before them.
+class TagOpenings {
+public:
+    /// Takes the text's next line, without its line break; `start` is where
+    /// it begins in the text.
+    void Take(QStringView line, qsizetype start);
+
+    /// Takes the lines of `text`, which holds no CR and begins a line at
+    /// `start`, as a text document holds them once `text` is inserted:
+    /// broken at every LF, paragraph and line separator and frame mark.
+    void TakeText(QStringView text, qsizetype start);
+
+    /// Where the line that opens tag `tag` begins; nothing when no line taken opens it.
+    std::optional<qsizetype> Opening(std::size_t tag) const;
+
+    /// Whether a line taken ended "tags", so that no later line opens a tag.
+    bool Ended() const { return stage_ == Stage::Ended; }
+
+private:
+    enum class Stage { BeforeTags, InTags, Ended };
+    Stage stage_ = Stage::BeforeTags;
+    std::vector<qsizetype> openings_;
+};
+
+/// TagLines of `document`, whose every line `openings` has taken, from the
+/// first on: only the lines from the tag's opening one on are read.
+std::optional<TextSpan> TagLines(const QTextDocument& document, std::size_t tag, const TagOpenings& openings);
 
 }  // namespace zorvan

@@ -293,7 +293,7 @@ void TForm1::ShowFindingsState() {
 void TForm1::ShowTagOfFinding(const QModelIndex& index) {
     const std::optional<std::size_t> tag = findings_.TagOfRow(index.row());
     if (!tag || memoExport_.empty() || memoExport_ != checkedExport_) return;
-    const std::optional<TextSpan> lines = TagLines(*ui->Memo4->document(), *tag);
+    const std::optional<TextSpan> lines = ui->Memo4->TagLinesOf(*tag);
     if (!lines) return;
     ui->PageTabs->setCurrentWidget(ui->MemoPage);
     // The end first, then the start with the tag selected: both come into view.
