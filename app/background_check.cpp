@@ -60,18 +60,29 @@ void BackgroundCheck::Cancel() {
 }
 
 void BackgroundCheck::Work() {
+    // Freeing the findings of a large abandoned check takes a while: it waits
+    // until no check is asked for, so that the next one reports first.
+    std::shared_ptr<ExportFindings> abandoned;
     for (;;) {
         Request request;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+            if (!abandoned) wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
             if (stopping_) return;
+            if (!pending_) {
+                lock.unlock();
+                abandoned.reset();
+                continue;
+            }
             request = std::move(*pending_);
             pending_.reset();
         }
         auto findings = std::make_shared<ExportFindings>(
             FindExportFindings(request.exportPath, request.separators, request.stop));
-        if (request.stop.stop_requested()) continue;  // abandoned: a later check, or none, reports
+        if (request.stop.stop_requested()) {
+            abandoned = std::move(findings);  // a later check, or none, reports
+            continue;
+        }
         // Runs on this object's thread; the destructor joins this thread
         // before the object goes, and a call still queued goes with it.
         QMetaObject::invokeMethod(
