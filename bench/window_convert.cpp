@@ -204,7 +204,11 @@ int TimeRead(zorvan::TForm1& window, const QString& importPath) {
     while (read < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     stalls.Stop();
     const auto& readings = window.Readings();
-    const int status = readings.columnCount() - 1;
+    int status = 0;
+    while (status < readings.columnCount() &&
+           readings.headerData(status, Qt::Horizontal, Qt::DisplayRole).toString() != QStringLiteral("Status")) {
+        ++status;
+    }
     int failed = 0;
     for (int row = 0; row < readings.rowCount(); ++row) {
         failed += readings.data(readings.index(row, status), Qt::DisplayRole).toString() != QStringLiteral("ok");
