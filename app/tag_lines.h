@@ -20,7 +20,8 @@ struct TextSpan {
 /// file's text as the memo shows it (lines broken by LF): from the line that
 /// opens the tag (`\t\t"t_...": {`) to the one that closes it. The tags are
 /// the members of the first device's "tags", two tabs deep as the import file
-/// is written. Nothing when the text holds no such tag.
+/// is written; in the line that opens "tags" a no-break space counts as the
+/// space the memo's plain text shows. Nothing when the text holds no such tag.
 std::optional<TextSpan> TagLines(QStringView text, std::size_t tag);
 
 /// TagLines of the document's plain text, with the span in document
