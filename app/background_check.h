@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,23 +26,28 @@ struct ExportFindings {
 };
 
 /// The check of `zorvan-convert --check` on the export at `exportPath`, with
-/// `separators`: an export that does not load is one error finding.
-ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators);
+/// `separators`: an export that does not load is one error finding. Once
+/// `stop` is asked to stop, the check ends early with findings cut short,
+/// which whoever asked drops.
+ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators,
+                                  std::stop_token stop = {});
 
 /// Checks exports on a thread of its own, so that the window keeps answering
-/// while a large export is checked. Only the last check asked for reports.
+/// while a large export is checked. Only the last check asked for reports;
+/// one asked for earlier is abandoned where it stands.
 class BackgroundCheck final : public QObject {
     Q_OBJECT
 public:
     explicit BackgroundCheck(QObject* parent = nullptr);
-    /// Waits for a check under way to end.
+    /// Abandons a check under way and waits for its thread to end.
     ~BackgroundCheck() override;
 
     /// Checks the export at `exportPath`; the findings arrive by `Finished`
-    /// on this object's thread. A check asked for earlier reports nothing.
+    /// on this object's thread. A check asked for earlier is abandoned and
+    /// reports nothing.
     void Start(std::string exportPath, Separators separators);
 
-    /// Drops the check asked for last: it reports nothing.
+    /// Abandons the check asked for last: it reports nothing.
     void Cancel();
 
     /// Whether a check was asked for and has not reported yet.
@@ -57,6 +63,7 @@ private:
         std::string exportPath;
         Separators separators;
         std::uint64_t number = 0;
+        std::stop_token stop;
     };
 
     void Work();
@@ -67,6 +74,7 @@ private:
     std::optional<Request> pending_;  ///< asked for, not yet taken by the thread
     bool stopping_ = false;
     std::uint64_t lastNumber_ = 0;  ///< of the check asked for last (window's thread only)
+    std::stop_source lastStop_;     ///< stops the check asked for last (window's thread only)
     bool busy_ = false;
     std::thread worker_;
 };

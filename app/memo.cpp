@@ -38,6 +38,14 @@ void DropFinalLineBreak(std::string& text) {
 Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
     fillTimer_.setInterval(0);
     connect(&fillTimer_, &QTimer::timeout, this, &Memo::FillSlice);
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (!puttingIn_) onlyLinesPutIn_ = false;
+    });
+}
+
+std::optional<TextSpan> Memo::TagLinesOf(std::size_t tag) const {
+    if (onlyLinesPutIn_) return TagLines(*document(), tag, tagOpenings_);
+    return TagLines(*document(), tag);
 }
 
 void Memo::ReplaceText(std::string text) {
@@ -57,7 +65,11 @@ void Memo::ReplaceText(std::string text) {
     // its next layout, drop the line counts given below.
     QTextCursor all(document());
     all.select(QTextCursor::Document);
+    puttingIn_ = true;
     all.removeSelectedText();
+    puttingIn_ = false;
+    tagOpenings_ = TagOpenings();
+    onlyLinesPutIn_ = true;
     AppendLines(kFirstLines);
     HintLineCounts(0);
     if (!linesLeft_) {
@@ -131,7 +143,13 @@ bool Memo::AppendLines(int lineLimit) {
 
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    const qsizetype partPosition = cursor.position();
+    puttingIn_ = true;
     cursor.insertText(part);
+    puttingIn_ = false;
+    // A later part begins with the break that ends the line before it.
+    const qsizetype firstLine = firstPart ? 0 : 1;
+    tagOpenings_.TakeText(QStringView(part).mid(firstLine), partPosition + firstLine);
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <QPlainTextEdit>
 #include <QTimer>
+
+#include "tag_lines.h"
 
 namespace zorvan {
 
@@ -36,6 +39,11 @@ public:
 
     /// Whether lines of the last `ReplaceText` are still to go in.
     bool IsFilling() const { return fillTimer_.isActive(); }
+
+    /// TagLines of the memo's text as it stands. While the memo holds only
+    /// what `ReplaceText` put in, the tags' opening lines are known from the
+    /// fill and only the tag's own lines are read.
+    std::optional<TextSpan> TagLinesOf(std::size_t tag) const;
 
     /// Lines in one document block.
     static constexpr int kLinesPerBlock = 64;
@@ -70,6 +78,9 @@ private:
     bool linesLeft_ = false;        ///< whether a line of `pending_` is still to go in
     int linesInLastBlock_ = 0;      ///< lines already in the document's last block
     bool readOnlyBeforeFill_ = false;
+    TagOpenings tagOpenings_;         ///< of the lines put in by the last `ReplaceText`
+    bool onlyLinesPutIn_ = true;      ///< whether nothing else changed the text since
+    bool puttingIn_ = false;          ///< the memo itself is changing the text
 };
 
 }  // namespace zorvan

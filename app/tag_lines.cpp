@@ -17,51 +17,60 @@ bool At(QStringView line, qsizetype depth, QLatin1Char lead) {
     return line[depth] == lead;
 }
 
-/// Looks for the lines of one tag record in an import file's text, taking
-/// the text's lines one at a time in order.
+/// Whether `line` opens the first device's "tags"; a no-break space counts
+/// as the space it is in the memo's plain text.
+bool OpensTags(QStringView line) {
+    static constexpr QStringView kTagsLine = u"\t\"tags\": {";
+    if (line.size() < kTagsLine.size()) return false;
+    for (qsizetype i = 0; i < kTagsLine.size(); ++i) {
+        const QChar c = line[i] == QChar::Nbsp ? QChar(u' ') : line[i];
+        if (c != kTagsLine[i]) return false;
+    }
+    return true;
+}
+
+/// Whether `line`, inside "tags", ends them: it has text, and not two tabs deep.
+bool EndsTags(QStringView line) { return !line.isEmpty() && !At(line, 1, QLatin1Char('\t')); }
+
+bool OpensTag(QStringView line) { return At(line, 2, QLatin1Char('"')) && line.endsWith(QLatin1Char('{')); }
+
+bool ClosesTag(QStringView line) { return At(line, 2, QLatin1Char('}')); }
+
+/// Looks for the lines of one tag record, taking the text's lines one at a
+/// time in order: first for its opening line, then for its closing one.
 class TagLineSearch {
 public:
+    /// Looks for tag `tag` from the text's first line on.
     explicit TagLineSearch(std::size_t tag) : tag_(tag) {}
 
-    /// Takes the next line, which begins at `start` in the text; true once
-    /// the search is over, with or without the tag.
-    bool Take(QStringView line, qsizetype start) {
-        switch (stage_) {
-            case Stage::BeforeTags:
-                // The "tags" member of the first device opens a line after the first.
-                if (start > 0 && line.startsWith(kTagsLine)) stage_ = Stage::InTags;
-                return false;
-            case Stage::InTags: return TakeTagsLine(line, start);
-            case Stage::Over: break;
-        }
-        return true;
+    /// Looks for the closing line of the tag whose opening line begins at
+    /// `opening`; lines up to that one are passed over.
+    static TagLineSearch AfterOpening(qsizetype opening) {
+        TagLineSearch search(0);
+        search.opened_ = opening;
+        return search;
     }
 
-    /// Whether the line that opens "tags" has been taken.
-    bool PastTagsLine() const { return stage_ != Stage::BeforeTags; }
+    /// Takes the next line, which begins at `start`; true once the search
+    /// is over, with or without the tag.
+    bool Take(QStringView line, qsizetype start) {
+        if (!opened_) {
+            openings_.Take(line, start);
+            opened_ = openings_.Opening(tag_);
+            return openings_.Ended();
+        }
+        if (start <= *opened_) return false;
+        if (EndsTags(line)) return true;
+        if (!ClosesTag(line)) return false;
+        found_ = TextSpan{*opened_, start + line.size() - *opened_};
+        return true;
+    }
 
     std::optional<TextSpan> Found() const { return found_; }
 
 private:
-    enum class Stage { BeforeTags, InTags, Over };
-
-    static constexpr QStringView kTagsLine = u"\t\"tags\": {";
-
-    bool TakeTagsLine(QStringView line, qsizetype start) {
-        if (!At(line, 1, QLatin1Char('\t')) && !line.isEmpty()) {
-            stage_ = Stage::Over;  // the end of "tags"
-        } else if (!opened_ && At(line, 2, QLatin1Char('"')) && line.endsWith(QLatin1Char('{')) && seen_++ == tag_) {
-            opened_ = start;
-        } else if (opened_ && At(line, 2, QLatin1Char('}'))) {
-            found_ = TextSpan{*opened_, start + line.size() - *opened_};
-            stage_ = Stage::Over;
-        }
-        return stage_ == Stage::Over;
-    }
-
     std::size_t tag_;
-    Stage stage_ = Stage::BeforeTags;
-    std::size_t seen_ = 0;
+    TagOpenings openings_;
     std::optional<qsizetype> opened_;
     std::optional<TextSpan> found_;
 };
@@ -78,7 +87,58 @@ bool TakeLines(TagLineSearch& search, QStringView text, QChar lineBreak, qsizety
     }
 }
 
+/// Hands `search` the lines of the document from `first`'s on, until the
+/// search is over.
+std::optional<TextSpan> SearchBlocks(TagLineSearch search, QTextBlock first) {
+    qsizetype position = first.position();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (TakeLines(search, block.text(), QChar::LineSeparator, position)) break;
+        position += block.length();
+    }
+    return search.Found();
+}
+
 }  // namespace
+
+void TagOpenings::Take(QStringView line, qsizetype start) {
+    switch (stage_) {
+        case Stage::BeforeTags:
+            // "tags" opens on a line after the first.
+            if (start > 0 && OpensTags(line)) stage_ = Stage::InTags;
+            return;
+        case Stage::InTags:
+            if (EndsTags(line)) {
+                stage_ = Stage::Ended;
+            } else if (OpensTag(line)) {
+                openings_.push_back(start);
+            }
+            return;
+        case Stage::Ended: return;
+    }
+}
+
+void TagOpenings::TakeText(QStringView text, qsizetype start) {
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (text[i].unicode()) {
+            case u'\n':
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+            case 0xFDD0:  // the marks a document holds where a frame begins and ends
+            case 0xFDD1:
+                Take(text.mid(lineStart, i - lineStart), start + lineStart);
+                lineStart = i + 1;
+                break;
+            default: break;
+        }
+    }
+    Take(text.mid(lineStart), start + lineStart);
+}
+
+std::optional<qsizetype> TagOpenings::Opening(std::size_t tag) const {
+    if (tag >= openings_.size()) return std::nullopt;
+    return openings_[tag];
+}
 
 std::optional<TextSpan> TagLines(QStringView text, std::size_t tag) {
     TagLineSearch search(tag);
@@ -87,14 +147,13 @@ std::optional<TextSpan> TagLines(QStringView text, std::size_t tag) {
 }
 
 std::optional<TextSpan> TagLines(const QTextDocument& document, std::size_t tag) {
-    TagLineSearch search(tag);
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
-        // The plain text shows a no-break space as a space, which the "tags" line may hold.
-        if (!search.PastTagsLine()) text.replace(QChar::Nbsp, QLatin1Char(' '));
-        if (TakeLines(search, text, QChar::LineSeparator, block.position())) break;
-    }
-    return search.Found();
+    return SearchBlocks(TagLineSearch(tag), document.begin());
+}
+
+std::optional<TextSpan> TagLines(const QTextDocument& document, std::size_t tag, const TagOpenings& openings) {
+    const std::optional<qsizetype> opening = openings.Opening(tag);
+    if (!opening) return std::nullopt;
+    return SearchBlocks(TagLineSearch::AfterOpening(*opening), document.findBlock(static_cast<int>(*opening)));
 }
 
 }  // namespace zorvan

@@ -212,7 +212,7 @@ void TForm1::ShowConvertWarnings(const std::string& exportPath, const CheckRepor
 void TForm1::ShowTagInMemo(std::size_t tag) {
     const std::string& checked = ui->FindingsPage->CheckedExport();
     if (memoExport_.empty() || memoExport_ != checked) return;
-    const std::optional<TextSpan> lines = TagLines(*ui->Memo4->document(), tag);
+    const std::optional<TextSpan> lines = ui->Memo4->TagLinesOf(tag);
     if (!lines) return;
     ui->PageTabs->setCurrentWidget(ui->MemoPage);
     // The end first, then the start with the tag selected: both come into view.

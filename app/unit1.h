@@ -73,9 +73,10 @@ public:
     /// "Read device": reads every tag of the export in Edit1, converted in
     /// memory with Edit2 and Edit3 as Convert would convert it (nothing is
     /// written; a variable that does not convert is left out and named in
-    /// the line above the table), from the device at Edit2; or of every device of an import
-    /// file in Edit1, each at its own address. Reads only, off the window's
-    /// thread (the file is loaded there too), pass after pass while "Repeat" is ticked. What stops it from
+    /// the line above the table), from the device at Edit2; or of every
+    /// device of an import file in Edit1, each at its own address. Reads
+    /// only, off the window's thread (the file is loaded there too), pass
+    /// after pass while "Repeat" is ticked. What stops it from
     /// starting is said in the line above the Readings table, never in a box.
     void ReadDeviceClick();
 

@@ -15,6 +15,11 @@
 # Usage: bench/run-bench.sh [BUILD_DIR]     (default: build, as `cmake --preset dev` makes it)
 # ZORVAN_BENCH_COUNTS="1000 100000" overrides the variable counts for a quick run.
 #
+# Then, from 100,000 variables on, the window while a check is abandoned (a
+# large export taken, then a small one a third of the way into its check,
+# and the window closed as far into it) and while Enter on a finding shows
+# its tag in the memo: the event loop's longest pause in each.
+#
 # Then it probes a simulated Modbus TCP device of 10,000 tags on 127.0.0.1
 # (zorvan-bench-modbus-device), once with the tags in 250 blocks and once in
 # 2,500, then 10 devices of 1,000 tags each, and prints the requests the
@@ -199,6 +204,7 @@ echo "Target: window shown ≤ $ratio_target × the CLI's whole conversion at 10
 
 # The window's findings: from taking an export (as a pick does) until its
 # findings are listed, against `zorvan-convert --check` on the same file.
+declare -A window_check_of
 echo
 echo "| Variables | Findings | CLI --check (s) | Window findings listed, offscreen (s) | Ratio | Longest pause (s) |"
 echo "|---:|---:|---:|---:|---:|---:|"
@@ -221,6 +227,7 @@ for count in "${counts[@]}"; do
     listed_best=$(minimum "${listed_best:-$listed}" "$listed")
     longest_best=$(minimum "${longest_best:-$longest}" "$longest")
   done
+  window_check_of[$count]=$listed_best
   printf '| %s | %s | %s | %s | %s | %s |\n' "$count" "$findings" "$check_best" "$listed_best" \
     "$(ratio "$listed_best" "$check_best" "$target")" "$longest_best"
   rm -f "$export_path"
@@ -258,6 +265,52 @@ done
 echo
 echo "Best of $runs runs each. Rows shown: from the press of Read device until every tag has its row."
 echo "Longest pause: the longest the event loop was kept busy meanwhile (looked at every 5 ms); target ≤ 0.1 s."
+
+# Abandoning a check and Enter on a finding, from 100,000 variables on.
+pause_target=0.1
+# Runs zorvan-bench-window with the arguments given on the offscreen
+# platform; prints its line, or stops the script when it fails.
+window_line() {
+  local line
+  if ! line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" "$@" 2>"$work_dir/stderr"); then
+    echo "failed: zorvan-bench-window $*" >&2
+    cat "$work_dir/stderr" >&2
+    exit 1
+  fi
+  echo "$line"
+}
+# A pause within the target, as "0.003 (≤ 0.1 met)".
+pause() { awk -v p="$1" -v t="$pause_target" 'BEGIN { printf "%s (≤ %s %s)\n", p, t, (p <= t + 0 ? "met" : "MISSED") }'; }
+small_path=$work_dir/small.json
+printf '%s\n' '{"modbusSlave": "1", "variables": [{"variable": "A", "dataType": "uint16", "modbusAddress": "n/a", "modbusRegType": "holding_register"}]}' >"$small_path"
+echo
+echo "| Variables | Small export listed after the large one's check, abandoned (s) | Longest pause (s) | Window closed during the check (s) | Enter on the last finding: longest pause (s) |"
+echo "|---:|---:|---:|---:|---:|"
+for count in "${counts[@]}"; do
+  [ "$count" -ge 100000 ] && [ -n "${window_check_of[$count]:-}" ] || continue
+  export_path=$work_dir/export-$count.json
+  output_path=$work_dir/devicescada-$count.JSON
+  "$bin_dir/zorvan-bench-generate" "$count" "$export_path"
+  # A third of the way into the window's own check of this export.
+  delay_ms=$(awk -v s="${window_check_of[$count]}" 'BEGIN { printf "%d", s * 1000 / 3 }')
+  listed_best="" abandon_longest="" closed_best="" enter_longest=""
+  for ((run = 1; run <= runs; run++)); do
+    read -r _ listed _ longest _ _ <<<"$(window_line --abandon "$export_path" "$small_path" "$delay_ms")"
+    listed_best=$(minimum "${listed_best:-$listed}" "$listed")
+    abandon_longest=$(minimum "${abandon_longest:-$longest}" "$longest")
+    read -r _ closed <<<"$(window_line --close "$export_path" "$delay_ms")"
+    closed_best=$(minimum "${closed_best:-$closed}" "$closed")
+    read -r _ longest _ <<<"$(window_line --enter "$export_path" "$output_path")"
+    enter_longest=$(minimum "${enter_longest:-$longest}" "$longest")
+  done
+  printf '| %s | %s | %s | %s | %s |\n' "$count" "$listed_best" "$(pause "$abandon_longest")" "$closed_best" \
+    "$(pause "$enter_longest")"
+  rm -f "$export_path" "$output_path"
+done
+echo
+echo "Best of $runs runs each, offscreen, the small export taken and the window closed a third of the way into"
+echo "the large export's check (as long as its findings took above). Enter: on the finding of the last variable"
+echo "that makes a tag, once the memo holds the whole file. Target: every longest pause ≤ $pause_target s."
 
 # Start-up: from starting ZorvanConvert until X reports its window viewable.
 # A run whose program ends or does not show its window within 20 s counts as failed.

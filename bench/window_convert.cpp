@@ -33,10 +33,32 @@
 //   started  that time, in seconds;
 //   longest  the longest time the event loop was kept busy meanwhile;
 //   tags     the rows of the table.
+//
+// With --abandon it times abandoning a check: it takes LARGE as a pick does,
+// then SMALL after DELAY milliseconds, while LARGE is still being checked;
+// it prints
+//   listed   the time from taking SMALL until its findings are listed;
+//   longest  the longest time the event loop was kept busy from taking LARGE
+//            until then;
+//   findings the number of findings listed, which are SMALL's.
+//
+// With --close it takes LARGE, and DELAY milliseconds later closes the
+// window; it prints
+//   closed   the time from the close until the window is gone.
+//
+// With --enter it converts EXPORT into OUTPUT, waits until the memo holds
+// the whole file and the findings are listed, then presses Enter on the
+// finding of the last variable that makes a tag; it prints
+//   longest  the longest time the event loop was kept busy from the press
+//            until 0.2 s after it;
+//   selected the lines selected in the memo then (the tag's);
+//   tag      the place of that tag among the file's tags.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +66,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -60,12 +83,20 @@ constexpr const char* kUsage =
     "       zorvan-bench-window --findings EXPORT\n"
     "       zorvan-bench-window --read IMPORT\n"
     "       zorvan-bench-window --read-start EXPORT\n"
+    "       zorvan-bench-window --abandon LARGE SMALL DELAY\n"
+    "       zorvan-bench-window --close LARGE DELAY\n"
+    "       zorvan-bench-window --enter EXPORT OUTPUT\n"
     "  Converts EXPORT into OUTPUT through the window's Convert button and prints\n"
     "  'shown S filled S longest S returned S lines N'; with --findings, checks\n"
     "  EXPORT as a pick does and prints 'listed S longest S findings N'; with\n"
     "  --read, reads every device of IMPORT with Read device and prints\n"
-    "  'read S longest S tags N failed F'; with --read-start, presses Read device on\n"
-    "  EXPORT and prints 'started S longest S tags N' once its rows are shown.\n";
+    "  'read S longest S tags N failed F'; with --abandon, takes LARGE, then\n"
+    "  SMALL DELAY milliseconds later, and prints 'listed S longest S findings N';\n"
+    "  with --close, takes LARGE and closes the window DELAY milliseconds later,\n"
+    "  and prints 'closed S'; with --enter, converts EXPORT, presses Enter on the\n"
+    "  last variable's finding and prints 'longest S selected N tag T'; with\n"
+    "  --read-start, presses Read device on EXPORT and prints 'started S longest S\n"
+    "  tags N' once its rows are shown.\n";
 
 /// Boxes that never wait for the user: what they would show goes to stderr.
 class PrintingDialogs final : public zorvan::WindowDialogs {
@@ -184,7 +215,11 @@ int TimeRead(zorvan::TForm1& window, const QString& importPath) {
     while (read < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     stalls.Stop();
     const auto& readings = window.Readings();
-    const int status = readings.columnCount() - 1;
+    int status = 0;
+    while (status < readings.columnCount() &&
+           readings.headerData(status, Qt::Horizontal, Qt::DisplayRole).toString() != QStringLiteral("Status")) {
+        ++status;
+    }
     int failed = 0;
     for (int row = 0; row < readings.rowCount(); ++row) {
         failed += readings.data(readings.index(row, status), Qt::DisplayRole).toString() != QStringLiteral("ok");
@@ -192,6 +227,14 @@ int TimeRead(zorvan::TForm1& window, const QString& importPath) {
     std::printf("read %.3f longest %.3f tags %d failed %d\n", read, stalls.Longest() - kFindingsWatchMs / 1000.0,
                 readings.rowCount(), failed);
     return failed == 0 ? 0 : 1;
+}
+
+/// Runs the event loop until `done` holds, looking every few milliseconds.
+void WaitUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QTimer::singleShot(kFindingsWatchMs, [] {});  // wakes the wait below
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 /// The --read-start run on a shown window.
@@ -226,26 +269,125 @@ int TimeReadStart(zorvan::TForm1& window, const QString& exportPath) {
     return readings.rowCount() > 0 ? 0 : 1;
 }
 
+/// The --abandon run on a shown window.
+int TimeAbandon(zorvan::TForm1& window, const QString& largePath, const QString& smallPath, int delayMs) {
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
+    tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("FindingsPage")));
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    StallWatch stalls(clock, kFindingsWatchMs);
+    double smallTaken = -1;
+    double listed = -1;
+    std::function<void()> waitForTheList = [&] {
+        if (window.IsChecking()) {
+            QTimer::singleShot(kFindingsWatchMs, waitForTheList);
+            return;
+        }
+        QTimer::singleShot(0, [&] { listed = Seconds(clock); });
+    };
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stalls.Start();
+        window.TakeExportName(largePath);
+        QTimer::singleShot(delayMs, [&] {
+            if (!window.IsChecking()) std::fputs("the large export's check ended before the small one was taken\n", stderr);
+            smallTaken = Seconds(clock);
+            window.TakeExportName(smallPath);
+            QTimer::singleShot(kFindingsWatchMs, waitForTheList);
+        });
+    });
+    while (listed < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stalls.Stop();
+    std::printf("listed %.3f longest %.3f findings %d\n", listed - smallTaken, stalls.Longest() - kFindingsWatchMs / 1000.0,
+                window.Findings().rowCount());
+    return 0;
+}
+
+/// The --close run: closes and destroys `window` while it checks.
+int TimeClose(std::unique_ptr<zorvan::TForm1>& window, const QString& largePath, int delayMs) {
+    window->TakeExportName(largePath);
+    QElapsedTimer clock;
+    clock.start();
+    WaitUntil([&] { return clock.elapsed() >= delayMs; });
+    if (!window->IsChecking()) {
+        std::fputs("the check ended before the window was closed\n", stderr);
+        return 1;
+    }
+    clock.restart();
+    window->close();
+    window.reset();
+    std::printf("closed %.3f\n", Seconds(clock));
+    return 0;
+}
+
+/// The --enter run on a shown window.
+int TimeEnter(zorvan::TForm1& window, const QString& exportPath, const QString& outputPath) {
+    auto* memo = window.findChild<zorvan::Memo*>(QStringLiteral("Memo4"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(exportPath);
+    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
+    window.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(outputPath);
+    window.findChild<QPushButton*>(QStringLiteral("Button4"))->click();
+    WaitUntil([&] { return !memo->IsFilling() && !window.IsChecking(); });
+
+    // The finding of the last variable that makes a tag: the tag farthest into the memo.
+    const zorvan::FindingsModel& findings = window.Findings();
+    int row = findings.rowCount() - 1;
+    while (row >= 0 && !findings.TagOfRow(row)) --row;
+    if (row < 0) {
+        std::fputs("no finding names a variable that makes a tag\n", stderr);
+        return 1;
+    }
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
+    auto* list = window.findChild<QListView*>(QStringLiteral("FindingsList"));
+    tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("FindingsPage")));
+    list->setFocus();
+    list->setCurrentIndex(findings.index(row, 0));
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    StallWatch stalls(clock, 0);
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stalls.Start();
+        QTest::keyClick(list, Qt::Key_Return);
+        QTimer::singleShot(200, [&] { done = true; });
+    });
+    while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stalls.Stop();
+    const QString selected = memo->textCursor().selectedText();
+    const auto lines = selected.isEmpty() ? 0 : selected.count(QChar::ParagraphSeparator) + selected.count(QChar::LineSeparator) + 1;
+    std::printf("longest %.3f selected %lld tag %zu\n", stalls.Longest(), static_cast<long long>(lines), *findings.TagOfRow(row));
+    return lines > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
-    const bool findings = argc == 3 && std::string_view(argv[1]) == "--findings";
-    if (argc != 3) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    const int wanted = mode == "--abandon" ? 5 : mode == "--close" || mode == "--enter" ? 4 : 3;
+    if (argc != wanted) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    const auto argument = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     PrintingDialogs dialogs;
-    zorvan::TForm1 window(dialogs);
+    auto owned = std::make_unique<zorvan::TForm1>(dialogs);
+    zorvan::TForm1& window = *owned;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, 10000)) {
         std::fputs("the window was not shown\n", stderr);
         return 1;
     }
-    if (findings) return TimeFindings(window, QString::fromLocal8Bit(argv[2]));
-    if (std::string_view(argv[1]) == "--read") return TimeRead(window, QString::fromLocal8Bit(argv[2]));
-    if (std::string_view(argv[1]) == "--read-start") return TimeReadStart(window, QString::fromLocal8Bit(argv[2]));
+    if (mode == "--findings") return TimeFindings(window, argument(2));
+    if (mode == "--read") return TimeRead(window, argument(2));
+    if (mode == "--read-start") return TimeReadStart(window, argument(2));
+    if (mode == "--abandon") return TimeAbandon(window, argument(2), argument(3), std::atoi(argv[4]));
+    if (mode == "--close") return TimeClose(owned, argument(2), std::atoi(argv[3]));
+    if (mode == "--enter") return TimeEnter(window, argument(2), argument(3));
     auto* memo = window.findChild<zorvan::Memo*>(QStringLiteral("Memo4"));
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("192.168.1.50"));

@@ -96,7 +96,8 @@ private:
 /// Checks the variables of one export, one at a time, into `report`.
 class ExportChecker {
 public:
-    ExportChecker(const Separators& separators, CheckReport& report) : separators_(separators), report_(report) {}
+    ExportChecker(const Separators& separators, CheckReport& report, std::stop_token stop)
+        : separators_(separators), report_(report), stop_(std::move(stop)) {}
 
     void CheckRoot(element root) {
         simdjson::dom::object object;
@@ -155,6 +156,7 @@ private:
             return;
         }
         for (element entry : entries) {
+            if (stop_.stop_requested()) return;
             CheckEntry(entry, report_.variables);
             ++report_.variables;
         }
@@ -341,6 +343,7 @@ private:
 
     const Separators& separators_;
     CheckReport& report_;
+    std::stop_token stop_;
     SharedFields shared_;
     RegisterOccupancy occupancy_;
     std::size_t tagsMade_ = 0;
@@ -364,9 +367,9 @@ std::size_t CheckReport::Errors() const {
 
 std::size_t CheckReport::Warnings() const { return findings.size() - Errors(); }
 
-CheckReport CheckDocument(const ExportDocument& document, const Separators& separators) {
+CheckReport CheckDocument(const ExportDocument& document, const Separators& separators, std::stop_token stop) {
     try {
-        if (auto devices = ImportFileDevicesOfRoot(document.Root())) return CheckImportDevices(*devices);
+        if (auto devices = ImportFileDevicesOfRoot(document.Root())) return CheckImportDevices(*devices, stop);
     } catch (const ImportFileError& failure) {
         CheckReport report;
         report.importFile = true;
@@ -375,7 +378,7 @@ CheckReport CheckDocument(const ExportDocument& document, const Separators& sepa
         return report;
     }
     CheckReport report;
-    ExportChecker(separators, report).CheckRoot(document.Root());
+    ExportChecker(separators, report, std::move(stop)).CheckRoot(document.Root());
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ struct CheckReport {
 CheckReport CheckExport(const std::string& exportPath, const Separators& separators);
 
 /// CheckExport of an export already loaded. A device-import file (ours or
-/// the SCADA's device export) is checked as one: CheckImportDevices.
-CheckReport CheckDocument(const ExportDocument& document, const Separators& separators);
+/// the SCADA's device export) is checked as one: CheckImportDevices. Once
+/// `stop` is asked to stop, the check ends before the next variable (or
+/// tag), and the report holds what was found so far: whoever asked drops it.
+CheckReport CheckDocument(const ExportDocument& document, const Separators& separators, std::stop_token stop = {});
 
 /// "error: <place>: <message>" or "warning: <place>: <message>".
 std::string FindingLine(const CheckFinding& finding);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "json_text.h"
@@ -27,7 +28,7 @@ bool IsUnitId(const std::string& slaveId) {
 
 class ImportChecker {
 public:
-    explicit ImportChecker(CheckReport& report) : report_(report) {}
+    ImportChecker(CheckReport& report, std::stop_token stop) : report_(report), stop_(std::move(stop)) {}
 
     void CheckDevice(const ScadaDevice& device, std::size_t position) {
         const std::string place = Named("device", position, device.name);
@@ -44,6 +45,7 @@ public:
         std::unordered_map<std::uint32_t, std::string> starts;  // kind and register -> the first tag there
         RegisterOccupancy occupancy;
         for (std::size_t i = 0; i < device.tags.size(); ++i) {
+            if (stop_.stop_requested()) return;
             const ScadaTag& tag = device.tags[i];
             const std::string tagPlace = place + " tag " + Named("", i, tag.identity.name).substr(1);
             if (tag.identity.name) {
@@ -84,15 +86,16 @@ private:
     }
 
     CheckReport& report_;
+    std::stop_token stop_;
 };
 
 }  // namespace
 
-CheckReport CheckImportDevices(const std::vector<ScadaDevice>& devices) {
+CheckReport CheckImportDevices(const std::vector<ScadaDevice>& devices, std::stop_token stop) {
     CheckReport report;
     report.importFile = true;
-    ImportChecker checker(report);
-    for (std::size_t i = 0; i < devices.size(); ++i) checker.CheckDevice(devices[i], i);
+    ImportChecker checker(report, stop);
+    for (std::size_t i = 0; i < devices.size() && !stop.stop_requested(); ++i) checker.CheckDevice(devices[i], i);
     return report;
 }
 

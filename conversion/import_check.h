@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <vector>
 
 #include "export_check.h"
@@ -14,7 +15,9 @@ namespace zorvan {
 /// it read no register (Resolve's reason), a Bool on a register, a register
 /// it shares with an earlier tag (read with that tag's type), registers it
 /// reads in part with another, and a name another tag of the device has.
-/// The report's `variables` counts the tags, and `importFile` is set.
-CheckReport CheckImportDevices(const std::vector<ScadaDevice>& devices);
+/// The report's `variables` counts the tags, and `importFile` is set. Once
+/// `stop` is asked to stop, the check ends before the next tag, with what it
+/// found so far.
+CheckReport CheckImportDevices(const std::vector<ScadaDevice>& devices, std::stop_token stop = {});
 
 }  // namespace zorvan

@@ -3,6 +3,7 @@
 // without a box, and a finding's variable shown in the memo.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,28 +227,67 @@ TEST_F(Findings, ACleanExportSaysSoAndEveryConvertChecksAgainWithoutChangingItsB
     EXPECT_EQ(FindingsCaption(), QStringLiteral("&Findings"));
 }
 
-TEST_F(Findings, ALargeExportIsCheckedWhileTheWindowAnswersAndOnlyTheLastCheckIsListed) {
-    std::string big = R"({"variables": [)";
-    for (int i = 0; i < 20000; ++i) {
-        big += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
-               R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) +
-               R"(", "modbusRegType": "holding_register"})";
+/// An export of 60,000 variables, whose check takes a while (some 0.4 s on a desktop).
+std::string LargeExport() {
+    std::string large = R"({"variables": [)";
+    for (int i = 0; i < 60000; ++i) {
+        large += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
+                 R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i) +
+                 R"(", "modbusRegType": "holding_register"})";
     }
-    const std::string bigPath = folder.Write("big.json", big + "]}");
+    return large + "]}";
+}
+
+/// Long enough for the check of a pick to be under way, well short of the large export's whole check.
+constexpr int kCheckUnderWayMs = 30;
+
+TEST_F(Findings, ALargeExportIsCheckedWhileTheWindowAnswersAndOnlyTheLastCheckIsListed) {
+    const std::string bigPath = folder.Write("big.json", LargeExport());
+    QElapsedTimer wholeCheck;
+    wholeCheck.start();
     harness.window.TakeExportName(Q(bigPath));
     EXPECT_TRUE(harness.window.IsChecking()) << "the check runs off the window's thread";
     EXPECT_EQ(Rows(), std::vector<QString>{});
     EXPECT_TRUE(Summary().startsWith(QStringLiteral("Checking big.json"))) << Summary().toStdString();
     WaitForTheFindings();
+    const qint64 wholeMs = wholeCheck.elapsed();
     EXPECT_EQ(Rows(), CheckLines(bigPath));
 
-    // A second pick while the first is checked: only the second is listed.
+    // A second pick while the first is checked: only the second is listed,
+    // and it does not wait for the first check, which is abandoned.
     const std::string smallPath = folder.Write("small.json", kErrors);
+    for (const int underWayMs : {0, kCheckUnderWayMs}) {
+        harness.window.TakeExportName(Q(bigPath));
+        QTest::qWait(underWayMs);
+        ASSERT_TRUE(harness.window.IsChecking());
+        QElapsedTimer smallCheck;
+        smallCheck.start();
+        harness.window.TakeExportName(Q(smallPath));
+        WaitForTheFindings();
+        EXPECT_LT(smallCheck.elapsed(), wholeMs / 2) << "the small export waited for the large one's check";
+        QTest::qWait(300);
+        EXPECT_EQ(Rows(), CheckLines(smallPath));
+    }
+}
+
+TEST_F(Findings, ClosingTheWindowAbandonsTheCheckInProgress) {
+    const std::string bigPath = folder.Write("big.json", LargeExport());
+    QElapsedTimer clock;
+    clock.start();
     harness.window.TakeExportName(Q(bigPath));
-    harness.window.TakeExportName(Q(smallPath));
     WaitForTheFindings();
-    QTest::qWait(300);
-    EXPECT_EQ(Rows(), CheckLines(smallPath));
+    const qint64 wholeMs = clock.elapsed();
+
+    auto closing = std::make_unique<test::WindowHarness>();
+    closing->window.show();
+    closing->window.TakeExportName(Q(bigPath));
+    QTest::qWait(kCheckUnderWayMs);
+    ASSERT_TRUE(closing->window.IsChecking());
+    clock.restart();
+    closing->window.close();
+    closing.reset();
+    EXPECT_LT(clock.elapsed(), wholeMs / 2) << "closing waited for the check to end";
+    QTest::qWait(100);  // nothing of the abandoned check arrives
 }
 
 TEST_F(Findings, EnterOrADoubleClickOnAFindingShowsItsVariablesTagInTheMemo) {

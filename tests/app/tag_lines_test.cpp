@@ -75,34 +75,53 @@ std::string ImportFileOfTags(int tags) {
     return text + "\t}\n}\r\n]\r\n";
 }
 
-/// What TagLines finds in the memo's document, and in the memo's plain text,
-/// for every tag and one past the last.
-void ExpectTheDocumentAgreesWithItsPlainText(const Memo& memo, std::size_t tags, const char* what) {
+/// What TagLines finds for every tag and one past the last: in the memo's
+/// document, as the memo finds it, and in the memo's plain text, which all agree.
+void ExpectTheMemoAgreesWithItsPlainText(const Memo& memo, std::size_t tags, const char* what) {
     const QString plain = memo.toPlainText();
     for (std::size_t tag = 0; tag <= tags; ++tag) {
         const std::optional<TextSpan> inText = TagLines(plain, tag);
-        const std::optional<TextSpan> inDocument = TagLines(*memo.document(), tag);
-        ASSERT_EQ(inDocument.has_value(), inText.has_value()) << what << ", tag " << tag;
-        if (!inText) continue;
-        EXPECT_EQ(inDocument->start, inText->start) << what << ", tag " << tag;
-        EXPECT_EQ(inDocument->length, inText->length) << what << ", tag " << tag;
+        for (const auto& [inDocument, how] : {std::pair{TagLines(*memo.document(), tag), "the document"},
+                                              std::pair{memo.TagLinesOf(tag), "the memo"}}) {
+            ASSERT_EQ(inDocument.has_value(), inText.has_value()) << what << ", " << how << ", tag " << tag;
+            if (!inText) continue;
+            EXPECT_EQ(inDocument->start, inText->start) << what << ", " << how << ", tag " << tag;
+            EXPECT_EQ(inDocument->length, inText->length) << what << ", " << how << ", tag " << tag;
+        }
     }
 }
 
-TEST(TagLines, InTheMemosDocumentAreTheLinesItsPlainTextHas) {
-    constexpr int kTags = 300;  // some 1,500 lines: a few dozen of the memo's blocks
-    Memo memo;
+void WaitUntilFilled(Memo& memo) {
     QSignalSpy filled(&memo, &Memo::FillingFinished);
+    ASSERT_TRUE(!memo.IsFilling() || filled.wait(10000));
+}
+
+TEST(TagLines, InTheMemoAreTheLinesItsPlainTextHas) {
+    constexpr int kTags = 600;  // some 3,000 lines: the memo fills the most of them from the event loop
+    Memo memo;
     memo.ReplaceText(ImportFileOfTags(kTags));
-    ASSERT_TRUE(filled.count() > 0 || filled.wait(10000));
-    ASSERT_GT(memo.document()->blockCount(), 20);
+    ASSERT_TRUE(memo.IsFilling());
+    ExpectTheMemoAgreesWithItsPlainText(memo, kTags, "while filling");
+    WaitUntilFilled(memo);
+    ASSERT_GT(memo.document()->blockCount(), 40);
     const QString last = test::Q("\t\t\"t_" + std::to_string(kTags - 1) + "\": {\n\t\t\t\"id\": \"t_" +
                                  std::to_string(kTags - 1) + "\",\n\t\t\t\"name\": \"0\",\n\t\t\t\"type\": \"1\",\n"
                                  "\t\t\t\"address\": \"2\",\n\t\t\t\"memaddress\": \"3\",\n\t\t\t\"scale\": \"4\"\n\t\t}");
-    const std::optional<TextSpan> span = TagLines(*memo.document(), kTags - 1);
+    const std::optional<TextSpan> span = memo.TagLinesOf(kTags - 1);
     ASSERT_TRUE(span.has_value());
     EXPECT_EQ(memo.toPlainText().mid(span->start, span->length), last);
-    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags, "as written");
+    ExpectTheMemoAgreesWithItsPlainText(memo, kTags, "as written");
+
+    // Separators in the file's text break its lines in the memo too: here
+    // one opens a tag inside a value, and another ends "tags" within a line.
+    std::string separated = ImportFileOfTags(kTags);
+    separated.insert(separated.find("\"t_300\""), "\"x\xE2\x80\xA8\t\t\"t_between\": {\xE2\x80\xA9\t\t},\n\t\t");
+    separated.insert(separated.find("\"t_500\""), "\xE2\x80\xA8}");
+    memo.ReplaceText(separated);
+    WaitUntilFilled(memo);
+    ExpectTheMemoAgreesWithItsPlainText(memo, kTags + 1, "with separators");
+    memo.ReplaceText(ImportFileOfTags(kTags));
+    WaitUntilFilled(memo);
 
     // What the user types counts as it stands: a line that opens a tag, a
     // tag's line split in two (which ends "tags" there), a no-break space in
@@ -110,19 +129,19 @@ TEST(TagLines, InTheMemosDocumentAreTheLinesItsPlainTextHas) {
     QTextCursor cursor(memo.document());
     cursor.setPosition(static_cast<int>(span->start) - 1);
     cursor.insertText(QStringLiteral("\n\t\t\"typed\": {"));
-    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags + 1, "a tag line typed");
-    cursor.setPosition(static_cast<int>(TagLines(*memo.document(), 100)->start) + 5);
+    ExpectTheMemoAgreesWithItsPlainText(memo, kTags + 1, "a tag line typed");
+    cursor.setPosition(static_cast<int>(memo.TagLinesOf(100)->start) + 5);
     cursor.insertText(QStringLiteral("\n"));
-    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags, "a line split");
+    ExpectTheMemoAgreesWithItsPlainText(memo, kTags, "a line split");
     const int tagsLine = static_cast<int>(memo.toPlainText().indexOf(QStringLiteral("\"tags\": {")));
     cursor.setPosition(tagsLine + 7);
     cursor.deleteChar();
     cursor.insertText(QString(QChar::Nbsp));
     ASSERT_TRUE(TagLines(memo.toPlainText(), 0).has_value());
-    ExpectTheDocumentAgreesWithItsPlainText(memo, kTags, "a no-break space");
+    ExpectTheMemoAgreesWithItsPlainText(memo, kTags, "a no-break space");
     cursor.setPosition(tagsLine - 1);
     cursor.insertText(QStringLiteral("x"));
-    EXPECT_EQ(TagLines(*memo.document(), 0), std::nullopt) << "no line opens \"tags\"";
+    EXPECT_EQ(memo.TagLinesOf(0), std::nullopt) << "no line opens \"tags\"";
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <stop_token>
+
 #include "conversion/export_check.h"
+#include "conversion/export_document.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -344,6 +347,38 @@ TEST(CheckExport, JsonHoldsTheSameFindings) {
 }
 
 TEST(CheckExport, JsonOfNoFindingsIsAnEmptyArray) { EXPECT_EQ(FindingsJson(CheckReport{}), "[]\n"); }
+
+TEST(CheckDocument, OnceAskedToStopChecksNoFurtherVariableOrTag) {
+    // Every variable and tag has a finding: a word on a coil, a Bool on a register.
+    std::string variables;
+    std::string tags;
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        variables += std::string(i ? "," : "") + R"({"variable": "V)" + n + R"(", "dataType": "uint16", "modbusAddress": ")" + n +
+                     R"(", "modbusRegType": "coil"})";
+        tags += std::string(i ? "," : "") + R"({"id": "t_)" + n + R"(", "name": "T)" + n +
+                R"(", "type": "Bool", "memaddress": "400000", "address": ")" + std::to_string(i + 1) + R"("})";
+    }
+    TempFolder temp;
+    const struct {
+        const char* what;
+        std::string text;
+    } kFiles[] = {
+        {"an export", WithVariables(variables)},
+        {"an import file", R"([{"id": "d_1", "type": "ModbusTCP", "property": {"address": "10.0.0.5"}, "tags": [)" + tags + "]}]"},
+    };
+    for (const auto& file : kFiles) {
+        const ExportDocument document(temp.Write("file.json", file.text));
+        std::stop_source source;
+        const CheckReport whole = CheckDocument(document, {}, source.get_token());
+        EXPECT_EQ(whole.variables, 100u) << file.what;
+        EXPECT_EQ(whole.findings.size(), 100u) << file.what;
+        source.request_stop();
+        const CheckReport stopped = CheckDocument(document, {}, source.get_token());
+        EXPECT_EQ(stopped.variables, 0u) << file.what;
+        EXPECT_EQ(stopped.findings.size(), 0u) << file.what;
+    }
+}
 
 }  // namespace
 }  // namespace zorvan
