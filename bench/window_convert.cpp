@@ -160,34 +160,46 @@ private:
 /// How often the --findings run looks at the event loop, in milliseconds.
 constexpr int kFindingsWatchMs = 5;
 
+/// How long from `act` until `done` holds (and the event loop has turned
+/// once more, so that what it shows is painted), and the longest the event
+/// loop was kept busy meanwhile.
+struct Timed {
+    double seconds = 0;
+    double longest = 0;
+};
+
+/// Does `act`, then runs the event loop until `done` holds, looking every few
+/// milliseconds: the work has a thread of its own, and a watch that spins
+/// would take the second core from it.
+Timed TimeUntil(const std::function<void()>& act, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    StallWatch stalls(clock, kFindingsWatchMs);
+    double ended = -1;
+    std::function<void()> waitForTheEnd = [&] {
+        if (!done()) {
+            QTimer::singleShot(kFindingsWatchMs, waitForTheEnd);
+            return;
+        }
+        QTimer::singleShot(0, [&] { ended = Seconds(clock); });
+    };
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stalls.Start();
+        act();
+        QTimer::singleShot(kFindingsWatchMs, waitForTheEnd);
+    });
+    while (ended < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stalls.Stop();
+    return {ended, stalls.Longest() - kFindingsWatchMs / 1000.0};
+}
+
 /// The --findings run on a shown window.
 int TimeFindings(zorvan::TForm1& window, const QString& exportPath) {
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
     tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("FindingsPage")));
     QApplication::processEvents();
-    QElapsedTimer clock;
-    // The check has a thread of its own; a watch that spins would take the
-    // second core from it.
-    StallWatch stalls(clock, kFindingsWatchMs);
-    double listed = -1;
-    std::function<void()> waitForTheList = [&] {
-        if (window.IsChecking()) {
-            QTimer::singleShot(kFindingsWatchMs, waitForTheList);
-            return;
-        }
-        // One more turn: the list has been painted by then.
-        QTimer::singleShot(0, [&] { listed = Seconds(clock); });
-    };
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        stalls.Start();
-        window.TakeExportName(exportPath);
-        QTimer::singleShot(kFindingsWatchMs, waitForTheList);
-    });
-    while (listed < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    stalls.Stop();
-    std::printf("listed %.3f longest %.3f findings %d\n", listed, stalls.Longest() - kFindingsWatchMs / 1000.0,
-                window.Findings().rowCount());
+    const Timed listed = TimeUntil([&] { window.TakeExportName(exportPath); }, [&] { return !window.IsChecking(); });
+    std::printf("listed %.3f longest %.3f findings %d\n", listed.seconds, listed.longest, window.Findings().rowCount());
     return 0;
 }
 
@@ -195,25 +207,8 @@ int TimeFindings(zorvan::TForm1& window, const QString& exportPath) {
 int TimeRead(zorvan::TForm1& window, const QString& importPath) {
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(importPath);
     QApplication::processEvents();
-    QElapsedTimer clock;
-    // The read has a thread of its own, as the check has.
-    StallWatch stalls(clock, kFindingsWatchMs);
-    double read = -1;
-    std::function<void()> waitForTheEnd = [&] {
-        if (window.IsReading()) {
-            QTimer::singleShot(kFindingsWatchMs, waitForTheEnd);
-            return;
-        }
-        QTimer::singleShot(0, [&] { read = Seconds(clock); });
-    };
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        stalls.Start();
-        window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
-        QTimer::singleShot(kFindingsWatchMs, waitForTheEnd);
-    });
-    while (read < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    stalls.Stop();
+    auto* readButton = window.findChild<QPushButton*>(QStringLiteral("ReadButton"));
+    const Timed read = TimeUntil([&] { readButton->click(); }, [&] { return !window.IsReading(); });
     const auto& readings = window.Readings();
     int status = 0;
     while (status < readings.columnCount() &&
@@ -224,8 +219,7 @@ int TimeRead(zorvan::TForm1& window, const QString& importPath) {
     for (int row = 0; row < readings.rowCount(); ++row) {
         failed += readings.data(readings.index(row, status), Qt::DisplayRole).toString() != QStringLiteral("ok");
     }
-    std::printf("read %.3f longest %.3f tags %d failed %d\n", read, stalls.Longest() - kFindingsWatchMs / 1000.0,
-                readings.rowCount(), failed);
+    std::printf("read %.3f longest %.3f tags %d failed %d\n", read.seconds, read.longest, readings.rowCount(), failed);
     return failed == 0 ? 0 : 1;
 }
 
@@ -242,30 +236,13 @@ int TimeReadStart(zorvan::TForm1& window, const QString& exportPath) {
     window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(exportPath);
     window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("127.0.0.1:1"));
     QApplication::processEvents();
-    QElapsedTimer clock;
-    // The load has a thread of its own, as the check has.
-    StallWatch stalls(clock, kFindingsWatchMs);
-    double started = -1;
     const auto& readings = window.Readings();
-    std::function<void()> waitForTheRows = [&] {
-        if (readings.rowCount() == 0 && window.IsReading()) {
-            QTimer::singleShot(kFindingsWatchMs, waitForTheRows);
-            return;
-        }
-        QTimer::singleShot(0, [&] { started = Seconds(clock); });
-    };
-    QTimer::singleShot(0, [&] {
-        clock.start();
-        stalls.Start();
-        window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
-        QTimer::singleShot(kFindingsWatchMs, waitForTheRows);
-    });
-    while (started < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    stalls.Stop();
+    auto* readButton = window.findChild<QPushButton*>(QStringLiteral("ReadButton"));
+    const Timed started = TimeUntil([&] { readButton->click(); },
+                                    [&] { return readings.rowCount() > 0 || !window.IsReading(); });
     window.StopClick();
-    while (window.IsReading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("started %.3f longest %.3f tags %d\n", started, stalls.Longest() - kFindingsWatchMs / 1000.0,
-                readings.rowCount());
+    WaitUntil([&] { return !window.IsReading(); });
+    std::printf("started %.3f longest %.3f tags %d\n", started.seconds, started.longest, readings.rowCount());
     return readings.rowCount() > 0 ? 0 : 1;
 }
 

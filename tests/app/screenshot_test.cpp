@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "wine_qt_environment.h"
@@ -124,74 +125,81 @@ TEST(Screenshot, FindingsOfAConvertedExportAreListedAndSavedAsPicture) {
     EXPECT_FALSE(SaveShot(window, g_findingsShotPath).isNull());
 }
 
+/// A window reading the worked example's device pass after pass, once the
+/// first pass has ended; it stops the read when it goes.
+class RepeatedRead {
+public:
+    RepeatedRead() : device_(std::make_unique<zorvan::testing::ModbusTestServer>()), window_(dialogs_) {
+        device_->SetBit(1, 0, true);  // unit 1: the export names no "modbusSlave"
+        device_->SetRegister(3, 9, 1234);
+        device_->SetRegister(4, 20, 0x4148);
+        device_->Start();
+    }
+    ~RepeatedRead() {
+        window_.findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
+        while (window_.IsReading() && !deadline_.hasExpired()) QTest::qWait(10);
+        EXPECT_FALSE(window_.IsReading());
+    }
+
+    /// Shows the window and reads until the first pass has ended; false, said why, when it does not.
+    ::testing::AssertionResult Begin() {
+        exportPath_ = WrittenExport(folder_);
+        if (exportPath_.isEmpty()) return ::testing::AssertionFailure() << "no export written";
+        window_.show();
+        if (!QTest::qWaitForWindowExposed(&window_, 10000)) return ::testing::AssertionFailure() << "the window was not mapped";
+        window_.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromStdString(device_->Address()));
+        window_.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
+        window_.TakeExportName(exportPath_);
+        window_.findChild<QCheckBox*>(QStringLiteral("RepeatBox"))->setChecked(true);
+        window_.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+        if (!WaitFor([this] { return Status().contains(QStringLiteral("Last pass")); })) {
+            return ::testing::AssertionFailure() << "no pass ended; the status line says: " << Status().toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Runs the event loop until `done` holds; false when the deadline came first.
+    bool WaitFor(const std::function<bool()>& done) {
+        while (!done() && !deadline_.hasExpired()) QTest::qWait(10);
+        return done();
+    }
+
+    QString Status() const { return window_.findChild<QLabel*>(QStringLiteral("ReadingsStatus"))->text(); }
+    zorvan::testing::ModbusTestServer* Device() { return device_.get(); }
+    /// The device goes away, as a cable pulled.
+    void LoseDevice() { device_.reset(); }
+    zorvan::TForm1& Window() { return window_; }
+
+private:
+    std::unique_ptr<zorvan::testing::ModbusTestServer> device_;
+    QTemporaryDir folder_;
+    QString exportPath_;
+    zorvan::QtWindowDialogs dialogs_;
+    zorvan::TForm1 window_;
+    QDeadlineTimer deadline_{30000};
+};
+
 TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
     if (g_readingsShotPath.isEmpty()) GTEST_SKIP() << "no path for the readings' picture";
-    zorvan::testing::ModbusTestServer device;  // unit 1: the export names no "modbusSlave"
-    device.SetBit(1, 0, true);
-    device.SetRegister(3, 9, 1234);
-    device.SetRegister(4, 20, 0x4148);
-    device.Start();
-    QTemporaryDir folder;
-    const QString exportPath = WrittenExport(folder);
-    ASSERT_FALSE(exportPath.isEmpty());
-    zorvan::QtWindowDialogs dialogs;
-    zorvan::TForm1 window(dialogs);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
-    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromStdString(device.Address()));
-    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
-    window.TakeExportName(exportPath);
-    window.findChild<QCheckBox*>(QStringLiteral("RepeatBox"))->setChecked(true);
-    window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
-    auto* status = window.findChild<QLabel*>(QStringLiteral("ReadingsStatus"));
-    const QDeadlineTimer deadline(30000);
-    while (!status->text().contains(QStringLiteral("Last pass")) && !deadline.hasExpired()) QTest::qWait(10);
-    ASSERT_FALSE(deadline.hasExpired()) << "no pass ended; the status line says: " << status->text().toStdString();
-    device.SetRegister(3, 9, 1250);  // the level rises
-    const auto& readings = window.Readings();
-    while (readings.data(readings.index(1, 3), Qt::DisplayRole).toString() != QStringLiteral("1250") &&
-           !deadline.hasExpired()) {
-        QTest::qWait(10);
-    }
-    ASSERT_TRUE(readings.Changed(1)) << "the status line says: " << status->text().toStdString();
+    RepeatedRead read;
+    ASSERT_TRUE(read.Begin());
+    read.Device()->SetRegister(3, 9, 1250);  // the level rises
+    const auto& readings = read.Window().Readings();
+    read.WaitFor([&] { return readings.data(readings.index(1, 3), Qt::DisplayRole).toString() == QStringLiteral("1250"); });
+    ASSERT_TRUE(readings.Changed(1)) << "the status line says: " << read.Status().toStdString();
     QTest::qWait(300);  // let the paint reach the screen
-    EXPECT_FALSE(SaveShot(window, g_readingsShotPath).isNull());
-    window.findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
-    while (window.IsReading() && !deadline.hasExpired()) QTest::qWait(10);
-    EXPECT_FALSE(window.IsReading());
+    EXPECT_FALSE(SaveShot(read.Window(), g_readingsShotPath).isNull());
 }
 
 TEST(Screenshot, ReadingsOfADeviceThatStoppedAnsweringAreShownAndSavedAsPicture) {
     if (g_lostShotPath.isEmpty()) GTEST_SKIP() << "no path for the lost device's picture";
-    auto device = std::make_unique<zorvan::testing::ModbusTestServer>();
-    device->SetBit(1, 0, true);
-    device->SetRegister(3, 9, 1234);
-    device->SetRegister(4, 20, 0x4148);
-    device->Start();
-    QTemporaryDir folder;
-    const QString exportPath = WrittenExport(folder);
-    ASSERT_FALSE(exportPath.isEmpty());
-    zorvan::QtWindowDialogs dialogs;
-    zorvan::TForm1 window(dialogs);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
-    window.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromStdString(device->Address()));
-    window.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
-    window.TakeExportName(exportPath);
-    window.findChild<QCheckBox*>(QStringLiteral("RepeatBox"))->setChecked(true);
-    window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
-    auto* status = window.findChild<QLabel*>(QStringLiteral("ReadingsStatus"));
-    const QDeadlineTimer deadline(30000);
-    while (!status->text().contains(QStringLiteral("Last pass")) && !deadline.hasExpired()) QTest::qWait(10);
-    ASSERT_FALSE(deadline.hasExpired()) << "no pass ended; the status line says: " << status->text().toStdString();
-    device.reset();  // the device goes away
-    while (!status->text().contains(QStringLiteral("no answer since")) && !deadline.hasExpired()) QTest::qWait(10);
-    ASSERT_FALSE(deadline.hasExpired()) << "the status line says: " << status->text().toStdString();
+    RepeatedRead read;
+    ASSERT_TRUE(read.Begin());
+    read.LoseDevice();
+    ASSERT_TRUE(read.WaitFor([&] { return read.Status().contains(QStringLiteral("no answer since")); }))
+        << "the status line says: " << read.Status().toStdString();
     QTest::qWait(300);  // let the paint reach the screen
-    EXPECT_FALSE(SaveShot(window, g_lostShotPath).isNull());
-    window.findChild<QPushButton*>(QStringLiteral("StopButton"))->click();
-    while (window.IsReading() && !deadline.hasExpired()) QTest::qWait(10);
-    EXPECT_FALSE(window.IsReading());
+    EXPECT_FALSE(SaveShot(read.Window(), g_lostShotPath).isNull());
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
+/// zorvan-convert --probe of the worked example at `server`, started with `extra`
+/// arguments; `temp` holds the export.
+testing::RunningProgram StartProbe(const ModbusTestServer& server, const testing::TempFolder& temp,
+                                   const std::vector<std::string>& extra) {
+    const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
+    testing::RunOptions run;
+    run.environment["LC_ALL"] = "C";
+    std::vector<std::string> arguments = {"--probe", exportPath, "--ip", server.Address()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return testing::StartProgram(testing::BuiltProgram("zorvan-convert"), arguments, run);
+}
+
 TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
     ModbusTestServer::Options options;
     options.unitId = 5;
@@ -40,12 +52,7 @@ TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
     server.SetRegister(3, 9, 1234);
     server.Start();
     testing::TempFolder temp;
-    const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
-    testing::RunOptions run;
-    run.environment["LC_ALL"] = "C";
-    auto program = testing::StartProgram(
-        testing::BuiltProgram("zorvan-convert"),
-        {"--probe", exportPath, "--ip", server.Address(), "--repeat", "0.1", "--changes"}, run);
+    auto program = StartProbe(server, temp, {"--repeat", "0.1", "--changes"});
     // Each pass sends three requests: coils, holding registers, input registers.
     ASSERT_TRUE(WaitForRequests(server, 3));
     server.SetRegister(3, 9, 4321);
@@ -73,12 +80,7 @@ TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
     ModbusTestServer server(options);
     server.Start();
     testing::TempFolder temp;
-    const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
-    testing::RunOptions run;
-    run.environment["LC_ALL"] = "C";
-    auto program = testing::StartProgram(
-        testing::BuiltProgram("zorvan-convert"),
-        {"--probe", exportPath, "--ip", server.Address(), "--repeat", "1", "--timeout", "20000"}, run);
+    auto program = StartProbe(server, temp, {"--repeat", "1", "--timeout", "20000"});
     ASSERT_TRUE(WaitForRequests(server, 1));
     const auto interrupted = std::chrono::steady_clock::now();
     program.Signal(SIGINT);
