@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -129,7 +130,7 @@ TEST_F(Convert, WorkedExampleNamesWritesAndShowsTheImportFile) {
 
     // The line above the memo says what was written, and its warnings once the check is in.
     auto& status = harness.Control<QLabel>("ConvertStatus");
-    const QString wrote = QStringLiteral("Wrote %1: 1 device, 3 tags").arg(Q(outputPath).section('/', -1));
+    const QString wrote = QStringLiteral("Wrote %1: 1 device, 3 tags").arg(QFileInfo(Q(outputPath)).fileName());
     EXPECT_FALSE(status.isHidden());
     EXPECT_TRUE(status.text().startsWith(wrote)) << status.text().toStdString();
     QElapsedTimer waited;
