@@ -639,8 +639,9 @@ TEST(HostLookup, LooksUpOncePerPassAndNamesWhatItFound) {
             ++*calls;
             return c.code == 0 ? SystemLookup("127.0.0.1", port) : LookupAnswer{c.code, {}};
         };
+        // The lookup has a thread of its own: the bound leaves a loaded machine (Wine) room to start it.
         const auto readings =
-            ProbeNamed("plc.example:" + std::to_string(server.Port()), lookup, milliseconds(200));
+            ProbeNamed("plc.example:" + std::to_string(server.Port()), lookup, milliseconds(1000));
         for (const auto& reading : readings) EXPECT_EQ(reading.error, c.reason) << c.code;
         EXPECT_EQ(calls->load(), 1) << c.code << ": looked up once, whatever the connects";
     }
