@@ -1,12 +1,10 @@
 #include "probe_command.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 #include "console_report.h"

@@ -297,7 +297,7 @@ private:
             Report(FindingSeverity::Warning, variable, addressMember,
                    Shown(*addressMember) + " gives address " + JsonString(*address) + " in memaddress " +
                        JsonString(*memaddress) + ", as does " + *first +
-                       "; the SCADA reads both with the type of the first");
+                       "; " + std::string(SharedRegisterRule()));
         }
     }
 

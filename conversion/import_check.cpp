@@ -72,7 +72,7 @@ private:
         const auto [first, added] = starts.try_emplace(key, place);
         if (!added) {
             Warn(place, "reads " + RegisterLabel(span.kind, span.first) + ", as does " + first->second +
-                            "; the SCADA reads both with the type of the first");
+                            "; " + std::string(SharedRegisterRule()));
         }
         for (const auto& earlier : occupancy.OverlapsOf(span, place)) {
             Warn(place, "type " + JsonString(*tag.type) + " reads " + SpanLabel(span) + ", which overlaps " + earlier.place +

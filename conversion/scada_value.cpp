@@ -69,6 +69,8 @@ bool BoolWordHasOtherBits(std::uint16_t word) { return (word & ~kBoolBit) != 0; 
 
 std::string_view BoolOnRegisterRule() { return "the SCADA reads bit 8 of the register (the low bit of its high byte)"; }
 
+std::string_view SharedRegisterRule() { return "the SCADA reads both with the type of the first"; }
+
 std::string ScadaNumberText(double number) {
     if (std::isnan(number)) return "NaN";
     if (std::isinf(number)) return number < 0 ? "-Infinity" : "Infinity";

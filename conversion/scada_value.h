@@ -33,6 +33,10 @@ bool BoolWordHasOtherBits(std::uint16_t word);
 /// finding: "the SCADA reads bit 8 of the register (the low bit of its high byte)".
 std::string_view BoolOnRegisterRule();
 
+/// How the SCADA reads tags that share a register, as a clause for a
+/// finding: "the SCADA reads both with the type of the first" (TypeOwners).
+std::string_view SharedRegisterRule();
+
 /// `number` as the SCADA shows it: the shortest digits that read back as
 /// the same double; plain decimal when 1e-6 <= |x| < 1e21, otherwise one
 /// digit, a point when more digits follow, the digits and an exponent
