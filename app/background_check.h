@@ -11,7 +11,7 @@
 
 #include <QObject>
 
-#include "conversion/export_check.h"
+#include "checker/export_check.h"
 #include "conversion/separators.h"
 
 namespace zorvan {

@@ -13,7 +13,7 @@
 
 #include <QObject>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "probe/device_probe.h"
 #include "probe/read_engine.h"
 #include "probe/tag_probe.h"

@@ -7,7 +7,7 @@
 #include <QAbstractListModel>
 #include <QIcon>
 
-#include "conversion/export_check.h"
+#include "checker/export_check.h"
 
 namespace zorvan {
 

@@ -9,7 +9,7 @@
 #include <QModelIndexList>
 #include <QString>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "probe/tag_probe.h"
 
 namespace zorvan {

@@ -24,7 +24,7 @@
 
 #include "box_texts.h"
 #include "conversion/convert_export.h"
-#include "conversion/file_system.h"
+#include "platform/file_system.h"
 #include "conversion/output_path.h"
 #include "file_drop.h"
 #include "regional_separators.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "conversion/export_check.h"
+#include "checker/export_check.h"
 #include "conversion/separators.h"
 #include "findings_page.h"
 #include "open_dialog.h"

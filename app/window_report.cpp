@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "conversion/memo_text.h"
+#include "memo_text.h"
 #include "memo.h"
 
 namespace zorvan {
@@ -40,11 +40,9 @@ void WindowReport::ShowMessage(std::string_view text) {
     showMessage_(FromUtf8(text));
 }
 
-void WindowReport::ReplaceMemo(std::string_view text) {
-    pendingMemo_ = AsFileText(text);
-}
+void WindowReport::ShowNoOutputFile() { pendingMemo_ = std::string(); }
 
-void WindowReport::ShowFileInMemo(std::string fileText) {
+void WindowReport::ShowOutputFile(std::string fileText) {
     // A byte-order mark (rare in an import file) asks for decoding first.
     if (StartsWithByteOrderMark(fileText)) {
         pendingMemo_ = AsFileText(MemoText(fileText));

@@ -30,8 +30,9 @@ public:
     void OutputPathNamed(std::string_view path) override;
     void ShowMessage(std::string_view text) override;
     void FailureDetail(std::string_view detail) override;
-    void ReplaceMemo(std::string_view text) override;
-    void ShowFileInMemo(std::string fileText) override;
+    bool ShowsOutputFile() const override { return true; }
+    void ShowOutputFile(std::string fileText) override;
+    void ShowNoOutputFile() override;
 
     /// Puts the last memo text the run gave into the memo, if it gave one
     /// since the last call.

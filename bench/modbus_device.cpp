@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "decimal_count.h"
-#include "tests/probe/modbus_test_server.h"
+#include "tests/support/modbus_test_server.h"
 
 namespace {
 

@@ -72,9 +72,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "memo.h"
-#include "unit1.h"
-#include "window_dialogs.h"
+#include "app/memo.h"
+#include "app/unit1.h"
+#include "app/window_dialogs.h"
 
 namespace {
 

@@ -18,8 +18,6 @@ public:
     void OutputPathNamed(std::string_view /*path*/) override {}
     void ShowMessage(std::string_view text) override;
     void FailureDetail(std::string_view detail) override { detail_ = detail; }
-    bool WantsMemo() const override { return false; }
-    void ReplaceMemo(std::string_view /*text*/) override {}
     void WriteOutput(const std::string& path, std::string_view bytes) override;
     bool WritesToOutputPath() const override { return !toStandardOutput_; }
 

@@ -4,9 +4,9 @@
 
 #include "console_report.h"
 #include "console_stream.h"
-#include "conversion/device_list.h"
-#include "conversion/device_set.h"
-#include "conversion/export_check.h"
+#include "plant/device_list.h"
+#include "plant/device_set.h"
+#include "checker/export_check.h"
 #include "conversion/output_path.h"
 #include "exit_codes.h"
 

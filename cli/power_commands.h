@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "conversion/previous_ids.h"
+#include "plant/previous_ids.h"
 #include "conversion/separators.h"
 
 namespace zorvan::cli {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console_report.h"
-#include "conversion/json_text.h"
+#include "json/json_text.h"
 #include "exit_codes.h"
 #include "probe/device_address.h"
 #include "probe/device_probe.h"

@@ -6,9 +6,8 @@
 
 #include "export_document.h"
 #include "export_walk.h"
-#include "file_system.h"
+#include "platform/file_system.h"
 #include "import_file.h"
-#include "memo_text.h"
 #include "run_messages.h"
 
 namespace zorvan {
@@ -45,10 +44,10 @@ WalkResult BuildGuarded(const ConversionInputs& inputs, const ConversionEnvironm
     }
 }
 
-/// Shows the file now at `path` in the memo; with no file there the memo is cleared.
-void ReloadMemo(const std::string& path, ConversionReport& report) {
+/// Shows the file now at `path`, or that there is none.
+void ShowFileNowAt(const std::string& path, ConversionReport& report) {
     if (!IsExistingFile(path)) {
-        report.ReplaceMemo({});
+        report.ShowNoOutputFile();
         return;
     }
     std::string text;
@@ -57,14 +56,10 @@ void ReloadMemo(const std::string& path, ConversionReport& report) {
     } catch (const std::system_error& e) {
         throw ConversionError(QuotedPathMessage("Unable to open file ", path, e.code().message()));
     }
-    report.ShowFileInMemo(std::move(text));
+    report.ShowOutputFile(std::move(text));
 }
 
 }  // namespace
-
-void ConversionReport::ShowFileInMemo(std::string fileText) {
-    ReplaceMemo(MemoText(fileText));
-}
 
 void ConversionReport::WriteOutput(const std::string& path, std::string_view bytes) {
     try {
@@ -112,11 +107,11 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
         if (report.WritesToOutputPath()) RefuseToReplaceExport(outputPath, inputs.exportPath);
         report.WriteOutput(outputPath, bytes);
         outcome = ConversionOutcome::Written;
-        if (report.WantsMemo()) report.ShowFileInMemo(std::move(bytes));
+        if (report.ShowsOutputFile()) report.ShowOutputFile(std::move(bytes));
     } else {
         report.ShowMessage(kNothingWrittenMessage);
     }
-    if (report.WantsMemo()) ReloadMemo(outputPath, report);
+    if (report.ShowsOutputFile()) ShowFileNowAt(outputPath, report);
     return outcome;
 }
 

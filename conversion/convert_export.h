@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_tree.h"
+#include "json/json_tree.h"
 #include "output_path.h"
 #include "separators.h"
 #include "short_id.h"
@@ -14,7 +14,7 @@
 namespace zorvan {
 
 /// A failure that the run does not catch: the output file could not be
-/// written, or the memo could not be reloaded. Front ends show it in their
+/// written, or could not be read back to be shown. Front ends show it in their
 /// exception report.
 class ConversionError : public std::runtime_error {
 public:
@@ -36,20 +36,19 @@ public:
     /// what failed, for front ends that can show it; the window ignores it.
     virtual void FailureDetail(std::string_view /*detail*/) {}
 
-    /// Whether the run should fill the memo; a front end without a memo says
-    /// no, and the memo steps (and the reload of the written file) are skipped.
-    virtual bool WantsMemo() const { return true; }
+    /// Whether the front end shows the file at the output path: the bytes a
+    /// run writes, and when it ends, the file that is there then (read back,
+    /// or the one a failed run left as it was). The default says no, and the
+    /// run skips those steps and the reading back.
+    virtual bool ShowsOutputFile() const { return false; }
 
-    /// Replaces the memo's lines. `text` holds the lines joined by LF, without
-    /// a final line break; it is empty to clear the memo.
-    virtual void ReplaceMemo(std::string_view text) = 0;
+    /// The whole text of the file at the output path, which the run no longer
+    /// needs; only called when ShowsOutputFile() says yes.
+    virtual void ShowOutputFile(std::string /*fileText*/) {}
 
-    /// Replaces the memo's lines with those of a whole file's text, which the
-    /// run no longer needs: every CR LF, lone CR and lone LF breaks a line, and
-    /// a leading byte-order mark is not shown. The default hands MemoText of it
-    /// to ReplaceMemo; a front end that splits the lines itself, later, takes
-    /// the text over as it is.
-    virtual void ShowFileInMemo(std::string fileText);
+    /// No file is at the output path when the run ends; only called when
+    /// ShowsOutputFile() says yes.
+    virtual void ShowNoOutputFile() {}
 
     /// Writes the finished import file. The default saves it atomically at
     /// `path` and throws ConversionError on failure.
@@ -105,8 +104,8 @@ void RefuseToReplaceDeviceList(const std::string& outputPath, const std::string&
 
 /// Converts the export at `inputs.exportPath` into a device-import file.
 /// Names the output when `inputs.outputPath` is empty, shows the run's
-/// messages, writes the file all or nothing, and reloads the memo from the
-/// file at the output path. Throws ConversionError when writing or reloading
+/// messages, writes the file all or nothing, and shows the file then at the
+/// output path. Throws ConversionError when writing or reading it back
 /// fails, and when the output path names the export itself (then nothing is
 /// written and the export stays as it was).
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
@@ -124,7 +123,7 @@ struct InMemoryConversion {
 };
 
 /// Converts the export at `inputs.exportPath` as ConvertExport builds it,
-/// writing nothing and filling no memo, except that a variable whose field
+/// writing nothing and showing no file, except that a variable whose field
 /// rule fails makes no tag and is named in `leftOut` instead of stopping the
 /// run; every other tag gets exactly its fields, ids aside. Shows
 /// ConvertExport's messages: "Error!" after the failure detail when the

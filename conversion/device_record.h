@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_tree.h"
+#include "json/json_tree.h"
 #include "short_id.h"
 
 namespace zorvan {

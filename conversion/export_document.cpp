@@ -2,9 +2,10 @@
 
 #include <system_error>
 
-#include "file_system.h"
-#include "large_buffer.h"
-#include "large_numbers.h"
+#include "platform/file_system.h"
+#include "platform/large_buffer.h"
+#include "json/large_numbers.h"
+#include "platform/text_basics.h"
 
 namespace zorvan {
 
@@ -24,7 +25,7 @@ ExportDocument::ExportDocument(const std::string& path) {
 
 void ExportDocument::Parse() {
     const std::string_view bytes(bytes_.data(), length_);
-    if (bytes.starts_with("\xEF\xBB\xBF")) throw LoadFailure("the export begins with a UTF-8 byte-order mark");
+    if (StartsWithUtf8ByteOrderMark(bytes)) throw LoadFailure("the export begins with a UTF-8 byte-order mark");
     if (auto error = parser_.allocate(length_, kMaxNesting)) {
         throw LoadFailure(std::string("the export is too large to parse: ") + simdjson::error_message(error));
     }

@@ -6,7 +6,7 @@
 
 #include "device_record.h"
 #include "export_document.h"
-#include "json_text.h"
+#include "json/json_text.h"
 
 namespace zorvan {
 namespace {

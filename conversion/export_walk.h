@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "field_rules.h"
-#include "json_tree.h"
+#include "json/json_tree.h"
 #include "separators.h"
 #include "short_id.h"
 

@@ -3,8 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "json_text.h"
+#include "json/json_text.h"
 #include "number_text.h"
+#include "platform/text_basics.h"
 
 namespace zorvan {
 namespace {
@@ -34,9 +35,6 @@ constexpr std::array<bool, 256> MakeDelimiterTable() {
     return table;
 }
 constexpr std::array<bool, 256> kIsDelimiter = MakeDelimiterTable();
-
-char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 /// `UpperFirstChar`, then "Ui..." becomes "UI...".
 std::string TypeName(std::string_view text) {
@@ -107,8 +105,7 @@ std::optional<RecognisedKey> RecogniseKey(std::string_view name) {
 std::string_view KeyName(RecognisedKey key) { return kRecognisedKeys[static_cast<std::size_t>(key)].first; }
 
 std::string UpperFirstChar(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ToLowerAscii(c);
+    std::string out = ToLowerAscii(text);
     if (out.empty()) return out;
     out[0] = ToUpperAscii(out[0]);
     for (std::size_t i = 0; i + 1 < out.size(); ++i) {

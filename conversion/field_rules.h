@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_tree.h"
+#include "json/json_tree.h"
 #include "separators.h"
 
 namespace zorvan {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "json_text.h"
-#include "large_buffer.h"
+#include "json/json_text.h"
+#include "platform/large_buffer.h"
 
 namespace zorvan {
 namespace {

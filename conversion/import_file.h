@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "json_tree.h"
+#include "json/json_tree.h"
 
 namespace zorvan {
 

@@ -3,16 +3,9 @@
 #include <string>
 #include <string_view>
 
-namespace zorvan {
+#include "platform/local_clock.h"
 
-/// A local date and time to the minute.
-struct LocalMinute {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-};
+namespace zorvan {
 
 /// Tells the local time; tests replace it.
 class Clock {
@@ -24,7 +17,7 @@ public:
 /// The operating system's local clock.
 class SystemClock final : public Clock {
 public:
-    LocalMinute Now() const override;
+    LocalMinute Now() const override { return CurrentLocalMinute(); }
 };
 
 /// The folder that DefaultOutputPath names its file in: everything of `path`

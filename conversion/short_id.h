@@ -1,22 +1,10 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
+#include "platform/random_id.h"
+
 namespace zorvan {
-
-using Guid = std::array<std::uint8_t, 16>;
-
-/// The short identifier of a GUID: its first group, a hyphen and its second
-/// and third groups, lower-case hexadecimal ("1f3a9c2e-77b04e1d").
-std::string ShortIdFromGuid(const Guid& guid);
-
-/// A fresh random version-4 GUID from the operating system.
-Guid NewGuid();
-
-/// A short identifier of a fresh GUID.
-std::string MakeShortId();
 
 /// Where a run draws its identifiers from; tests replace it.
 class IdSource {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "conversion/json_tree.h"
-#include "conversion/previous_ids.h"
+#include "json/json_tree.h"
+#include "plant/previous_ids.h"
 #include "tests/support/recording_report.h"
 
 namespace {

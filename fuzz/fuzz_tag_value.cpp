@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/scada_types.h"
-#include "conversion/scada_reading.h"
-#include "conversion/scada_value.h"
+#include "scada/scada_types.h"
+#include "scada/scada_reading.h"
+#include "scada/scada_value.h"
 
 namespace {
 

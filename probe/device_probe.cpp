@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "conversion/json_text.h"
+#include "json/json_text.h"
 
 namespace zorvan {
 

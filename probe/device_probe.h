@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "device_address.h"
 #include "modbus_tcp_reader.h"
 #include "register_reader.h"

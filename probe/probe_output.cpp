@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "conversion/json_text.h"
+#include "json/json_text.h"
 
 namespace zorvan {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "tag_probe.h"
 
 namespace zorvan {

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "conversion/convert_export.h"
-#include "conversion/file_system.h"
-#include "conversion/import_reader.h"
+#include "platform/file_system.h"
+#include "scada/import_reader.h"
 
 namespace zorvan {
 namespace {
@@ -22,7 +22,6 @@ public:
     void FailureDetail(std::string_view detail) override {
         if (messages_.failureDetail) messages_.failureDetail(detail);
     }
-    void ReplaceMemo(std::string_view /*text*/) override {}
 
 private:
     const ConversionMessages& messages_;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "conversion/separators.h"
 
 namespace zorvan {

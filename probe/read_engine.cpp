@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "conversion/json_text.h"
+#include "json/json_text.h"
 
 namespace zorvan {
 namespace {

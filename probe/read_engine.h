@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "device_probe.h"
 #include "tag_probe.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/scada_types.h"
+#include "scada/scada_types.h"
 
 namespace zorvan {
 

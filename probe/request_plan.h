@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/scada_types.h"
+#include "scada/scada_types.h"
 
 namespace zorvan {
 

@@ -3,13 +3,9 @@
 // The system's socket headers and the calls that differ by platform; what
 // they share is written once in socket_connect.cpp, host_lookup.cpp and
 // modbus_tcp_reader.cpp.
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <sys/socket.h>
-#endif
+// The build names this platform's file of the pair socket_headers_posix.h
+// and socket_headers_windows.h.
+#include ZORVAN_SOCKET_HEADERS
 
 #include <chrono>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "conversion/scada_reading.h"
+#include "scada/scada_reading.h"
 #include "device_address.h"
 #include "request_plan.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/scada_tag.h"
+#include "scada/scada_tag.h"
 #include "register_reader.h"
 
 namespace zorvan {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window_resources.h"
+#include "app/window_resources.h"
 
 namespace zorvan {
 namespace {

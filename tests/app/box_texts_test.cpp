@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "box_texts.h"
-#include "unit1.h"
+#include "app/box_texts.h"
+#include "app/unit1.h"
 
 namespace zorvan {
 namespace {

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "box_texts.h"
+#include "app/box_texts.h"
 #include "conversion/convert_export.h"
 #include "conversion/output_path.h"
-#include "memo.h"
+#include "app/memo.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"

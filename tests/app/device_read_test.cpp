@@ -14,7 +14,7 @@
 
 #include "app/device_read.h"
 #include "app/readings_model.h"
-#include "tests/probe/modbus_test_server.h"
+#include "tests/support/modbus_test_server.h"
 
 namespace zorvan {
 namespace {

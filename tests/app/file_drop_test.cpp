@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/output_path.h"
-#include "file_drop.h"
+#include "app/file_drop.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/output_path.h"
-#include "open_dialog.h"
+#include "app/open_dialog.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 

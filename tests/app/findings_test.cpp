@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/export_check.h"
-#include "memo.h"
+#include "checker/export_check.h"
+#include "app/memo.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logo_view.h"
+#include "app/logo_view.h"
 #include "window_harness.h"
 
 namespace zorvan {

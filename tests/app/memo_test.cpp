@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/memo_text.h"
-#include "memo.h"
+#include "app/memo_text.h"
+#include "app/memo.h"
 #include "window_harness.h"
 
 namespace zorvan {

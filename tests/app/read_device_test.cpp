@@ -15,8 +15,8 @@
 #include <QTest>
 
 #include "tests/app/window_harness.h"
-#include "tests/probe/modbus_test_server.h"
-#include "tests/probe/scada_rules_device.h"
+#include "tests/support/modbus_test_server.h"
+#include "tests/support/scada_rules_device.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "box_texts.h"
-#include "qt_window_dialogs.h"
+#include "app/box_texts.h"
+#include "app/qt_window_dialogs.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {

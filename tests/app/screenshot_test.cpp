@@ -28,10 +28,10 @@
 
 #include "wine_qt_environment.h"
 
-#include "logo_view.h"
-#include "tests/probe/modbus_test_server.h"
-#include "qt_window_dialogs.h"
-#include "unit1.h"
+#include "app/logo_view.h"
+#include "tests/support/modbus_test_server.h"
+#include "app/qt_window_dialogs.h"
+#include "app/unit1.h"
 
 namespace {
 

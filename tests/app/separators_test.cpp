@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "regional_separators.h"
+#include "app/regional_separators.h"
 #include "window_harness.h"
 
 namespace zorvan {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/memo_text.h"
-#include "memo.h"
-#include "tag_lines.h"
+#include "app/memo_text.h"
+#include "app/memo.h"
+#include "app/tag_lines.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 

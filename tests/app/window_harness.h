@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QString>
 
-#include "unit1.h"
-#include "window_dialogs.h"
+#include "app/unit1.h"
+#include "app/window_dialogs.h"
 
 /// Lets GoogleTest print Qt texts readably.
 inline void PrintTo(const QString& text, std::ostream* out) {

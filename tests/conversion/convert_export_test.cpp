@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion/convert_export.h"
-#include "conversion/import_reader.h"
+#include "scada/import_reader.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
@@ -126,30 +126,31 @@ TEST(ConvertExport, NoFileAtTheExportPathDoesNothing) {
     }
 }
 
-TEST(ConvertExport, NamesTheOutputBesideTheExportFirstAndReloadsTheMemoFromIt) {
+TEST(ConvertExport, NamesTheOutputBesideTheExportFirstAndShowsTheFileWrittenThenReadBack) {
     ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
     run.Inputs().outputPath.clear();
     EXPECT_EQ(run.Convert(), ConversionOutcome::Written);
     const std::string named = run.Folder().File("devicescada202406151430.JSON");
-    const std::string memo = std::string(ReadBytes(named)).substr(3, ReadBytes(named).size() - 8);
-    const Lines expected{"path: " + named, "memo: [\n" + memo + "\n]", "memo: [\n" + memo + "\n]"};
+    const std::string written(ReadBytes(named));
+    ASSERT_TRUE(written.starts_with("[\r\n")) << written;
+    const Lines expected{"path: " + named, "file: " + written, "file: " + written};
     EXPECT_EQ(run.Report().events, expected);
 }
 
-TEST(ConvertExport, FailedMappingLeavesAnEarlierFileUntouchedAndShowsItInTheMemo) {
+TEST(ConvertExport, FailedMappingLeavesAnEarlierFileUntouchedAndShowsIt) {
     ExportRun run("{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}");
     run.Folder().Write("out.JSON", "old\r\nfile");
     run.Convert();
     EXPECT_EQ(run.Output(), "old\r\nfile");
     const Lines expected{"detail: variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number",
-                         "message: " + kFailed, "message: " + kNothingWritten, "memo: old\nfile"};
+                         "message: " + kFailed, "message: " + kNothingWritten, "file: old\r\nfile"};
     EXPECT_EQ(run.Report().events, expected);
 }
 
-TEST(ConvertExport, NothingWrittenAndNoFileClearsTheMemo) {
+TEST(ConvertExport, NothingWrittenAndNoFileShowsThatThereIsNone) {
     ExportRun run("{\"variables\": []}");
     run.Convert();
-    EXPECT_EQ(run.Report().events, (Lines{"message: " + kNothingWritten, "memo: "}));
+    EXPECT_EQ(run.Report().events, (Lines{"message: " + kNothingWritten, "no file: "}));
 }
 
 TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndKeepsTheMemo) {

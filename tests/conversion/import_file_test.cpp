@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/json_text.h"
+#include "json/json_text.h"
 
 namespace zorvan {
 namespace {

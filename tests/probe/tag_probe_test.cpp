@@ -12,8 +12,8 @@
 
 #include "probe/device_probe.h"
 #include "probe/tag_probe.h"
-#include "tests/probe/modbus_test_server.h"
-#include "tests/probe/test_sockets.h"
+#include "tests/support/modbus_test_server.h"
+#include "tests/support/test_sockets.h"
 
 namespace zorvan {
 namespace {

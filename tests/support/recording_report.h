@@ -10,16 +10,16 @@
 namespace zorvan::testing {
 
 /// Records everything a run reports, in order, as "kind: text" entries:
-/// "path: ...", "message: ...", "detail: ...", "memo: ...".
+/// "path: ...", "message: ...", "detail: ...", "file: <the file's text>",
+/// "no file: ".
 class RecordingReport : public ConversionReport {
 public:
     void OutputPathNamed(std::string_view path) override { Record("path", path); }
     void ShowMessage(std::string_view text) override { Record("message", text); }
     void FailureDetail(std::string_view detail) override { Record("detail", detail); }
-    void ReplaceMemo(std::string_view text) override {
-        Record("memo", text);
-        memo = text;
-    }
+    bool ShowsOutputFile() const override { return true; }
+    void ShowOutputFile(std::string fileText) override { Record("file", fileText); }
+    void ShowNoOutputFile() override { Record("no file", {}); }
 
     /// The recorded entries of one kind, in order.
     std::vector<std::string> Of(std::string_view kind) const {
@@ -32,7 +32,6 @@ public:
     }
 
     std::vector<std::string> events;
-    std::string memo;
 
 private:
     void Record(std::string_view kind, std::string_view text) {

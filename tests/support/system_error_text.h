@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "conversion/file_system.h"
+#include "platform/file_system.h"
 
 namespace zorvan::testing {
 

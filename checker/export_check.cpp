@@ -1,0 +1,434 @@
+#include "export_check.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "conversion/export_document.h"
+#include "conversion/export_walk.h"
+#include "conversion/field_rules.h"
+#include "import_check.h"
+#include "scada/import_reader.h"
+#include "json/json_text.h"
+#include "json/json_tree.h"
+#include "nearest_name.h"
+#include "scada/register_occupancy.h"
+#include "scada/scada_tag.h"
+#include "scada/scada_value.h"
+
+namespace zorvan {
+namespace {
+
+using simdjson::dom::element;
+
+constexpr std::string_view kExportPlace = "export";
+constexpr std::string_view kNoFile = ", so no file would be written";
+
+std::optional<std::string> StringValue(const FieldValue& value) {
+    if (!value.isString) return std::nullopt;
+    return std::string(value.text);
+}
+
+/// The text a member's rule looks at: its string value, or for
+/// "valueConverters" the first converter.
+std::optional<std::string> RuleText(const RecognisedMember& member) {
+    const FieldValue value = ReadFieldValue(member.value);
+    if (member.key != RecognisedKey::ValueConverters) return StringValue(value);
+    simdjson::dom::array converters;
+    if (member.value.get_array().get(converters) || !value.isNonEmptyArray) return std::nullopt;
+    if (!(*converters.begin()).is_string()) return std::nullopt;
+    return std::string(value.firstElementText);
+}
+
+/// A member as the findings show it: its name, then the text its rule looks
+/// at, or its JSON kind when that is no text (`modbusAddress "9"`, `dataType (a JSON number)`).
+std::string Shown(const RecognisedMember& member) {
+    std::string shown(KeyName(member.key));
+    if (const auto text = RuleText(member)) return shown + " " + JsonString(*text);
+    return shown + " (a JSON " + std::string(ReadFieldValue(member.value).kindName) + ")";
+}
+
+/// What is wrong with a tag's address as a Modbus register number; empty when nothing.
+std::string_view AddressProblem(std::string_view addressText) {
+    switch (ReadRegisterAddress(addressText).form) {
+        case RegisterAddress::Form::Register: return {};
+        case RegisterAddress::Form::OutOfRange: return "outside 1 to 65536";
+        case RegisterAddress::Form::NotWhole: break;
+    }
+    return "not a whole number";
+}
+
+/// The tag record a conversion builds, in the SCADA's terms.
+ScadaTag ScadaTagOf(const JsonTree& tag) {
+    const auto field = [&](std::string_view name) { return StringMemberValue(tag, tag.Root(), name); };
+    return {"", {field("name"), field("address"), field("memaddress")}, field("type"), {}};
+}
+
+/// Where the tags seen so far stand, to tell when two of them share a name
+/// or a register.
+class SharedFields {
+public:
+    /// The place of the first tag with `name`, or nullopt; remembers this one.
+    std::optional<std::string> NameUsedBy(const std::string& name, const std::string& place) {
+        return FirstUser(names_, name, place);
+    }
+    std::optional<std::string> RegisterUsedBy(const std::string& memaddress, const std::string& address,
+                                              const std::string& place) {
+        // The NUL keeps "40"+"0001" apart from "400"+"001".
+        return FirstUser(registers_, memaddress + '\0' + address, place);
+    }
+
+private:
+    static std::optional<std::string> FirstUser(std::unordered_map<std::string, std::string>& users,
+                                                const std::string& key, const std::string& place) {
+        const auto [found, added] = users.try_emplace(key, place);
+        if (added) return std::nullopt;
+        return found->second;
+    }
+
+    std::unordered_map<std::string, std::string> names_;
+    std::unordered_map<std::string, std::string> registers_;
+};
+
+/// Checks the variables of one export, one at a time, into `report`.
+class ExportChecker {
+public:
+    ExportChecker(const Separators& separators, CheckReport& report, std::stop_token stop)
+        : separators_(separators), report_(report), stop_(std::move(stop)) {}
+
+    void CheckRoot(element root) {
+        simdjson::dom::object object;
+        if (root.get_object().get(object)) {
+            simdjson::dom::array array;
+            const bool empty = !root.get_array().get(array) && array.begin() == array.end();
+            ExportError("", empty ? "the root holds no elements" : "the root is an array, not an object with \"variables\"");
+            return;
+        }
+        if (object.begin() == object.end()) {
+            ExportError("", "the root holds no members");
+            return;
+        }
+        const RootMembers members = ReadRootMembers(object);
+        CheckSlave(members);
+        if (!members.hasVariables) {
+            ExportError("variables", "the root has no \"variables\" member");
+        } else {
+            CheckVariables(members.variables);
+        }
+    }
+
+private:
+    void ExportError(std::string member, std::string_view problem) {
+        Add({FindingSeverity::Error, std::string(kExportPlace), std::nullopt, std::nullopt, std::move(member),
+             std::nullopt, std::string(problem) + std::string(kNoFile)});
+    }
+
+    void Add(CheckFinding finding) { report_.findings.push_back(std::move(finding)); }
+
+    void CheckSlave(const RootMembers& members) {
+        constexpr std::string_view kDefaultSlave = "; the device gets slave id \"1\"";
+        std::string problem;
+        std::optional<std::string> value;
+        if (!members.hasSlave) {
+            problem = "modbusSlave is missing";
+        } else {
+            const FieldValue slave = ReadFieldValue(members.slave);
+            value = StringValue(slave);
+            if (!slave.isString) {
+                problem = "modbusSlave is a JSON " + std::string(slave.kindName) + ", not a string";
+            } else if (members.hasVariables && !members.slaveFirst) {
+                problem = "modbusSlave " + JsonString(slave.text) + " comes after \"variables\" and is ignored";
+            }
+        }
+        if (problem.empty()) return;
+        Add({FindingSeverity::Warning, std::string(kExportPlace), std::nullopt, std::nullopt, "modbusSlave",
+             std::move(value), problem + std::string(kDefaultSlave)});
+    }
+
+    void CheckVariables(element variables) {
+        simdjson::dom::array entries;
+        if (variables.get_array().get(entries)) {
+            ExportError("variables", "\"variables\" is a JSON " + std::string(ReadFieldValue(variables).kindName) +
+                                         ", not an array");
+            return;
+        }
+        for (element entry : entries) {
+            if (stop_.stop_requested()) return;
+            CheckEntry(entry, report_.variables);
+            ++report_.variables;
+        }
+        if (report_.variables == 0) {
+            ExportError("variables", "\"variables\" is empty");
+        } else if (tagsMade_ == 0) {
+            ExportError("variables", "no variable object holds a recognised key");
+        }
+    }
+
+    void CheckEntry(element entry, std::size_t position) {
+        simdjson::dom::object variable;
+        const std::string place = "variables[" + std::to_string(position) + "]";
+        if (entry.get_object().get(variable)) {
+            VariableWarning(place, position, {}, "is a JSON " + std::string(ReadFieldValue(entry).kindName) +
+                                                     ", not a variable object; it is skipped");
+            return;
+        }
+        const auto members = RecognisedMembers(variable);
+        if (members.empty()) {
+            VariableWarning(place, position, {}, "holds no recognised key, so it makes no tag");
+            return;
+        }
+        ++tagsMade_;
+        CheckTag(members, position);
+    }
+
+    /// Context of the variable being checked, for its findings.
+    struct Variable {
+        std::string place;
+        std::size_t position = 0;
+        std::optional<std::string> text;
+    };
+
+    void Report(FindingSeverity severity, const Variable& variable, const RecognisedMember* member,
+                std::string message) {
+        CheckFinding finding{severity, variable.place, variable.position, variable.text, {}, {}, std::move(message)};
+        if (member != nullptr) {
+            finding.member = std::string(KeyName(member->key));
+            finding.value = RuleText(*member);
+        }
+        Add(std::move(finding));
+    }
+
+    void VariableWarning(const std::string& place, std::size_t position, const RecognisedMember* member,
+                         std::string message) {
+        Report(FindingSeverity::Warning, {place, position, std::nullopt}, member, std::move(message));
+    }
+
+    /// Applies every recognised member's rule to a scratch tag record, going
+    /// on past failing members, then looks at the fields the tag ended up with.
+    void CheckTag(const RecognisedMemberList& members, std::size_t position) {
+        Variable variable{VariableLabel(position, members), position, std::nullopt};
+        for (const auto& member : members) {
+            if (member.key == RecognisedKey::Variable) variable.text = StringValue(ReadFieldValue(member.value));
+        }
+        JsonTree tag;
+        const RecognisedMember* typeSource = nullptr;
+        const RecognisedMember* registerType = nullptr;
+        const RecognisedMember* address = nullptr;
+        const RecognisedMember* name = nullptr;
+        for (const auto& member : members) {
+            const FieldValue value = ReadFieldValue(member.value);
+            const auto typeBefore = StringMemberValue(tag, tag.Root(), "type");
+            try {
+                ApplyFieldRule(tag, tag.Root(), member.key, value, separators_);
+            } catch (const MappingFailure& failure) {
+                Report(FindingSeverity::Error, variable, &member, failure.what());
+            }
+            if (StringMemberValue(tag, tag.Root(), "type") != typeBefore) typeSource = &member;
+            if (member.key == RecognisedKey::ModbusRegType) registerType = &member;
+            if (member.key == RecognisedKey::ModbusAddress) address = &member;
+            if (member.key == RecognisedKey::Variable) name = &member;
+        }
+        CheckType(tag, variable, typeSource);
+        CheckRegisterType(variable, registerType);
+        CheckAddress(tag, variable, address);
+        CheckSharedName(tag, variable, name);
+        CheckSharedRegister(tag, variable, address);
+        CheckTypeSuitsRegisterKind(tag, variable, typeSource);
+        CheckRegisters(tag, variable, address);
+    }
+
+    void CheckType(const JsonTree& tag, const Variable& variable, const RecognisedMember* source) {
+        const auto type = StringMemberValue(tag, tag.Root(), "type");
+        if (!type) {
+            Report(FindingSeverity::Warning, variable, nullptr, "has no dataType, so its tag gets no type");
+            return;
+        }
+        const auto& known = ScadaModbusTypes();
+        for (std::string_view scadaType : known) {
+            if (*type == scadaType) return;
+        }
+        std::string message = Shown(*source) + " gives type " + JsonString(*type) + ", not a SCADA Modbus type";
+        if (!type->empty()) message += "; nearest: " + std::string(NearestName(*type, known)) + "?";
+        Report(FindingSeverity::Warning, variable, source, std::move(message));
+    }
+
+    void CheckRegisterType(const Variable& variable, const RecognisedMember* member) {
+        if (member == nullptr) {
+            Report(FindingSeverity::Warning, variable, nullptr, "has no modbusRegType, so its tag gets no memaddress");
+            return;
+        }
+        const FieldValue value = ReadFieldValue(member->value);
+        if (RegisterPrefix(value.text)) return;
+        std::string message = Shown(*member) + " is not a register type, so its tag gets no memaddress";
+        if (!value.text.empty()) message += "; nearest: " + std::string(NearestName(value.text, RegisterTypes())) + "?";
+        Report(FindingSeverity::Warning, variable, member, std::move(message));
+    }
+
+    void CheckAddress(const JsonTree& tag, const Variable& variable, const RecognisedMember* member) {
+        if (member == nullptr) {
+            Report(FindingSeverity::Warning, variable, nullptr, "has no modbusAddress, so its tag gets no address");
+            return;
+        }
+        const auto address = StringMemberValue(tag, tag.Root(), "address");
+        if (!address) return;  // the rule failed, which is an error already
+        const std::string_view problem = AddressProblem(*address);
+        if (problem.empty()) return;
+        Report(FindingSeverity::Warning, variable, member,
+               Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(problem));
+    }
+
+    void CheckSharedName(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember) {
+        const auto name = StringMemberValue(tag, tag.Root(), "name");
+        if (!name) return;
+        if (const auto first = shared_.NameUsedBy(*name, variable.place)) {
+            Report(FindingSeverity::Warning, variable, nameMember,
+                   Shown(*nameMember) + " gives name " + JsonString(*name) + ", as does " + *first);
+        }
+    }
+
+    void CheckSharedRegister(const JsonTree& tag, const Variable& variable, const RecognisedMember* addressMember) {
+        const auto address = StringMemberValue(tag, tag.Root(), "address");
+        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
+        if (!address || !memaddress) return;
+        if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
+            Report(FindingSeverity::Warning, variable, addressMember,
+                   Shown(*addressMember) + " gives address " + JsonString(*address) + " in memaddress " +
+                       JsonString(*memaddress) + ", as does " + *first +
+                       "; " + std::string(SharedRegisterRule()));
+        }
+    }
+
+    /// Coils and discrete inputs hold one bit, which only a Bool tag reads;
+    /// a Bool tag on a 16-bit register shows one bit of it, which is as
+    /// likely a mistake.
+    void CheckTypeSuitsRegisterKind(const JsonTree& tag, const Variable& variable, const RecognisedMember* typeSource) {
+        const auto type = StringMemberValue(tag, tag.Root(), "type");
+        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
+        // A type outside the SCADA's has a finding of its own.
+        if (!type || !RegisterCount(*type) || !memaddress) return;
+        const std::optional<RegisterKind> found = RegisterKindOf(*memaddress);
+        if (!found) return;
+        const RegisterKind kind = found.value();
+        if ((*type == "Bool") == HoldsBits(kind)) return;
+        const std::string lead = "type " + JsonString(*type) + " on " + KindWithArticle(kind) + ": ";
+        const std::string problem = HoldsBits(kind) ? BitNeedsBoolReason(kind) : std::string(BoolOnRegisterRule());
+        Report(FindingSeverity::Warning, variable, typeSource, lead + problem);
+    }
+
+    /// The registers the tag reads as the probe and the SCADA read them:
+    /// whether they fit below the last register, and which earlier tags
+    /// read part of them. A tag that reads no register at all has a finding
+    /// of its own already.
+    void CheckRegisters(const JsonTree& tag, const Variable& variable, const RecognisedMember* addressMember) {
+        const auto resolved = Resolve(ScadaTagOf(tag));
+        std::optional<RegisterSpan> span;
+        if (const auto* readable = std::get_if<RegisterSpan>(&resolved)) span = *readable;
+        if (const auto* unreadable = std::get_if<UnreadableTag>(&resolved)) {
+            if (unreadable->problem != TagProblem::PastLastRegister) return;
+            span = unreadable->span;
+            Report(FindingSeverity::Warning, variable, addressMember,
+                   "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " at address " +
+                       JsonString(StringMemberValue(tag, tag.Root(), "address").value_or("")) + " needs registers " +
+                       std::to_string(span->first) + " to " + std::to_string(span->Last()) + ", beyond 65536");
+        }
+        for (const auto& earlier : occupancy_.OverlapsOf(*span, variable.place)) {
+            Report(FindingSeverity::Warning, variable, addressMember,
+                   "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " reads " +
+                       SpanLabel(*span) + ", which overlaps " + earlier.place + " at " + SpanLabel(earlier.span));
+        }
+    }
+
+    const Separators& separators_;
+    CheckReport& report_;
+    std::stop_token stop_;
+    SharedFields shared_;
+    RegisterOccupancy occupancy_;
+    std::size_t tagsMade_ = 0;
+};
+
+void AppendOptionalString(std::string& out, const std::optional<std::string>& text) {
+    if (text) {
+        AppendJsonString(out, *text);
+    } else {
+        out += "null";
+    }
+}
+
+}  // namespace
+
+std::size_t CheckReport::Errors() const {
+    std::size_t errors = 0;
+    for (const auto& finding : findings) errors += finding.severity == FindingSeverity::Error ? 1 : 0;
+    return errors;
+}
+
+std::size_t CheckReport::Warnings() const { return findings.size() - Errors(); }
+
+CheckReport CheckDocument(const ExportDocument& document, const Separators& separators, std::stop_token stop) {
+    try {
+        if (auto devices = ImportFileDevicesOfRoot(document.Root())) return CheckImportDevices(*devices, stop);
+    } catch (const ImportFileError& failure) {
+        CheckReport report;
+        report.importFile = true;
+        report.findings.push_back({FindingSeverity::Error, "import file", std::nullopt, std::nullopt, {}, std::nullopt,
+                                   failure.what()});
+        return report;
+    }
+    CheckReport report;
+    ExportChecker(separators, report, std::move(stop)).CheckRoot(document.Root());
+    return report;
+}
+
+CheckReport CheckExport(const std::string& exportPath, const Separators& separators) {
+    std::unique_ptr<ExportDocument> document;
+    try {
+        document = std::make_unique<ExportDocument>(exportPath);
+    } catch (const std::exception& failure) {
+        CheckReport report;
+        report.findings.push_back({FindingSeverity::Error, std::string(kExportPlace), std::nullopt, std::nullopt, {},
+                                   std::nullopt, failure.what()});
+        return report;
+    }
+    return CheckDocument(*document, separators);
+}
+
+std::string FindingLine(const CheckFinding& finding) {
+    const std::string_view severity = finding.severity == FindingSeverity::Error ? "error" : "warning";
+    return std::string(severity) + ": " + finding.place + ": " + finding.message;
+}
+
+std::string CountsLine(const CheckReport& report) {
+    return std::to_string(report.variables) + (report.importFile ? " tags, " : " variables, ") +
+           std::to_string(report.Errors()) + " errors, " +
+           std::to_string(report.Warnings()) + " warnings";
+}
+
+std::string FindingsJson(const CheckReport& report) {
+    if (report.findings.empty()) return "[]\n";
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+        const CheckFinding& finding = report.findings[i];
+        out += "{\"severity\":";
+        AppendJsonString(out, finding.severity == FindingSeverity::Error ? "error" : "warning");
+        out += ",\"place\":";
+        AppendJsonString(out, finding.place);
+        out += ",\"position\":";
+        out += finding.position ? std::to_string(*finding.position) : "null";
+        out += ",\"variable\":";
+        AppendOptionalString(out, finding.variable);
+        out += ",\"member\":";
+        AppendOptionalString(out, finding.member.empty() ? std::nullopt : std::optional<std::string>(finding.member));
+        out += ",\"value\":";
+        AppendOptionalString(out, finding.value);
+        out += ",\"message\":";
+        AppendJsonString(out, finding.message);
+        out += i + 1 < report.findings.size() ? "},\n" : "}\n";
+    }
+    out += "]\n";
+    return out;
+}
+
+}  // namespace zorvan

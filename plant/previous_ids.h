@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "conversion/convert_export.h"
+#include "json/json_tree.h"
+#include "scada/scada_tag.h"
+#include "conversion/short_id.h"
+
+namespace zorvan {
+
+/// An earlier device-import file could not be read or is not an array of
+/// device records; what() tells why.
+class PreviousImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads an earlier device-import file, as ParseImportFile reads one.
+/// Throws PreviousImportError, whose text begins "the earlier import" or
+/// "cannot read the earlier import".
+std::vector<ScadaDevice> ReadPreviousImport(const std::string& path);
+
+/// ReadPreviousImport of the file's bytes; `bytes` needs no padding.
+std::vector<ScadaDevice> ParsePreviousImport(std::string_view bytes);
+
+/// How one device of a run came by its identifiers.
+struct ReuseCount {
+    std::string deviceName;
+    bool deviceReused = false;
+    std::size_t tagsReused = 0;
+    std::size_t tagsNew = 0;
+};
+
+/// Gives built device trees the identifiers of an earlier import. A device
+/// takes the id of the first unclaimed previous device with the same "name",
+/// or, when the run and the earlier import each hold a single device, of
+/// that device. Each of its tags takes the id of a previous tag of that
+/// device with the same name, address and memaddress; failing that, the id
+/// of the only previous tag with the same name; otherwise it keeps its fresh
+/// id. No id is handed out twice in a run, and a fresh id that happens to
+/// equal an earlier import's id is drawn again.
+class IdReuse final : public DeviceTreeStep {
+public:
+    /// `devicesInRun` is how many devices the run will pass through Apply;
+    /// `fresh` supplies identifiers drawn again.
+    IdReuse(std::vector<ScadaDevice> previous, std::size_t devicesInRun, IdSource& fresh);
+
+    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override;
+
+    /// One entry per device passed through Apply, in order.
+    const std::vector<ReuseCount>& Counts() const { return counts_; }
+
+private:
+    /// The previous device whose id the device named `name` takes, claimed now, or null.
+    const ScadaDevice* MatchDevice(std::string_view name);
+    /// `id`, or a fresh id with `prefix` when `id` is taken; handed out now.
+    std::string Unclaimed(std::string id, std::string_view prefix);
+    /// The device's id: `previous`'s when it matched, else its own unless taken.
+    std::string DeviceId(const JsonTree& tree, const ScadaDevice* previous, ReuseCount& count);
+    /// For each tag identity, the id of the previous tag it takes, if any.
+    std::vector<std::optional<std::string>> ClaimPreviousTagIds(const ScadaDevice& previous,
+                                                                const std::vector<TagIdentity>& identities);
+    /// Every tag's id: the claimed one, or its built id unless that is taken.
+    std::vector<std::string> WithFreshIds(std::vector<std::optional<std::string>> claimed,
+                                          const std::vector<std::string>& builtIds, ReuseCount& count);
+
+    std::vector<ScadaDevice> previous_;
+    std::size_t devicesInRun_;
+    IdSource& fresh_;
+    std::vector<bool> deviceClaimed_;
+    std::unordered_set<std::string> previousIds_;  // every id of the earlier import
+    std::unordered_set<std::string> handedOut_;    // every id this run has given
+    std::vector<ReuseCount> counts_;
+};
+
+/// "device \"<name>\": id reused, tag ids: 12 reused, 3 new" (or "id new").
+std::string ReuseCountLine(const ReuseCount& count);
+
+}  // namespace zorvan

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace zorvan {
+
+/// A local date and time to the minute.
+struct LocalMinute {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+};
+
+/// The current minute of the operating system's local clock.
+LocalMinute CurrentLocalMinute();
+
+}  // namespace zorvan

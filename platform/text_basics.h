@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvan {
+
+/// The UTF-8 byte-order mark.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+/// Whether `text` begins with the UTF-8 byte-order mark.
+constexpr bool StartsWithUtf8ByteOrderMark(std::string_view text) { return text.starts_with(kUtf8ByteOrderMark); }
+
+/// `text` without a leading UTF-8 byte-order mark.
+constexpr std::string_view WithoutUtf8ByteOrderMark(std::string_view text) {
+    return StartsWithUtf8ByteOrderMark(text) ? text.substr(kUtf8ByteOrderMark.size()) : text;
+}
+
+/// Whether `c` is one of the letters A-Z or a-z; the locale plays no part.
+constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+/// `c` lower-cased when it is one of A-Z, else `c` itself.
+constexpr char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// `c` upper-cased when it is one of a-z, else `c` itself.
+constexpr char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+/// `text` with its letters A-Z lower-cased; every other byte kept.
+inline std::string ToLowerAscii(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = ToLowerAscii(c);
+    return lowered;
+}
+
+/// The folder part of `path`: everything up to and including its last byte
+/// found in `separators`; with `driveLetters`, the "X:" of a path like "X:name"
+/// that has no separator. Empty when there is none.
+constexpr std::string_view FolderPart(std::string_view path, std::string_view separators, bool driveLetters) {
+    const std::size_t last = path.find_last_of(separators);
+    if (last != std::string_view::npos) return path.substr(0, last + 1);
+    if (driveLetters && path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) return path.substr(0, 2);
+    return {};
+}
+
+/// Whether `path` is absolute on POSIX or Windows: it begins with "/" or "\",
+/// or with a drive letter and ":".
+constexpr bool IsAbsoluteOnAnyPlatform(std::string_view path) {
+    return path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]));
+}
+
+}  // namespace zorvan

@@ -1,0 +1,393 @@
+// End-to-end runs of zorvan-convert --probe against a Modbus TCP server in this process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "conversion/run_messages.h"
+#include "tests/support/modbus_test_server.h"
+#include "tests/support/scada_rules_device.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::BuiltProgram;
+using testing::ModbusTestServer;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::TempFolder;
+using Arguments = std::vector<std::string>;
+
+const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json";
+
+ProgramResult Zorvan(const Arguments& arguments) {
+    testing::RunOptions options;
+    options.environment["LC_ALL"] = "C";
+    return testing::RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
+}
+
+/// The worked example's device: unit 5, a coil at 1, a UInt16 at 400010 and
+/// a Float32 at 300021, with other values around them.
+std::unique_ptr<ModbusTestServer> WorkedExampleDevice() {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    auto server = std::make_unique<ModbusTestServer>(options);
+    server->SetBit(1, 0, true);
+    server->SetBit(1, 1, false);
+    server->SetRegister(3, 8, 1);
+    server->SetRegister(3, 9, 1234);
+    server->SetRegister(3, 10, 2);
+    server->SetRegister(4, 20, 0x4148);
+    server->SetRegister(4, 21, 0x0000);
+    server->SetRegister(4, 22, 0x4000);
+    server->Start();
+    return server;
+}
+
+std::size_t FileCount(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    struct Run {
+        Arguments extra;
+        std::string output;
+    };
+    const Run kRuns[] = {
+        {{},
+         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n"
+         "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+         "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n"},
+        {{"--json"},
+         "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": \"1\", \"words\": [1], "
+         "\"value\": 1, \"note\": null, \"error\": null}\n"
+         "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", \"address\": \"10\", "
+         "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null}\n"
+         "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", \"address\": \"21\", "
+         "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null}\n"},
+    };
+    for (const auto& run : kRuns) {
+        Arguments arguments = {"--probe", exportPath, "--ip", server->Address()};
+        arguments.insert(arguments.end(), run.extra.begin(), run.extra.end());
+        const auto result = Zorvan(arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardOutput, run.output);
+        EXPECT_EQ(result.standardError, "3 tags read, 0 failed\n");
+    }
+    EXPECT_EQ(FileCount(temp.Path()), 1u);
+}
+
+TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string import =
+        "[{\"id\": \"d_1\", \"name\": \"PLC\", \"type\": \"ModbusTCP\",\n"
+        "  \"property\": {\"address\": \"" + server->Address() + "\", \"slaveid\": 5},\n"
+        "  \"tags\": {\"t_1\": {\"id\": \"t_1\", \"name\": \"Level\", \"type\": \"UInt16LE\", \"address\": \"10\", "
+        "\"memaddress\": \"400000\"},\n"
+        "           \"t_2\": {\"id\": \"t_2\", \"name\": \"Gone\", \"type\": \"UInt16\", \"address\": \"10\"}}},\n"
+        " {\"id\": \"d_2\", \"name\": \"Panel\", \"type\": \"OPCUA\", \"tags\": {}}]";
+    const std::string path = temp.Write("devices.json", import);
+    const auto result = Zorvan({"--probe", path});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput,
+              "\"PLC\" \"Level\" UInt16LE 400010 [04D2] 53764\n"
+              "\"PLC\" \"Gone\" UInt16 (no memaddress)+10 [] error: no register type (the tag has no memaddress)\n");
+    EXPECT_EQ(result.standardError,
+              "device \"Panel\" is of type \"OPCUA\", not ModbusTCP: not probed\n1 tags read, 1 failed\n");
+
+    // --ip stands for the one device's address: here it points at nothing.
+    const auto moved = Zorvan({"--probe", path, "--ip", "127.0.0.1:1", "--timeout", "300"});
+    EXPECT_EQ(moved.exitCode, 1);
+    EXPECT_EQ(moved.standardOutput.find("\"PLC\" \"Level\" UInt16LE 400010 [] error: connection refused\n"), 0u);
+}
+
+TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
+    ModbusTestServer server;
+    testing::HoldScadaRulesWords(server);
+    server.Start();
+    TempFolder temp;
+    const std::string path = temp.Write("devices.json", testing::ScadaRulesImport(server.Address()));
+
+    const auto text = Zorvan({"--probe", path});
+    EXPECT_EQ(text.exitCode, 0) << text.standardError;
+    EXPECT_EQ(text.standardOutput,
+              "\"PLC\" \"Pi\" Float32 400011 [4049 0FD0] 3.141590118408203\n"
+              "\"PLC\" \"Count\" Int32 400011 [4049 0FD0] 3.141590118408203 "
+              "(the SCADA reads 400011 as Float32, the type of \"Pi\")\n"
+              "\"PLC\" \"Temp\" Int16 400021 [FB2E] -123.4 (divisor 10)\n"
+              "\"PLC\" \"Level\" UInt16 400022 [BEEF] 74.58457312886244 (scale 0..65535 to 0..100)\n"
+              "\"PLC\" \"Flow\" Float64 300001 [C093 4A45 6D5C FAAD] -1234.57 (format 2)\n"
+              "\"PLC\" \"Run\" Bool 300010 [0001] 0 (the SCADA reads bit 8 of this register)\n"
+              "\"PLC\" \"Mode\" UInt16 300011 [0007] 7 (the SCADA then runs its read script)\n");
+    EXPECT_EQ(text.standardError, "7 tags read, 0 failed\n");
+
+    const auto json = Zorvan({"--probe", path, "--json", "--tags", "Count", "--tags", "Pi"});
+    EXPECT_EQ(json.standardOutput,
+              "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": \"11\", "
+              "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
+              "{\"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": \"400000\", \"address\": \"11\", "
+              "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
+              "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
+
+    const auto csv = Zorvan({"--probe", path, "--csv", "--tags", "Temp"});
+    EXPECT_EQ(csv.standardOutput,
+              "device,name,type,register,words,value,status,note\n"
+              "PLC,Temp,Int16,400021,FB2E,-123.4,ok,divisor 10\n");
+}
+
+TEST(ProbeCommand, WritesTextCellsOfCsvThatASpreadsheetNeverRunsAsFormulas) {
+    ModbusTestServer server;
+    server.SetRegister(3, 0, 0xFB2E);  // -1234
+    server.Start();
+    TempFolder temp;
+    const std::string path = temp.Write(
+        "devices.json", R"j([{"id": "d_1", "name": "=HYPERLINK(\"x\")", "type": "ModbusTCP", "property": {"address": ")j" +
+                            server.Address() + R"(", "slaveid": "1"}, "tags": [)"
+                            R"({"id": "t_1", "name": "-Level", "type": "Int16", "memaddress": "400000", "address": "1"},)"
+                            R"({"id": "t_2", "name": "@Flow", "type": "Int16", "memaddress": "400000", "address": "1"},)"
+                            R"({"id": "t_3", "name": "\tTab", "type": "+Int16", "memaddress": "400000", "address": "2"}]}])");
+    const auto csv = Zorvan({"--probe", path, "--csv"});
+    EXPECT_EQ(csv.standardOutput,
+              "device,name,type,register,words,value,status,note\n"
+              "\"'=HYPERLINK(\"\"x\"\")\",'-Level,Int16,400001,FB2E,-1234,ok,\n"
+              "\"'=HYPERLINK(\"\"x\"\")\",'@Flow,Int16,400001,FB2E,-1234,ok,\n"
+              "\"'=HYPERLINK(\"\"x\"\")\",'\tTab,'+Int16,400002,,,\"type \"\"+Int16\"\" is not a SCADA Modbus type\",\n");
+}
+
+TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
+    TempFolder temp;
+    const struct {
+        const char* name;
+        std::string exportText;  ///< empty: no export file at all
+        std::string error;
+    } kCases[] = {
+        {"not JSON", R"({"variables": [)",
+         std::string(kFailedMessage) + "\nthe export is not valid JSON: The JSON document has an improper structure: "
+             "missing or superfluous commas, braces, missing keys, etc.\n" + std::string(kNothingWrittenMessage) + "\n"},
+        {"nothing importable", R"({"variables": [{"unit": "cm"}]})", std::string(kNothingWrittenMessage) + "\n"},
+        {"no file", "", "no file at " + temp.File("absent.json") + "\n"},
+    };
+    for (const auto& c : kCases) {
+        const std::string path = c.exportText.empty() ? temp.File("absent.json") : temp.Write("export.json", c.exportText);
+        const auto result = Zorvan({"--probe", path, "--ip", "127.0.0.1:1"});
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_EQ(result.standardOutput, "") << c.name;
+        EXPECT_EQ(result.standardError, c.error) << c.name;
+    }
+}
+
+TEST(ProbeCommand, ReadsEveryVariableThatConvertsAndNamesTheOthers) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    // The worked example with variables that do not convert before, between and after its own.
+    std::string exportText = ReadBytes(kWorkedExample);
+    const std::string variables = "\"variables\": [";
+    exportText.insert(exportText.find(variables) + variables.size(),
+                      R"({"variable": "Pressure", "dataType": "uint16", "modbusAddress": "n/a"},)");
+    exportText.insert(exportText.find(R"(    {
+      "variable": "FlowRate")"), R"({"variable": "Count", "modbusAddress": 7},)");
+    exportText.insert(exportText.rfind(']'), R"j(,{"variable": "Mode", "valueConverters": ["cast(x,)"]})j");
+    const std::string exportPath = temp.Write("export.json", exportText);
+    const std::string unconverted =
+        "variables[0] \"Pressure\": modbusAddress \"n/a\" is not a number\n"
+        "variables[3] \"Count\": modbusAddress is a JSON number, not a string\n"
+        "variables[5] \"Mode\": valueConverters \"cast(x,)\" names no type\n";
+
+    const auto result = Zorvan({"--probe", exportPath, "--ip", server->Address()});
+    EXPECT_EQ(result.exitCode, 1) << "a variable that does not convert is a failure";
+    EXPECT_EQ(result.standardOutput,
+              "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n"
+              "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+              "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n");
+    EXPECT_EQ(result.standardError, unconverted + "3 tags read, 0 failed\n");
+
+    // With no variable that converts there is nothing to read, and the failures are named all the same.
+    const std::string failing = temp.Write(
+        "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    const auto none = Zorvan({"--probe", failing, "--ip", server->Address()});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.standardOutput, "");
+    EXPECT_EQ(none.standardError, "variables[0] \"a\": modbusAddress \"n/a\" is not a number\n0 tags read, 0 failed\n");
+}
+
+/// An import file of devices, each {name, address, port (or empty), slave id} with one UInt16 "Level" at 400001.
+std::string ImportOfDevices(const std::vector<std::array<std::string, 4>>& devices) {
+    std::string text = "[";
+    for (const auto& [name, address, port, slave] : devices) {
+        if (text.size() > 1) text += ",\n";
+        text += R"({"id": "d_)" + name + R"(", "name": ")" + name + R"(", "type": "ModbusTCP", "property": {"address": ")" +
+                address + "\"" + (port.empty() ? "" : ", \"port\": " + port) + R"(, "slaveid": ")" + slave +
+                R"("}, "tags": {"t_1": {"id": "t_1", "name": "Level", "type": "UInt16", "address": "1", "memaddress": "400000"}}})";
+    }
+    return text + "]";
+}
+
+TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
+    ModbusTestServer::Options silent;
+    silent.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer north(silent);
+    north.Start();
+    ModbusTestServer south;
+    south.SetRegister(3, 0, 42);
+    south.Start();
+    TempFolder temp;
+    const std::string path = temp.Write(
+        "plant.json", ImportOfDevices({{"North", north.Address(), "", "1"}, {"South", south.Address(), "", "1"}}));
+    const auto text = Zorvan({"--probe", path, "--timeout", "300"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.standardOutput,
+              "\"North\" \"Level\" UInt16 400001 [] error: timeout\n"
+              "\"South\" \"Level\" UInt16 400001 [002A] 42\n");
+    EXPECT_EQ(text.standardError, "1 tags read, 1 failed\n");
+    const auto json = Zorvan({"--probe", path, "--timeout", "300", "--json"});
+    EXPECT_EQ(json.standardOutput,
+              "{\"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+              "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\"}\n"
+              "{\"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null}\n");
+}
+
+TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffers) {
+    ModbusTestServer server;
+    server.Start();
+    TempFolder temp;
+    const std::string port = std::to_string(server.Port());
+    const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", "127.0.0.1", port, "1"}}));
+    const auto result = Zorvan({"--probe", path, "--timeout", "300"});
+    const std::string warning = "device \"PLC\": \"port\" is \"" + port +
+                                "\", which the SCADA ignores for Modbus TCP: it will use port 502, and so does this "
+                                "probe; to use another port, write the address as ip:port (127.0.0.1:" + port + ")";
+    ASSERT_FALSE(result.ErrorLines().empty());
+    EXPECT_EQ(result.ErrorLines().front(), warning);
+    EXPECT_EQ(server.Requests(), 0u);  // "port" was not used
+
+    // Written as ip:port, the address is read where it says, and nothing is said about "port".
+    const std::string written = temp.Write("written.json", ImportOfDevices({{"PLC", server.Address(), "1502", "1"}}));
+    const auto read = Zorvan({"--probe", written});
+    EXPECT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.standardError, "1 tags read, 0 failed\n");
+}
+
+TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const std::string wrongSlave = temp.Write("wrong-slave.json", ImportOfDevices({{"PLC", server->Address(), "", "9"}}));
+    const struct {
+        const char* name;
+        Arguments arguments;
+        std::string output;
+        std::string errorPart;  ///< a line standard error must hold
+        int exitCode = 0;
+    } kRuns[] = {
+        {"tags by pattern", {"--probe", exportPath, "--ip", server->Address(), "--tags", "T*", "--tags", "Flow?ate"},
+         "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+         "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n",
+         "2 tags read, 0 failed"},
+        {"no tag matches", {"--probe", exportPath, "--ip", server->Address(), "--tags", "none*"}, "",
+         "--tags: no tag of " + exportPath + " matches", 1},
+        {"csv", {"--probe", exportPath, "--ip", server->Address(), "--csv"},
+         "device,name,type,register,words,value,status,note\n"
+         "ZORVAN,Running,Bool,000001,1,1,ok,\n"
+         "ZORVAN,TankLevel,UInt16,400010,04D2,1234,ok,\n"
+         "ZORVAN,FlowRate,Float32,300021,4148 0000,12.5,ok,\n",
+         "3 tags read, 0 failed"},
+        {"the file's unit", {"--probe", wrongSlave, "--timeout", "200"},
+         "\"PLC\" \"Level\" UInt16 400001 [] error: timeout\n", "0 tags read, 1 failed", 1},
+        {"--unit", {"--probe", wrongSlave, "--unit", "5"}, "\"PLC\" \"Level\" UInt16 400001 [0000] 0\n",
+         "1 tags read, 0 failed"},
+        {"frames", {"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"},
+         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n", "\"ZORVAN\" <- 00 01 00 00 00 04 05 01 01 01"},
+    };
+    for (const auto& run : kRuns) {
+        const auto result = Zorvan(run.arguments);
+        EXPECT_EQ(result.exitCode, run.exitCode) << run.name;
+        EXPECT_EQ(result.standardOutput, run.output) << run.name;
+        const auto lines = result.ErrorLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), run.errorPart), lines.end()) << run.name << ": " << result.standardError;
+    }
+    const auto frames = Zorvan({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
+    EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
+}
+
+TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    options.behaviour = ModbusTestServer::Behaviour::FrameFirst;
+    ModbusTestServer server(options);
+    server.SetRegister(3, 9, 1234);
+    server.Start();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const auto result = Zorvan({"--probe", exportPath, "--ip", server.Address(), "--verbose", "--tags", "TankLevel"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n");
+    // The frame came before the request: drained before it was sent, or discarded while its answer was awaited.
+    const std::string frame = "\"ZORVAN\" <- 00 00 00 00 00 05 05 03 02 BA D0 discarded: ";
+    const auto lines = result.ErrorLines();
+    const auto discarded = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(frame, 0) == 0; });
+    ASSERT_NE(discarded, lines.end()) << result.standardError;
+    const std::string why = discarded->substr(frame.size());
+    EXPECT_TRUE(why == "left on the connection before the request" || why == "transaction 0, expected 1") << why;
+}
+
+TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const std::string host(300, 'a');
+    const auto given = Zorvan({"--probe", exportPath, "--ip", host + ":502", "--verbose"});
+    EXPECT_EQ(given.exitCode, 2);
+    EXPECT_EQ(given.standardOutput, "");
+    EXPECT_EQ(given.standardError, "--ip: the host name has 300 characters; a host name has at most 253\n");
+
+    const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", host, "", "1"}}));
+    const auto inFile = Zorvan({"--probe", path, "--verbose"});
+    EXPECT_EQ(inFile.exitCode, 1);
+    EXPECT_EQ(inFile.standardOutput, "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
+    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
+}
+
+TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const std::string twoDevices =
+        temp.Write("two.json", R"([{"id": "d_1", "type": "ModbusTCP"}, {"id": "d_2", "type": "ModbusTCP"}])");
+    const Arguments kUsages[] = {
+        {exportPath, "--json"},
+        {exportPath, "--timeout", "100"},
+        {"--probe", exportPath, "--timeout", "0"},
+        {"--probe", exportPath, "--check"},
+        {"--probe", exportPath, "-o", temp.File("out.json")},
+        {"--probe", exportPath, "--reuse-ids", exportPath},
+        {"--probe", twoDevices, "--ip", "127.0.0.1"},
+        {exportPath, "--repeat", "1"},
+        {"--probe", exportPath, "--changes"},
+        {"--probe", exportPath, "--unit", "256"},
+        {"--probe", exportPath, "--repeat", "-1"},
+        {"--probe", exportPath, "--repeat", "nan"},
+        {"--probe", exportPath, "--csv", "--json"},
+        {exportPath, "--verbose"},
+    };
+    for (const auto& usage : kUsages) {
+        const auto result = Zorvan(usage);
+        EXPECT_EQ(result.exitCode, 2) << usage.back();
+        EXPECT_EQ(result.standardOutput, "") << usage.back();
+    }
+    EXPECT_EQ(FileCount(temp.Path()), 2u);
+}
+
+TEST(ProbeCommand, HelpSaysAProbeOnlyReads) {
+    const auto result = Zorvan({"--help"});
+    EXPECT_NE(result.standardOutput.find("only reads (function codes 01-04)"), std::string::npos);
+    EXPECT_NE(result.standardOutput.find("safe on a running plant"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvan

@@ -1,0 +1,98 @@
+// zorvan-convert --probe --repeat against a server whose value changes, ended
+// with Ctrl+C (SIGINT) as an engineer ends it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <thread>
+
+#include "tests/support/modbus_test_server.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace zorvan {
+namespace {
+
+using testing::ModbusTestServer;
+
+const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json";
+
+/// Waits until the server has had `requests` requests; false after 10 s.
+bool WaitForRequests(const ModbusTestServer& server, std::size_t requests) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Requests() < requests) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+/// zorvan-convert --probe of the worked example at `server`, started with `extra`
+/// arguments; `temp` holds the export.
+testing::RunningProgram StartProbe(const ModbusTestServer& server, const testing::TempFolder& temp,
+                                   const std::vector<std::string>& extra) {
+    const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
+    testing::RunOptions run;
+    run.environment["LC_ALL"] = "C";
+    std::vector<std::string> arguments = {"--probe", exportPath, "--ip", server.Address()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return testing::StartProgram(testing::BuiltProgram("zorvan-convert"), arguments, run);
+}
+
+TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    ModbusTestServer server(options);
+    server.SetRegister(3, 9, 1234);
+    server.Start();
+    testing::TempFolder temp;
+    auto program = StartProbe(server, temp, {"--repeat", "0.1", "--changes"});
+    // Each pass sends three requests: coils, holding registers, input registers.
+    ASSERT_TRUE(WaitForRequests(server, 3));
+    server.SetRegister(3, 9, 4321);
+    ASSERT_TRUE(WaitForRequests(server, 12));
+    program.Signal(SIGINT);
+    const auto result = program.Wait();
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput.find("-- pass 1 at "), 0u);
+    EXPECT_GE(Count(result.standardOutput, "-- pass "), 3u);
+    // The first pass shows every tag; later ones only the one that changed, once.
+    EXPECT_EQ(Count(result.standardOutput, "\"TankLevel\""), 2u);
+    EXPECT_EQ(Count(result.standardOutput, "\"ZORVAN\" \"TankLevel\" UInt16 400010 [10E1] 4321\n"), 1u);
+    EXPECT_EQ(Count(result.standardOutput, "\"Running\""), 1u);
+    EXPECT_EQ(Count(result.standardOutput, "\"FlowRate\""), 1u);
+    const auto lines = result.ErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" tags read, 0 failed"), std::string::npos) << result.standardError;
+}
+
+TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer server(options);
+    server.Start();
+    testing::TempFolder temp;
+    auto program = StartProbe(server, temp, {"--repeat", "1", "--timeout", "20000"});
+    ASSERT_TRUE(WaitForRequests(server, 1));
+    const auto interrupted = std::chrono::steady_clock::now();
+    program.Signal(SIGINT);
+    const auto result = program.Wait();
+    // Far within the one timeout that the request would otherwise wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(3));
+    EXPECT_EQ(result.standardOutput.find("error: stopped"), std::string::npos) << result.standardOutput;
+    const auto lines = result.ErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "0 tags read, 0 failed, 3 stopped") << result.standardError;  // stopped: neither read nor failed
+    EXPECT_EQ(server.Requests(), 1u);
+}
+
+}  // namespace
+}  // namespace zorvan
