@@ -61,6 +61,14 @@ std::string_view AddressProblem(std::string_view addressText) {
     return "not a whole number";
 }
 
+/// The problem of kind `problem` among `problems`, or null.
+const UnreadableTag* Found(const std::vector<UnreadableTag>& problems, TagProblem problem) {
+    for (const auto& found : problems) {
+        if (found.problem == problem) return &found;
+    }
+    return nullptr;
+}
+
 /// The tag record a conversion builds, in the SCADA's terms.
 ScadaTag ScadaTagOf(const JsonTree& tag) {
     const auto field = [&](std::string_view name) { return StringMemberValue(tag, tag.Root(), name); };
@@ -231,27 +239,27 @@ private:
             if (member.key == RecognisedKey::ModbusAddress) address = &member;
             if (member.key == RecognisedKey::Variable) name = &member;
         }
-        CheckType(tag, variable, typeSource);
+        const ScadaTag scadaTag = ScadaTagOf(tag);
+        const std::vector<UnreadableTag> problems = TagProblems(scadaTag);
+        CheckType(scadaTag, problems, variable, typeSource);
         CheckRegisterType(variable, registerType);
-        CheckAddress(tag, variable, address);
+        CheckAddress(scadaTag, problems, variable, address);
         CheckSharedName(tag, variable, name);
         CheckSharedRegister(tag, variable, address);
-        CheckTypeSuitsRegisterKind(tag, variable, typeSource);
-        CheckRegisters(tag, variable, address);
+        CheckTypeSuitsRegisterKind(scadaTag, problems, variable, typeSource);
+        CheckRegisters(scadaTag, variable, address);
     }
 
-    void CheckType(const JsonTree& tag, const Variable& variable, const RecognisedMember* source) {
-        const auto type = StringMemberValue(tag, tag.Root(), "type");
-        if (!type) {
+    void CheckType(const ScadaTag& tag, const std::vector<UnreadableTag>& problems, const Variable& variable,
+                   const RecognisedMember* source) {
+        if (!tag.type) {
             Report(FindingSeverity::Warning, variable, nullptr, "has no dataType, so its tag gets no type");
             return;
         }
-        const auto& known = ScadaModbusTypes();
-        for (std::string_view scadaType : known) {
-            if (*type == scadaType) return;
-        }
-        std::string message = Shown(*source) + " gives type " + JsonString(*type) + ", not a SCADA Modbus type";
-        if (!type->empty()) message += "; nearest: " + std::string(NearestName(*type, known)) + "?";
+        if (!Found(problems, TagProblem::UnknownType)) return;
+        const std::string& type = *tag.type;
+        std::string message = Shown(*source) + " gives type " + JsonString(type) + ", not a SCADA Modbus type";
+        if (!type.empty()) message += "; nearest: " + std::string(NearestName(type, ScadaModbusTypes())) + "?";
         Report(FindingSeverity::Warning, variable, source, std::move(message));
     }
 
@@ -267,17 +275,17 @@ private:
         Report(FindingSeverity::Warning, variable, member, std::move(message));
     }
 
-    void CheckAddress(const JsonTree& tag, const Variable& variable, const RecognisedMember* member) {
+    void CheckAddress(const ScadaTag& tag, const std::vector<UnreadableTag>& problems, const Variable& variable,
+                      const RecognisedMember* member) {
         if (member == nullptr) {
             Report(FindingSeverity::Warning, variable, nullptr, "has no modbusAddress, so its tag gets no address");
             return;
         }
-        const auto address = StringMemberValue(tag, tag.Root(), "address");
+        const auto& address = tag.identity.address;
         if (!address) return;  // the rule failed, which is an error already
-        const std::string_view problem = AddressProblem(*address);
-        if (problem.empty()) return;
+        if (!Found(problems, TagProblem::BadAddress)) return;
         Report(FindingSeverity::Warning, variable, member,
-               Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(problem));
+               Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(AddressProblem(*address)));
     }
 
     void CheckSharedName(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember) {
@@ -304,40 +312,37 @@ private:
     /// Coils and discrete inputs hold one bit, which only a Bool tag reads;
     /// a Bool tag on a 16-bit register shows one bit of it, which is as
     /// likely a mistake.
-    void CheckTypeSuitsRegisterKind(const JsonTree& tag, const Variable& variable, const RecognisedMember* typeSource) {
-        const auto type = StringMemberValue(tag, tag.Root(), "type");
-        const auto memaddress = StringMemberValue(tag, tag.Root(), "memaddress");
-        // A type outside the SCADA's has a finding of its own.
-        if (!type || !RegisterCount(*type) || !memaddress) return;
-        const std::optional<RegisterKind> found = RegisterKindOf(*memaddress);
-        if (!found) return;
-        const RegisterKind kind = found.value();
-        if ((*type == "Bool") == HoldsBits(kind)) return;
-        const std::string lead = "type " + JsonString(*type) + " on " + KindWithArticle(kind) + ": ";
-        const std::string problem = HoldsBits(kind) ? BitNeedsBoolReason(kind) : std::string(BoolOnRegisterRule());
-        Report(FindingSeverity::Warning, variable, typeSource, lead + problem);
+    void CheckTypeSuitsRegisterKind(const ScadaTag& tag, const std::vector<UnreadableTag>& problems,
+                                    const Variable& variable, const RecognisedMember* typeSource) {
+        const UnreadableTag* bitNeedsBool = Found(problems, TagProblem::BitNeedsBool);
+        if (bitNeedsBool == nullptr && !ReadsBitOfRegister(tag)) return;
+        // Both rules need a known kind and type.
+        const RegisterKind kind = *RegisterKindOf(*tag.identity.memaddress);
+        const std::string lead = "type " + JsonString(*tag.type) + " on " + KindWithArticle(kind) + ": ";
+        Report(FindingSeverity::Warning, variable, typeSource,
+               lead + (bitNeedsBool != nullptr ? bitNeedsBool->reason : std::string(BoolOnRegisterRule())));
     }
 
     /// The registers the tag reads as the probe and the SCADA read them:
     /// whether they fit below the last register, and which earlier tags
     /// read part of them. A tag that reads no register at all has a finding
     /// of its own already.
-    void CheckRegisters(const JsonTree& tag, const Variable& variable, const RecognisedMember* addressMember) {
-        const auto resolved = Resolve(ScadaTagOf(tag));
+    void CheckRegisters(const ScadaTag& tag, const Variable& variable, const RecognisedMember* addressMember) {
+        const auto resolved = Resolve(tag);
         std::optional<RegisterSpan> span;
         if (const auto* readable = std::get_if<RegisterSpan>(&resolved)) span = *readable;
         if (const auto* unreadable = std::get_if<UnreadableTag>(&resolved)) {
             if (unreadable->problem != TagProblem::PastLastRegister) return;
             span = unreadable->span;
             Report(FindingSeverity::Warning, variable, addressMember,
-                   "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " at address " +
-                       JsonString(StringMemberValue(tag, tag.Root(), "address").value_or("")) + " needs registers " +
+                   "type " + JsonString(tag.type.value_or("")) + " at address " +
+                       JsonString(tag.identity.address.value_or("")) + " needs registers " +
                        std::to_string(span->first) + " to " + std::to_string(span->Last()) + ", beyond 65536");
         }
         for (const auto& earlier : occupancy_.OverlapsOf(*span, variable.place)) {
             Report(FindingSeverity::Warning, variable, addressMember,
-                   "type " + JsonString(StringMemberValue(tag, tag.Root(), "type").value_or("")) + " reads " +
-                       SpanLabel(*span) + ", which overlaps " + earlier.place + " at " + SpanLabel(earlier.span));
+                   "type " + JsonString(tag.type.value_or("")) + " reads " + SpanLabel(*span) + ", which overlaps " +
+                       earlier.place + " at " + SpanLabel(earlier.span));
         }
     }
 

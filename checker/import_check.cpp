@@ -65,7 +65,7 @@ private:
             return;
         }
         const RegisterSpan span = std::get<RegisterSpan>(resolved);
-        if (!HoldsBits(span.kind) && *tag.type == "Bool") {
+        if (ReadsBitOfRegister(tag)) {
             Warn(place, "type \"Bool\" on " + KindWithArticle(span.kind) + ": " + std::string(BoolOnRegisterRule()));
         }
         const std::uint32_t key = static_cast<std::uint32_t>(span.kind) * (kLastRegister + 1) + span.first;

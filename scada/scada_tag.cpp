@@ -31,28 +31,67 @@ std::string BitNeedsBoolReason(RegisterKind kind) {
     return KindWithArticle(kind) + " holds one bit; the tag must be Bool";
 }
 
-std::variant<RegisterSpan, UnreadableTag> Resolve(const ScadaTag& tag) {
+namespace {
+
+/// The span `tag` names when its kind, type and address are readable, with
+/// every problem found on the way; stops at the first when `firstOnly`.
+std::optional<RegisterSpan> Examine(const ScadaTag& tag, bool firstOnly, std::vector<UnreadableTag>& problems) {
+    const auto found = [&](TagProblem problem, std::string reason, std::optional<RegisterSpan> span = std::nullopt) {
+        problems.push_back(Unreadable(problem, std::move(reason), span));
+        return firstOnly;
+    };
     const auto& memaddress = tag.identity.memaddress;
-    if (!memaddress) return Unreadable(TagProblem::NoMemaddress, "no register type (the tag has no memaddress)");
-    const auto kind = RegisterKindOf(*memaddress);
-    if (!kind) return Unreadable(TagProblem::UnknownMemaddress, "memaddress " + Quoted(memaddress) + " is not a register type");
+    std::optional<RegisterKind> kind;
+    if (!memaddress) {
+        if (found(TagProblem::NoMemaddress, "no register type (the tag has no memaddress)")) return std::nullopt;
+    } else {
+        kind = RegisterKindOf(*memaddress);
+        if (!kind && found(TagProblem::UnknownMemaddress, "memaddress " + Quoted(memaddress) + " is not a register type")) {
+            return std::nullopt;
+        }
+    }
     const ScadaType* type = tag.type ? FindScadaType(*tag.type) : nullptr;
-    if (type == nullptr) return Unreadable(TagProblem::UnknownType, "type " + Quoted(tag.type) + " is not a SCADA Modbus type");
-    if (HoldsBits(*kind) && type->meaning != ValueMeaning::Bool) {
-        return Unreadable(TagProblem::BitNeedsBool, BitNeedsBoolReason(*kind));
+    if (type == nullptr && found(TagProblem::UnknownType, "type " + Quoted(tag.type) + " is not a SCADA Modbus type")) {
+        return std::nullopt;
+    }
+    if (kind && type != nullptr && HoldsBits(*kind) && type->meaning != ValueMeaning::Bool &&
+        found(TagProblem::BitNeedsBool, BitNeedsBoolReason(*kind))) {
+        return std::nullopt;
     }
     const RegisterAddress address = ReadRegisterAddress(tag.identity.address.value_or(""));
     if (address.form != RegisterAddress::Form::Register) {
-        return Unreadable(TagProblem::BadAddress,
-                          "address " + Quoted(tag.identity.address) + " is not a register number from 1 to 65536");
+        found(TagProblem::BadAddress, "address " + Quoted(tag.identity.address) + " is not a register number from 1 to 65536");
+        return std::nullopt;
     }
+    if (!kind || type == nullptr) return std::nullopt;
     const RegisterSpan span{*kind, address.number, type->registers};
     if (span.Last() > kLastRegister) {
-        return Unreadable(TagProblem::PastLastRegister,
-                          "address " + Quoted(tag.identity.address) + " and type " + *tag.type + " run past register 65536",
-                          span);
+        found(TagProblem::PastLastRegister,
+              "address " + Quoted(tag.identity.address) + " and type " + *tag.type + " run past register 65536", span);
+        return std::nullopt;
     }
     return span;
+}
+
+}  // namespace
+
+std::variant<RegisterSpan, UnreadableTag> Resolve(const ScadaTag& tag) {
+    std::vector<UnreadableTag> problems;
+    const auto span = Examine(tag, true, problems);
+    if (!problems.empty()) return std::move(problems.front());
+    return *span;
+}
+
+std::vector<UnreadableTag> TagProblems(const ScadaTag& tag) {
+    std::vector<UnreadableTag> problems;
+    Examine(tag, false, problems);
+    return problems;
+}
+
+bool ReadsBitOfRegister(const ScadaTag& tag) {
+    const ScadaType* type = tag.type ? FindScadaType(*tag.type) : nullptr;
+    const auto kind = tag.identity.memaddress ? RegisterKindOf(*tag.identity.memaddress) : std::nullopt;
+    return type != nullptr && type->meaning == ValueMeaning::Bool && kind && !HoldsBits(*kind);
 }
 
 std::string RegisterLabel(RegisterKind kind, std::uint32_t number) {

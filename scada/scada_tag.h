@@ -85,10 +85,21 @@ struct UnreadableTag {
     std::optional<RegisterSpan> span;   ///< for PastLastRegister: the registers it would need
 };
 
-/// The registers `tag` reads as the SCADA reads them, or why it reads none.
-/// A Bool reads one bit of a coil or discrete input, or one register; the
-/// other types read RegisterCount registers of an input or holding register.
+/// The registers `tag` reads as the SCADA reads them, or why it reads none:
+/// the first of TagProblems. A Bool reads one bit of a coil or discrete
+/// input, or one register; the other types read RegisterCount registers of
+/// an input or holding register.
 std::variant<RegisterSpan, UnreadableTag> Resolve(const ScadaTag& tag);
+
+/// Every reason why `tag` reads no register, in the order of TagProblem,
+/// each rule judged on its own where the fields it needs are readable (no
+/// BitNeedsBool without a known kind and type, no PastLastRegister without
+/// a register number). Empty when the tag reads its registers.
+std::vector<UnreadableTag> TagProblems(const ScadaTag& tag);
+
+/// Whether `tag` is a Bool on an input or holding register, of which the
+/// SCADA reads a single bit (BoolOnRegisterRule says which).
+bool ReadsBitOfRegister(const ScadaTag& tag);
 
 /// "a coil holds one bit; the tag must be Bool" for the bit kinds.
 std::string BitNeedsBoolReason(RegisterKind kind);
