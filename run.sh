@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up, then opens the window. Without a display it converts
-# the bundled example export instead; with arguments it runs zorvan-convert
-# with them, from the caller's folder, so relative paths mean what they say.
+# Installs what building and running need (scripts/install-deps.sh, without
+# the tests' tools), builds the dev preset, then opens the window. Without a
+# display it converts the bundled example export instead; with arguments it
+# runs zorvan-convert with them, from the caller's folder, so relative paths
+# mean what they say.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")" && pwd)
 

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 for tool in rsvg-convert icotool python3; do
-  command -v "$tool" >/dev/null || { echo "render.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "render.sh: $tool is missing (scripts/install-deps.sh --tests installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)

@@ -36,7 +36,7 @@ growth_target=12
 
 gnu_time=/usr/bin/time
 if [ ! -x "$gnu_time" ]; then
-  echo "GNU time is missing at $gnu_time; run scripts/install-deps.sh" >&2
+  echo "GNU time is missing at $gnu_time; run scripts/install-deps.sh --tests" >&2
   exit 1
 fi
 

@@ -4,9 +4,9 @@
 # The server never resets (-noreset). By default an X server resets when its
 # last client leaves, and a client that connects in that moment is dropped:
 # "could not connect to display". Every AT-SPI client opens the display for
-# a moment to find the accessibility bus, so the screen-reader tests met
-# that; here a client connecting while another left was dropped about once
-# in fifty tries (xvfb-run has no -noreset). The server also picks a free
+# a moment to find the accessibility bus, so the screen-reader tests connect
+# and leave often enough to meet that moment (xvfb-run has no -noreset, so
+# this script starts Xvfb itself). The server also picks a free
 # display itself (-displayfd) and names it only once it accepts
 # connections, and it is waited for at the end, so that the next test never
 # meets it. Only holders of the cookie in the private authority file may
@@ -19,7 +19,7 @@ if [ "${1:-}" = --screen ]; then
 fi
 for tool in Xvfb xauth mcookie; do
   command -v "$tool" >/dev/null ||
-    { echo "$tool is missing: the window is not shown (scripts/install-deps.sh installs xvfb and xauth)"; exit 77; }
+    { echo "$tool is missing: the window is not shown (scripts/install-deps.sh --tests installs xvfb and xauth)"; exit 77; }
 done
 
 dir=$(mktemp -d)

@@ -7,12 +7,12 @@
 # Wine server lives only as long as the X server: it starts on it and ends
 # before it, with the registry settings run on it too. Wine's desktop, which
 # every window and console needs, belongs to the server; one that a program
-# opened while no screen was there stays without one, and every later window
-# of that server fails (a console test found no console). Exits 77, which
+# opens while no screen is there stays without one, and every later window
+# or console of that server fails. Exits 77, which
 # CTest counts as skipped, when Xvfb is missing.
 set -euo pipefail
 command -v Xvfb >/dev/null ||
-  { echo "Xvfb is missing: the window is not shown (scripts/install-deps.sh installs xvfb)"; exit 77; }
+  { echo "Xvfb is missing: the window is not shown (scripts/install-deps.sh --tests installs xvfb)"; exit 77; }
 if [ -z "${ZORVAN_WINE_ON_XVFB:-}" ]; then
   ZORVAN_WINE_ON_XVFB=1 exec "$(dirname "$0")/../with_xvfb.sh" "$0" "$@"
 fi

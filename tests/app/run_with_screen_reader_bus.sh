@@ -6,10 +6,10 @@
 set -euo pipefail
 for tool in Xvfb dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
   command -v "$tool" >/dev/null ||
-    { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 77; }
+    { echo "$tool is missing (scripts/install-deps.sh --tests installs it)"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-  { echo "python3-pyatspi is missing (scripts/install-deps.sh installs it)"; exit 77; }
+  { echo "python3-pyatspi is missing (scripts/install-deps.sh --tests installs it)"; exit 77; }
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The session's bus gets the accessibility bus before any program asks for it.
 exec "$(dirname "$0")/../with_xvfb.sh" \

@@ -8,7 +8,7 @@
 set -euo pipefail
 with_xvfb=$1/tests/with_xvfb.sh
 for tool in Xvfb xprop xdpyinfo; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh --tests installs it)"; exit 77; }
 done
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

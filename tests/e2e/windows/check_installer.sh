@@ -77,7 +77,7 @@ contents)
   echo "installed as expected; Start menu: ${shortcut#"$ZORVAN_WINE_PREFIX/"}"
   ;;
 window)
-  command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/install-deps.sh installs xvfb)"
+  command -v Xvfb >/dev/null || fail "Xvfb is missing (scripts/install-deps.sh --tests installs xvfb)"
   # The window's title among the X server's windows proves that Qt, its
   # platform plugin and the program all loaded. The prefix's Wine server is
   # left as it is: the other steps use the prefix at the same time.

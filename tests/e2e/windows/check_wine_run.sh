@@ -2,7 +2,7 @@
 # The Windows programs of the tests start as wine-run.sh runs them: without
 # address randomisation, their heap right after Wine's loader and so never on
 # the page where Wine must put Windows' shared user data (a program whose heap
-# was there ended before main with exit status 1, silently).
+# lies there ends before main with exit status 1, silently).
 #   check_wine_run.sh BUILD_DIR
 set -euo pipefail
 build_dir=$1
