@@ -11,6 +11,7 @@
 #include "conversion/export_walk.h"
 #include "conversion/field_rules.h"
 #include "import_check.h"
+#include "register_index.h"
 #include "scada/import_reader.h"
 #include "json/json_text.h"
 #include "json/json_tree.h"
@@ -74,32 +75,6 @@ ScadaTag ScadaTagOf(const JsonTree& tag) {
     const auto field = [&](std::string_view name) { return StringMemberValue(tag, tag.Root(), name); };
     return {"", {field("name"), field("address"), field("memaddress")}, field("type"), {}};
 }
-
-/// Where the tags seen so far stand, to tell when two of them share a name
-/// or a register.
-class SharedFields {
-public:
-    /// The place of the first tag with `name`, or nullopt; remembers this one.
-    std::optional<std::string> NameUsedBy(const std::string& name, const std::string& place) {
-        return FirstUser(names_, name, place);
-    }
-    std::optional<std::string> RegisterUsedBy(const std::string& memaddress, const std::string& address,
-                                              const std::string& place) {
-        // The NUL keeps "40"+"0001" apart from "400"+"001".
-        return FirstUser(registers_, memaddress + '\0' + address, place);
-    }
-
-private:
-    static std::optional<std::string> FirstUser(std::unordered_map<std::string, std::string>& users,
-                                                const std::string& key, const std::string& place) {
-        const auto [found, added] = users.try_emplace(key, place);
-        if (added) return std::nullopt;
-        return found->second;
-    }
-
-    std::unordered_map<std::string, std::string> names_;
-    std::unordered_map<std::string, std::string> registers_;
-};
 
 /// Checks the variables of one export, one at a time, into `report`.
 class ExportChecker {
@@ -349,28 +324,12 @@ private:
     const Separators& separators_;
     CheckReport& report_;
     std::stop_token stop_;
-    SharedFields shared_;
+    RegisterIndex shared_;
     RegisterOccupancy occupancy_;
     std::size_t tagsMade_ = 0;
 };
 
-void AppendOptionalString(std::string& out, const std::optional<std::string>& text) {
-    if (text) {
-        AppendJsonString(out, *text);
-    } else {
-        out += "null";
-    }
-}
-
 }  // namespace
-
-std::size_t CheckReport::Errors() const {
-    std::size_t errors = 0;
-    for (const auto& finding : findings) errors += finding.severity == FindingSeverity::Error ? 1 : 0;
-    return errors;
-}
-
-std::size_t CheckReport::Warnings() const { return findings.size() - Errors(); }
 
 CheckReport CheckDocument(const ExportDocument& document, const Separators& separators, std::stop_token stop) {
     try {
@@ -398,42 +357,6 @@ CheckReport CheckExport(const std::string& exportPath, const Separators& separat
         return report;
     }
     return CheckDocument(*document, separators);
-}
-
-std::string FindingLine(const CheckFinding& finding) {
-    const std::string_view severity = finding.severity == FindingSeverity::Error ? "error" : "warning";
-    return std::string(severity) + ": " + finding.place + ": " + finding.message;
-}
-
-std::string CountsLine(const CheckReport& report) {
-    return std::to_string(report.variables) + (report.importFile ? " tags, " : " variables, ") +
-           std::to_string(report.Errors()) + " errors, " +
-           std::to_string(report.Warnings()) + " warnings";
-}
-
-std::string FindingsJson(const CheckReport& report) {
-    if (report.findings.empty()) return "[]\n";
-    std::string out = "[\n";
-    for (std::size_t i = 0; i < report.findings.size(); ++i) {
-        const CheckFinding& finding = report.findings[i];
-        out += "{\"severity\":";
-        AppendJsonString(out, finding.severity == FindingSeverity::Error ? "error" : "warning");
-        out += ",\"place\":";
-        AppendJsonString(out, finding.place);
-        out += ",\"position\":";
-        out += finding.position ? std::to_string(*finding.position) : "null";
-        out += ",\"variable\":";
-        AppendOptionalString(out, finding.variable);
-        out += ",\"member\":";
-        AppendOptionalString(out, finding.member.empty() ? std::nullopt : std::optional<std::string>(finding.member));
-        out += ",\"value\":";
-        AppendOptionalString(out, finding.value);
-        out += ",\"message\":";
-        AppendJsonString(out, finding.message);
-        out += i + 1 < report.findings.size() ? "},\n" : "}\n";
-    }
-    out += "]\n";
-    return out;
 }
 
 }  // namespace zorvan

@@ -3,7 +3,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "export_check.h"
+#include "findings.h"
 #include "scada/scada_tag.h"
 
 namespace zorvan {

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "plant/previous_ids.h"
+#include "plant/id_reuse.h"
+#include "plant/previous_import.h"
+#include "plant/reuse_report.h"
 #include "conversion/separators.h"
 
 namespace zorvan::cli {

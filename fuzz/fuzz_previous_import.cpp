@@ -1,5 +1,5 @@
 // libFuzzer target: the input bytes are an earlier device-import file, read as
-// --reuse-ids reads it and then used to give a small built device its ids.
+// --reuse-ids reads it and then uses it to give a small built device its ids.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -8,7 +8,9 @@
 #include <unordered_set>
 
 #include "json/json_tree.h"
-#include "plant/previous_ids.h"
+#include "plant/id_reuse.h"
+#include "plant/previous_import.h"
+#include "plant/reuse_report.h"
 #include "tests/support/recording_report.h"
 
 namespace {

@@ -3,33 +3,17 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "conversion/convert_export.h"
+#include "conversion/short_id.h"
 #include "json/json_tree.h"
 #include "scada/scada_tag.h"
-#include "conversion/short_id.h"
 
 namespace zorvan {
-
-/// An earlier device-import file could not be read or is not an array of
-/// device records; what() tells why.
-class PreviousImportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-/// Reads an earlier device-import file, as ParseImportFile reads one.
-/// Throws PreviousImportError, whose text begins "the earlier import" or
-/// "cannot read the earlier import".
-std::vector<ScadaDevice> ReadPreviousImport(const std::string& path);
-
-/// ReadPreviousImport of the file's bytes; `bytes` needs no padding.
-std::vector<ScadaDevice> ParsePreviousImport(std::string_view bytes);
 
 /// How one device of a run came by its identifiers.
 struct ReuseCount {
@@ -80,8 +64,5 @@ private:
     std::unordered_set<std::string> handedOut_;    // every id this run has given
     std::vector<ReuseCount> counts_;
 };
-
-/// "device \"<name>\": id reused, tag ids: 12 reused, 3 new" (or "id new").
-std::string ReuseCountLine(const ReuseCount& count);
 
 }  // namespace zorvan

@@ -3,7 +3,9 @@
 #include <simdjson.h>
 
 #include "conversion/convert_export.h"
-#include "plant/previous_ids.h"
+#include "plant/id_reuse.h"
+#include "plant/previous_import.h"
+#include "plant/reuse_report.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,11 +1,7 @@
-#include "previous_ids.h"
+#include "id_reuse.h"
 
-#include <system_error>
 #include <unordered_map>
 
-#include "platform/file_system.h"
-#include "scada/import_reader.h"
-#include "json/json_text.h"
 
 namespace zorvan {
 namespace {
@@ -144,24 +140,6 @@ std::unique_ptr<JsonTree> RebuiltWithIds(const JsonTree& tree, const BuiltTags& 
 
 }  // namespace
 
-std::vector<ScadaDevice> ParsePreviousImport(std::string_view bytes) {
-    try {
-        return ParseImportFile(bytes);
-    } catch (const ImportFileError& failure) {
-        throw PreviousImportError(std::string("the earlier import ") + failure.what());
-    }
-}
-
-std::vector<ScadaDevice> ReadPreviousImport(const std::string& path) {
-    std::string bytes;
-    try {
-        bytes = ReadRegularFile(path);
-    } catch (const std::system_error& e) {
-        throw PreviousImportError("cannot read the earlier import \"" + path + "\": " + e.code().message());
-    }
-    return ParsePreviousImport(bytes);
-}
-
 IdReuse::IdReuse(std::vector<ScadaDevice> previous, std::size_t devicesInRun, IdSource& fresh)
     : previous_(std::move(previous)), devicesInRun_(devicesInRun), fresh_(fresh), deviceClaimed_(previous_.size()) {
     for (const auto& device : previous_) {
@@ -246,14 +224,6 @@ std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
     const std::vector<std::string> tagIds = WithFreshIds(std::move(claimed), tags.ids, count);
     counts_.push_back(std::move(count));
     return RebuiltWithIds(tree, tags, deviceId, tagIds);
-}
-
-std::string ReuseCountLine(const ReuseCount& count) {
-    std::string line = "device ";
-    AppendJsonString(line, count.deviceName);
-    line += count.deviceReused ? ": id reused" : ": id new";
-    line += ", tag ids: " + std::to_string(count.tagsReused) + " reused, " + std::to_string(count.tagsNew) + " new";
-    return line;
 }
 
 }  // namespace zorvan
