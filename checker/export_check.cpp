@@ -122,7 +122,7 @@ private:
             value = StringValue(slave);
             if (!slave.isString) {
                 problem = "modbusSlave is a JSON " + std::string(slave.kindName) + ", not a string";
-            } else if (members.hasVariables && !members.slaveFirst) {
+            } else if (members.SlaveIgnored()) {
                 problem = "modbusSlave " + JsonString(slave.text) + " comes after \"variables\" and is ignored";
             }
         }
@@ -151,20 +151,21 @@ private:
     }
 
     void CheckEntry(element entry, std::size_t position) {
-        simdjson::dom::object variable;
         const std::string place = "variables[" + std::to_string(position) + "]";
-        if (entry.get_object().get(variable)) {
-            VariableWarning(place, position, {}, "is a JSON " + std::string(ReadFieldValue(entry).kindName) +
-                                                     ", not a variable object; it is skipped");
-            return;
-        }
-        const auto members = RecognisedMembers(variable);
-        if (members.empty()) {
-            VariableWarning(place, position, {}, "holds no recognised key, so it makes no tag");
-            return;
+        const VariableEntry variable = ReadVariableEntry(entry);
+        switch (variable.kind) {
+            case VariableEntryKind::NotAnObject:
+                VariableWarning(place, position, {}, "is a JSON " + std::string(ReadFieldValue(entry).kindName) +
+                                                         ", not a variable object; it is skipped");
+                return;
+            case VariableEntryKind::EmptyObject:
+            case VariableEntryKind::NoRecognisedKey:
+                VariableWarning(place, position, {}, "holds no recognised key, so it makes no tag");
+                return;
+            case VariableEntryKind::MakesTag: break;
         }
         ++tagsMade_;
-        CheckTag(members, position);
+        CheckTag(variable.members, position);
     }
 
     /// Context of the variable being checked, for its findings.

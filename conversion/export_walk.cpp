@@ -79,11 +79,12 @@ public:
     bool DeviceCreated() const { return deviceCreated_; }
     std::vector<std::string> TakeLeftOut() { return std::move(leftOut_); }
 
-    void Map(simdjson::dom::object variable, std::size_t position) {
+    void Map(const VariableEntry& entry, std::size_t position) {
+        if (entry.kind == VariableEntryKind::NotAnObject || entry.kind == VariableEntryKind::EmptyObject) return;
         // Every non-empty object draws an identifier, also one without a recognised key.
         const std::string tagId = ids_.NextShortId();
-        const auto members = RecognisedMembers(variable);
-        if (members.empty()) return;
+        if (entry.kind != VariableEntryKind::MakesTag) return;
+        const RecognisedMemberList& members = entry.members;
         EnsureDevice();
         // Tried first, so that a variable left out leaves nothing of its tag behind.
         if (failing_ == FailingVariables::LeaveOut) {
@@ -132,11 +133,7 @@ void MapVariables(element variables, VariableMapper& mapper, JsonTree& tree) {
     if (variables.get_array().get(entries)) return;
     tree.Reserve(entries.size() * kNodesPerTag + kDeviceNodes, entries.size() * kTextBytesPerTag + kDeviceTextBytes);
     std::size_t position = 0;
-    for (element entry : entries) {
-        simdjson::dom::object variable;
-        if (!entry.get_object().get(variable) && variable.begin() != variable.end()) mapper.Map(variable, position);
-        ++position;
-    }
+    for (element entry : entries) mapper.Map(ReadVariableEntry(entry), position++);
 }
 
 }  // namespace
@@ -157,6 +154,19 @@ RecognisedMemberList RecognisedMembers(simdjson::dom::object variable) {
         if (const auto key = RecogniseKey(field.key)) members.Put(*key, field.value);
     }
     return members;
+}
+
+VariableEntry ReadVariableEntry(element entry) {
+    VariableEntry read;
+    simdjson::dom::object variable;
+    if (entry.get_object().get(variable)) return read;
+    if (variable.begin() == variable.end()) {
+        read.kind = VariableEntryKind::EmptyObject;
+        return read;
+    }
+    read.members = RecognisedMembers(variable);
+    read.kind = read.members.empty() ? VariableEntryKind::NoRecognisedKey : VariableEntryKind::MakesTag;
+    return read;
 }
 
 FieldValue ReadFieldValue(element value) {
@@ -203,8 +213,7 @@ WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& d
 
     const RootMembers members = ReadRootMembers(rootObject);
     VariableMapper mapper(device, ids, separators, tree, failing);
-    const bool slaveIsText = members.hasSlave && members.slave.is_string();
-    if (slaveIsText && (members.slaveFirst || !members.hasVariables)) mapper.SetSlaveText(TextOf(members.slave));
+    if (members.hasSlave && members.slave.is_string() && !members.SlaveIgnored()) mapper.SetSlaveText(TextOf(members.slave));
     if (members.hasVariables) MapVariables(members.variables, mapper, tree);
     result.deviceCreated = mapper.DeviceCreated();
     result.leftOut = mapper.TakeLeftOut();

@@ -47,6 +47,23 @@ private:
 /// The recognised members of `variable` in member order.
 RecognisedMemberList RecognisedMembers(simdjson::dom::object variable);
 
+/// What an element of "variables" is to a conversion.
+enum class VariableEntryKind : std::uint8_t {
+    NotAnObject,      ///< skipped
+    EmptyObject,      ///< skipped
+    NoRecognisedKey,  ///< draws an identifier, makes no tag record
+    MakesTag,         ///< makes a tag record of its recognised members
+};
+
+/// An element of "variables", sorted, with its recognised members.
+struct VariableEntry {
+    VariableEntryKind kind = VariableEntryKind::NotAnObject;
+    RecognisedMemberList members;
+};
+
+/// Sorts an element of "variables" as every reader of an export does.
+VariableEntry ReadVariableEntry(simdjson::dom::element entry);
+
 /// How a variable is named in failure accounts: `variables[<position>]`,
 /// followed by its "variable" text as a JSON string when it has one.
 std::string VariableLabel(std::size_t position, const RecognisedMemberList& members);
@@ -63,6 +80,10 @@ struct RootMembers {
     bool hasVariables = false;
     simdjson::dom::element variables;
     bool slaveFirst = false;
+
+    /// A "modbusSlave" after "variables" is ignored: the device gets the
+    /// default slave id.
+    bool SlaveIgnored() const { return hasSlave && hasVariables && !slaveFirst; }
 };
 RootMembers ReadRootMembers(simdjson::dom::object root);
 

@@ -15,8 +15,7 @@ std::vector<std::optional<std::size_t>> TagOfEachVariable(const ExportDocument& 
     tags.reserve(variables.size());
     std::size_t made = 0;
     for (simdjson::dom::element entry : variables) {
-        simdjson::dom::object variable;
-        if (!entry.get_object().get(variable) && !RecognisedMembers(variable).empty()) {
+        if (ReadVariableEntry(entry).kind == VariableEntryKind::MakesTag) {
             tags.emplace_back(made++);
         } else {
             tags.emplace_back(std::nullopt);
