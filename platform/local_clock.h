@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 namespace zorvan {
 
 /// A local date and time to the minute.
@@ -13,5 +15,9 @@ struct LocalMinute {
 
 /// The current minute of the operating system's local clock.
 LocalMinute CurrentLocalMinute();
+
+/// `time` broken down in the local time zone, as the platform's
+/// thread-safe call gives it.
+std::tm LocalTimeOf(std::time_t time);
 
 }  // namespace zorvan

@@ -1,14 +1,11 @@
-#include <ctime>
-
 #include "local_clock.h"
 
 namespace zorvan {
 
-LocalMinute CurrentLocalMinute() {
-    const std::time_t now = std::time(nullptr);
+std::tm LocalTimeOf(std::time_t time) {
     std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+    localtime_r(&time, &local);
+    return local;
 }
 
 }  // namespace zorvan
