@@ -41,10 +41,7 @@ const std::string kExample = zorvan::testing::ReadBytes(ZORVAN_EXAMPLES_DIR "/ri
 /// What the conversion library itself writes for `exportPath` with the
 /// window's inputs, run directly into `outputPath`.
 std::string LibraryOutput(const std::string& exportPath, const std::string& outputPath) {
-    zorvan::testing::RecordingReport report;
-    zorvan::testing::ScriptedIds ids;
-    const zorvan::testing::FixedClock clock;
-    ConvertExport({exportPath, "192.168.1.50", "PLC-1", outputPath}, {ids, clock, Separators{}}, report);
+    zorvan::testing::ScriptedConversion().Convert({exportPath, "192.168.1.50", "PLC-1", outputPath});
     return zorvan::testing::ReadBytes(outputPath);
 }
 
@@ -73,14 +70,8 @@ std::string ExportOf(int count) {
     return text + "]}";
 }
 
-/// Runs the event loop until the memo has taken in its whole text.
-void WaitForTheMemo(test::WindowHarness& harness) {
-    auto& memo = harness.Control<Memo>("Memo4");
-    QSignalSpy finished(&memo, &Memo::FillingFinished);
-    if (memo.IsFilling()) {
-        ASSERT_TRUE(finished.wait(60000));
-    }
-}
+/// Runs the event loop until the window's memo has taken in its whole text.
+void WaitForTheMemo(test::WindowHarness& harness) { test::WaitUntilFilled(harness.Control<Memo>("Memo4")); }
 
 class Convert : public ::testing::Test {
 protected:

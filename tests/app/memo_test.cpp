@@ -21,6 +21,8 @@
 namespace zorvan {
 namespace {
 
+using test::WaitUntilFilled;
+
 /// `count` lines of varied length, with non-ASCII letters, an empty line
 /// every 100 (but never last) and a long line every 250 that wraps; joined
 /// by LF.
@@ -43,15 +45,6 @@ int DocumentLines(const QTextDocument& document) {
         lines += static_cast<int>(block.text().count(QChar::LineSeparator)) + 1;
     }
     return lines;
-}
-
-/// Runs the event loop until the memo has every line in.
-void WaitUntilFilled(Memo& memo) {
-    QSignalSpy finished(&memo, &Memo::FillingFinished);
-    if (memo.IsFilling()) {
-        ASSERT_TRUE(finished.wait(60000)) << "the memo did not finish filling";
-    }
-    ASSERT_FALSE(memo.IsFilling());
 }
 
 class MemoFill : public ::testing::Test {

@@ -15,9 +15,9 @@
 #include <QTest>
 
 #include "tests/app/window_harness.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/scada_rules_device.h"
-#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -154,7 +154,7 @@ TEST_F(ReadDevice, ShowsInEveryCellWhatTheProbeShowsForTheSameFile) {
     testing::HoldScadaRulesWords(server);
     server.Start();
     const std::string path = temp.Write("devices.json", testing::ScadaRulesImport(server.Address()));
-    const auto probe = testing::RunProgram(testing::BuiltProgram("zorvan-convert"), {"--probe", path, "--csv"});
+    const auto probe = testing::RunProgram(testing::ZorvanConvertProgram(), {"--probe", path, "--csv"});
     ASSERT_EQ(probe.exitCode, 0) << probe.standardError;
     QStringList rows = QString::fromStdString(probe.standardOutput).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(CsvFields(rows.takeFirst()).join(','), "device,name,type,register,words,value,status,note");

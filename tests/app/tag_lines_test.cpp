@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include <QSignalSpy>
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -18,6 +17,8 @@
 
 namespace zorvan {
 namespace {
+
+using test::WaitUntilFilled;
 
 /// The worked example's import file as the memo shows it.
 const QString kMemo =
@@ -89,11 +90,6 @@ void ExpectTheMemoAgreesWithItsPlainText(const Memo& memo, std::size_t tags, con
             EXPECT_EQ(inDocument->length, inText->length) << what << ", " << how << ", tag " << tag;
         }
     }
-}
-
-void WaitUntilFilled(Memo& memo) {
-    QSignalSpy filled(&memo, &Memo::FillingFinished);
-    ASSERT_TRUE(!memo.IsFilling() || filled.wait(10000));
 }
 
 TEST(TagLines, InTheMemoAreTheLinesItsPlainTextHas) {

@@ -1,7 +1,10 @@
 #include "window_harness.h"
 
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 namespace zorvan::test {
 
@@ -39,6 +42,14 @@ std::vector<QString> RecordingDialogs::Texts() const {
 QString RecordingDialogs::MemoText(QWidget* parent) const {
     const auto* memo = parent != nullptr ? parent->findChild<QPlainTextEdit*>(QStringLiteral("Memo4")) : nullptr;
     return memo != nullptr ? memo->toPlainText() : QString();
+}
+
+void WaitUntilFilled(zorvan::Memo& memo) {
+    QSignalSpy finished(&memo, &zorvan::Memo::FillingFinished);
+    if (memo.IsFilling()) {
+        ASSERT_TRUE(finished.wait(60000)) << "the memo did not finish filling";
+    }
+    ASSERT_FALSE(memo.IsFilling());
 }
 
 WindowHarness::WindowHarness() : window(dialogs) {}

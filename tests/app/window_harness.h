@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include "app/memo.h"
 #include "app/unit1.h"
 #include "app/window_dialogs.h"
 
@@ -64,6 +65,10 @@ inline qreal ExpectedPixelRatio() {
     const QByteArray told = qgetenv("ZORVAN_EXPECTED_PIXEL_RATIO");
     return told.isEmpty() ? 1.0 : told.toDouble();
 }
+
+/// Runs the event loop until `memo` has every line in; fails the test when
+/// that takes over a minute.
+void WaitUntilFilled(zorvan::Memo& memo);
 
 /// A fresh main window on the recorder.
 class WindowHarness {

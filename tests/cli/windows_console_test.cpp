@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/console_stream.h"
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan::cli {
@@ -97,7 +97,7 @@ TEST(WindowsConsole, WriteTextShowsTheTextInTheConsolesCodePage) {
 TEST(WindowsConsole, ThePathTypedInTheConsoleComesBackIntact) {
     Console console;
     ASSERT_NE(console.Handle(), INVALID_HANDLE_VALUE) << "no console: " << GetLastError();
-    const std::wstring program = L"\"" + testing::PathFromUtf8(testing::BuiltProgram("zorvan-convert")).wstring() + L"\"";
+    const std::wstring program = L"\"" + testing::PathFromUtf8(testing::ZorvanConvertProgram()).wstring() + L"\"";
     std::wstring commandLine = program + L" \"C:\\no such folder\\a\u00f1o exportaci\u00f3n.json\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -26,9 +26,8 @@
 namespace zorvan {
 namespace {
 
-using testing::FixedClock;
 using testing::RecordingReport;
-using testing::ScriptedIds;
+using testing::ScriptedConversion;
 using testing::TempFolder;
 
 /// Gives up root for the unprivileged user "nobody", so that file permissions
@@ -63,11 +62,9 @@ TEST(ConvertExport, UnreadableFileAtTheOutputPathReachesTheExceptionReport) {
     EXPECT_EXIT(
         {
             StopBeingRoot();
-            ScriptedIds ids;
-            FixedClock clock;
-            RecordingReport report;
+            ScriptedConversion scripted;
             try {
-                ConvertExport(inputs, {ids, clock, {}}, report);
+                scripted.Convert(inputs);
             } catch (const ConversionError& e) {
                 ExitMatching(e, expected);
             }
@@ -123,11 +120,9 @@ TEST(ConvertExport, AnOutputThatLinksToTheExportWritesNothingAndLeavesTheExport)
     const std::string exportBytes = "{\"variables\": [{\"variable\": \"a\"}]}";
     const ConversionInputs inputs{folder.Write("export.json", exportBytes), "192.168.1.50", "", folder.File("out.JSON")};
     std::filesystem::create_symlink("export.json", inputs.outputPath);
-    ScriptedIds ids;
-    FixedClock clock;
-    RecordingReport report;
+    ScriptedConversion scripted;
     try {
-        ConvertExport(inputs, {ids, clock, {}}, report);
+        scripted.Convert(inputs);
         ADD_FAILURE() << "expected a ConversionError";
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()),

@@ -14,10 +14,9 @@
 namespace zorvan {
 namespace {
 
-using testing::FixedClock;
 using testing::ReadBytes;
 using testing::RecordingReport;
-using testing::ScriptedIds;
+using testing::ScriptedConversion;
 using testing::TempFolder;
 using Lines = std::vector<std::string>;
 
@@ -29,7 +28,7 @@ const std::string kNothingWritten = "No se ha generado el fichero por no encontr
 class ExportRun {
 public:
     explicit ExportRun(std::string_view exportText, Separators separators = {})
-        : exportPath_(temp_.Write("export.json", exportText)), separators_(std::move(separators)) {
+        : exportPath_(temp_.Write("export.json", exportText)), scripted_({}, std::move(separators)) {
         inputs_.exportPath = exportPath_;
         inputs_.ipAddress = "192.168.1.50";
         inputs_.outputPath = OutputPath();
@@ -39,20 +38,17 @@ public:
     ConversionInputs& Inputs() { return inputs_; }
     const TempFolder& Folder() const { return temp_; }
 
-    ConversionOutcome Convert() { return ConvertExport(inputs_, {ids_, clock_, separators_}, report_); }
-    const RecordingReport& Report() const { return report_; }
-    Lines Messages() const { return report_.Of("message"); }
+    ConversionOutcome Convert() { return scripted_.Convert(inputs_); }
+    const RecordingReport& Report() const { return scripted_.report; }
+    Lines Messages() const { return scripted_.report.Of("message"); }
     bool Written() const { return std::filesystem::exists(OutputPath()); }
     std::string Output() const { return ReadBytes(OutputPath()); }
 
 private:
     TempFolder temp_;
     std::string exportPath_;
-    Separators separators_;
+    ScriptedConversion scripted_;
     ConversionInputs inputs_;
-    ScriptedIds ids_;
-    FixedClock clock_;
-    RecordingReport report_;
 };
 
 /// `depth` arrays nested in one another.
@@ -309,14 +305,13 @@ TEST(ConvertExport, AddressesFollowTheSpanishSeparators) {
 struct LeavingOutRun {
     explicit LeavingOutRun(std::string_view exportText) {
         TempFolder temp;
-        ScriptedIds ids;
-        FixedClock clock;
         const ConversionInputs inputs{temp.Write("export.json", exportText), "192.168.1.50", "PLC-1", {}};
-        converted = ConvertExportLeavingOutFailures(inputs, {ids, clock, {}}, report);
+        converted = ConvertExportLeavingOutFailures(inputs, scripted.Environment(), scripted.report);
         files = static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(temp.Path()), {}));
     }
+    ScriptedConversion scripted;
     InMemoryConversion converted;
-    RecordingReport report;
+    const RecordingReport& report = scripted.report;
     std::size_t files = 0;  ///< in the export's folder afterwards
 };
 

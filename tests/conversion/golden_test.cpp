@@ -14,10 +14,8 @@ namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FixedClock;
 using testing::ReadBytes;
-using testing::RecordingReport;
-using testing::ScriptedIds;
+using testing::ScriptedConversion;
 using testing::TempFolder;
 
 struct GoldenCase {
@@ -63,14 +61,12 @@ TEST_P(GoldenFile, ConversionWritesTheExpectedBytes) {
     golden.inputs.exportPath = (folder / "export.json").string();
     golden.inputs.outputPath = temp.File("out.JSON");
 
-    ScriptedIds ids(golden.ids);
-    FixedClock clock;
-    RecordingReport report;
-    const auto outcome = ConvertExport(golden.inputs, {ids, clock, golden.separators}, report);
+    ScriptedConversion scripted(golden.ids, golden.separators);
+    const auto outcome = scripted.Convert(golden.inputs);
 
     EXPECT_EQ(outcome, ConversionOutcome::Written);
-    EXPECT_EQ(ids.Drawn(), golden.ids.size()) << "every identifier of the case is drawn, and no more";
-    EXPECT_TRUE(report.Of("message").empty());
+    EXPECT_EQ(scripted.ids.Drawn(), golden.ids.size()) << "every identifier of the case is drawn, and no more";
+    EXPECT_TRUE(scripted.report.Of("message").empty());
     const std::string expected = ReadBytes((folder / "expected.JSON").string());
     EXPECT_EQ(ReadBytes(golden.inputs.outputPath), expected);
 }

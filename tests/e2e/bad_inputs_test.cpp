@@ -13,7 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
+#include "tests/support/import_file_frame.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -21,12 +22,14 @@ namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BuiltProgram;
+using testing::LooksLikeImportFile;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::RunOptions;
 using testing::RunProgram;
+using testing::Snapshot;
 using testing::TempFolder;
+using testing::ZorvanConvertProgram;
 
 constexpr std::string_view kNothingWritten =
     "No se ha generado el fichero por no encontrar datos de importación válidos";
@@ -64,17 +67,6 @@ std::string Utf16(std::string_view text, bool withMark) {
     return wide;
 }
 
-/// Every file and folder under `root`, with the bytes of each file, so that
-/// a run's traces (changed files, temporary leftovers) show as a difference.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        entries[name] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : std::string("<folder>");
-    }
-    return entries;
-}
-
 void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
     ASSERT_EQ(actual.size(), expected.size()) << "standard error:\n" << ::testing::PrintToString(actual);
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -82,10 +74,6 @@ void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::
             EXPECT_EQ(actual[i], expected[i]) << "line " << i;
         }
     }
-}
-
-bool LooksLikeImportFile(const std::string& bytes) {
-    return bytes.starts_with("[\r\n{\n") && bytes.ends_with("\n}\r\n]\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -191,7 +179,7 @@ TEST_P(BadInput, ReportsItAndKeepsTheEarlierFile) {
     const std::string output = folder.Write("import.JSON", kEarlierFile);
     const auto before = Snapshot(folder.Path());
 
-    const ProgramResult run = RunProgram(BuiltProgram("zorvan-convert"), {exportPath, "-o", output});
+    const ProgramResult run = RunProgram(ZorvanConvertProgram(), {exportPath, "-o", output});
 
     std::vector<std::string> expected = c.errorLines;
     for (auto& line : expected) {
@@ -299,7 +287,7 @@ TEST_P(WriteFault, FailsAndLeavesTheEarlierFileAsItWas) {
     const auto before = Snapshot(folder.Path());
 
     std::vector<std::string> command = setup.runAs;
-    command.push_back(BuiltProgram("zorvan-convert"));
+    command.push_back(ZorvanConvertProgram());
     command.insert(command.end(), {exportPath, "-o", setup.output});
     const std::string program = command.front();
     command.erase(command.begin());

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using testing::BuiltProgram;
 using testing::ReadBytes;
 using testing::RunOptions;
 using testing::RunProgram;
@@ -73,9 +72,8 @@ struct KillPoint {
 };
 
 TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
-    const std::string generator = BuiltProgram("zorvan-bench-generate");
-    if (!fs::exists(generator)) GTEST_SKIP() << "the export generator is not built at " << generator;
-    const std::string converter = BuiltProgram("zorvan-convert");
+    const std::string generator = testing::ExportGeneratorProgram();
+    const std::string converter = testing::ZorvanConvertProgram();
 
     TempFolder inputs, outputs;
     const std::string bigExport = inputs.File("big-export.json");

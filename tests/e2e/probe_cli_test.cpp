@@ -6,28 +6,21 @@
 #include <filesystem>
 
 #include "conversion/run_messages.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/scada_rules_device.h"
-#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
 namespace {
 
-using testing::BuiltProgram;
 using testing::ModbusTestServer;
-using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::RunZorvanConvert;
 using testing::TempFolder;
 using Arguments = std::vector<std::string>;
 
 const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json";
-
-ProgramResult Zorvan(const Arguments& arguments) {
-    testing::RunOptions options;
-    options.environment["LC_ALL"] = "C";
-    return testing::RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
-}
 
 /// The worked example's device: unit 5, a coil at 1, a UInt16 at 400010 and
 /// a Float32 at 300021, with other values around them.
@@ -75,7 +68,7 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
     for (const auto& run : kRuns) {
         Arguments arguments = {"--probe", exportPath, "--ip", server->Address()};
         arguments.insert(arguments.end(), run.extra.begin(), run.extra.end());
-        const auto result = Zorvan(arguments);
+        const auto result = RunZorvanConvert(arguments);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.standardOutput, run.output);
         EXPECT_EQ(result.standardError, "3 tags read, 0 failed\n");
@@ -94,7 +87,7 @@ TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
         "           \"t_2\": {\"id\": \"t_2\", \"name\": \"Gone\", \"type\": \"UInt16\", \"address\": \"10\"}}},\n"
         " {\"id\": \"d_2\", \"name\": \"Panel\", \"type\": \"OPCUA\", \"tags\": {}}]";
     const std::string path = temp.Write("devices.json", import);
-    const auto result = Zorvan({"--probe", path});
+    const auto result = RunZorvanConvert({"--probe", path});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput,
               "\"PLC\" \"Level\" UInt16LE 400010 [04D2] 53764\n"
@@ -103,7 +96,7 @@ TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
               "device \"Panel\" is of type \"OPCUA\", not ModbusTCP: not probed\n1 tags read, 1 failed\n");
 
     // --ip stands for the one device's address: here it points at nothing.
-    const auto moved = Zorvan({"--probe", path, "--ip", "127.0.0.1:1", "--timeout", "300"});
+    const auto moved = RunZorvanConvert({"--probe", path, "--ip", "127.0.0.1:1", "--timeout", "300"});
     EXPECT_EQ(moved.exitCode, 1);
     EXPECT_EQ(moved.standardOutput.find("\"PLC\" \"Level\" UInt16LE 400010 [] error: connection refused\n"), 0u);
 }
@@ -115,7 +108,7 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
     TempFolder temp;
     const std::string path = temp.Write("devices.json", testing::ScadaRulesImport(server.Address()));
 
-    const auto text = Zorvan({"--probe", path});
+    const auto text = RunZorvanConvert({"--probe", path});
     EXPECT_EQ(text.exitCode, 0) << text.standardError;
     EXPECT_EQ(text.standardOutput,
               "\"PLC\" \"Pi\" Float32 400011 [4049 0FD0] 3.141590118408203\n"
@@ -128,7 +121,7 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
               "\"PLC\" \"Mode\" UInt16 300011 [0007] 7 (the SCADA then runs its read script)\n");
     EXPECT_EQ(text.standardError, "7 tags read, 0 failed\n");
 
-    const auto json = Zorvan({"--probe", path, "--json", "--tags", "Count", "--tags", "Pi"});
+    const auto json = RunZorvanConvert({"--probe", path, "--json", "--tags", "Count", "--tags", "Pi"});
     EXPECT_EQ(json.standardOutput,
               "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": \"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
@@ -136,7 +129,7 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
               "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
 
-    const auto csv = Zorvan({"--probe", path, "--csv", "--tags", "Temp"});
+    const auto csv = RunZorvanConvert({"--probe", path, "--csv", "--tags", "Temp"});
     EXPECT_EQ(csv.standardOutput,
               "device,name,type,register,words,value,status,note\n"
               "PLC,Temp,Int16,400021,FB2E,-123.4,ok,divisor 10\n");
@@ -153,7 +146,7 @@ TEST(ProbeCommand, WritesTextCellsOfCsvThatASpreadsheetNeverRunsAsFormulas) {
                             R"({"id": "t_1", "name": "-Level", "type": "Int16", "memaddress": "400000", "address": "1"},)"
                             R"({"id": "t_2", "name": "@Flow", "type": "Int16", "memaddress": "400000", "address": "1"},)"
                             R"({"id": "t_3", "name": "\tTab", "type": "+Int16", "memaddress": "400000", "address": "2"}]}])");
-    const auto csv = Zorvan({"--probe", path, "--csv"});
+    const auto csv = RunZorvanConvert({"--probe", path, "--csv"});
     EXPECT_EQ(csv.standardOutput,
               "device,name,type,register,words,value,status,note\n"
               "\"'=HYPERLINK(\"\"x\"\")\",'-Level,Int16,400001,FB2E,-1234,ok,\n"
@@ -176,7 +169,7 @@ TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
     };
     for (const auto& c : kCases) {
         const std::string path = c.exportText.empty() ? temp.File("absent.json") : temp.Write("export.json", c.exportText);
-        const auto result = Zorvan({"--probe", path, "--ip", "127.0.0.1:1"});
+        const auto result = RunZorvanConvert({"--probe", path, "--ip", "127.0.0.1:1"});
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.standardOutput, "") << c.name;
         EXPECT_EQ(result.standardError, c.error) << c.name;
@@ -200,7 +193,7 @@ TEST(ProbeCommand, ReadsEveryVariableThatConvertsAndNamesTheOthers) {
         "variables[3] \"Count\": modbusAddress is a JSON number, not a string\n"
         "variables[5] \"Mode\": valueConverters \"cast(x,)\" names no type\n";
 
-    const auto result = Zorvan({"--probe", exportPath, "--ip", server->Address()});
+    const auto result = RunZorvanConvert({"--probe", exportPath, "--ip", server->Address()});
     EXPECT_EQ(result.exitCode, 1) << "a variable that does not convert is a failure";
     EXPECT_EQ(result.standardOutput,
               "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n"
@@ -211,7 +204,7 @@ TEST(ProbeCommand, ReadsEveryVariableThatConvertsAndNamesTheOthers) {
     // With no variable that converts there is nothing to read, and the failures are named all the same.
     const std::string failing = temp.Write(
         "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
-    const auto none = Zorvan({"--probe", failing, "--ip", server->Address()});
+    const auto none = RunZorvanConvert({"--probe", failing, "--ip", server->Address()});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.standardOutput, "");
     EXPECT_EQ(none.standardError, "variables[0] \"a\": modbusAddress \"n/a\" is not a number\n0 tags read, 0 failed\n");
@@ -240,13 +233,13 @@ TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
     TempFolder temp;
     const std::string path = temp.Write(
         "plant.json", ImportOfDevices({{"North", north.Address(), "", "1"}, {"South", south.Address(), "", "1"}}));
-    const auto text = Zorvan({"--probe", path, "--timeout", "300"});
+    const auto text = RunZorvanConvert({"--probe", path, "--timeout", "300"});
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_EQ(text.standardOutput,
               "\"North\" \"Level\" UInt16 400001 [] error: timeout\n"
               "\"South\" \"Level\" UInt16 400001 [002A] 42\n");
     EXPECT_EQ(text.standardError, "1 tags read, 1 failed\n");
-    const auto json = Zorvan({"--probe", path, "--timeout", "300", "--json"});
+    const auto json = RunZorvanConvert({"--probe", path, "--timeout", "300", "--json"});
     EXPECT_EQ(json.standardOutput,
               "{\"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
               "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\"}\n"
@@ -260,7 +253,7 @@ TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffer
     TempFolder temp;
     const std::string port = std::to_string(server.Port());
     const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", "127.0.0.1", port, "1"}}));
-    const auto result = Zorvan({"--probe", path, "--timeout", "300"});
+    const auto result = RunZorvanConvert({"--probe", path, "--timeout", "300"});
     const std::string warning = "device \"PLC\": \"port\" is \"" + port +
                                 "\", which the SCADA ignores for Modbus TCP: it will use port 502, and so does this "
                                 "probe; to use another port, write the address as ip:port (127.0.0.1:" + port + ")";
@@ -270,7 +263,7 @@ TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffer
 
     // Written as ip:port, the address is read where it says, and nothing is said about "port".
     const std::string written = temp.Write("written.json", ImportOfDevices({{"PLC", server.Address(), "1502", "1"}}));
-    const auto read = Zorvan({"--probe", written});
+    const auto read = RunZorvanConvert({"--probe", written});
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.standardError, "1 tags read, 0 failed\n");
 }
@@ -307,13 +300,14 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
          "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n", "\"ZORVAN\" <- 00 01 00 00 00 04 05 01 01 01"},
     };
     for (const auto& run : kRuns) {
-        const auto result = Zorvan(run.arguments);
+        const auto result = RunZorvanConvert(run.arguments);
         EXPECT_EQ(result.exitCode, run.exitCode) << run.name;
         EXPECT_EQ(result.standardOutput, run.output) << run.name;
         const auto lines = result.ErrorLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), run.errorPart), lines.end()) << run.name << ": " << result.standardError;
     }
-    const auto frames = Zorvan({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
+    const auto frames = RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(),
+                                          "--verbose", "--tags", "Running"});
     EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
 }
 
@@ -326,7 +320,8 @@ TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
     server.Start();
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
-    const auto result = Zorvan({"--probe", exportPath, "--ip", server.Address(), "--verbose", "--tags", "TankLevel"});
+    const auto result = RunZorvanConvert({"--probe", exportPath, "--ip", server.Address(),
+                                          "--verbose", "--tags", "TankLevel"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n");
     // The frame came before the request: drained before it was sent, or discarded while its answer was awaited.
@@ -342,13 +337,13 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
     const std::string host(300, 'a');
-    const auto given = Zorvan({"--probe", exportPath, "--ip", host + ":502", "--verbose"});
+    const auto given = RunZorvanConvert({"--probe", exportPath, "--ip", host + ":502", "--verbose"});
     EXPECT_EQ(given.exitCode, 2);
     EXPECT_EQ(given.standardOutput, "");
     EXPECT_EQ(given.standardError, "--ip: the host name has 300 characters; a host name has at most 253\n");
 
     const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", host, "", "1"}}));
-    const auto inFile = Zorvan({"--probe", path, "--verbose"});
+    const auto inFile = RunZorvanConvert({"--probe", path, "--verbose"});
     EXPECT_EQ(inFile.exitCode, 1);
     EXPECT_EQ(inFile.standardOutput, "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
     EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
@@ -376,7 +371,7 @@ TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
         {exportPath, "--verbose"},
     };
     for (const auto& usage : kUsages) {
-        const auto result = Zorvan(usage);
+        const auto result = RunZorvanConvert(usage);
         EXPECT_EQ(result.exitCode, 2) << usage.back();
         EXPECT_EQ(result.standardOutput, "") << usage.back();
     }
@@ -384,7 +379,7 @@ TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
 }
 
 TEST(ProbeCommand, HelpSaysAProbeOnlyReads) {
-    const auto result = Zorvan({"--help"});
+    const auto result = RunZorvanConvert({"--help"});
     EXPECT_NE(result.standardOutput.find("only reads (function codes 01-04)"), std::string::npos);
     EXPECT_NE(result.standardOutput.find("safe on a running plant"), std::string::npos);
 }

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
-#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -38,11 +38,9 @@ std::size_t Count(const std::string& text, const std::string& part) {
 testing::RunningProgram StartProbe(const ModbusTestServer& server, const testing::TempFolder& temp,
                                    const std::vector<std::string>& extra) {
     const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
-    testing::RunOptions run;
-    run.environment["LC_ALL"] = "C";
     std::vector<std::string> arguments = {"--probe", exportPath, "--ip", server.Address()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return testing::StartProgram(testing::BuiltProgram("zorvan-convert"), arguments, run);
+    return testing::StartZorvanConvert(arguments);
 }
 
 TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {

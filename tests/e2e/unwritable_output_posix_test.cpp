@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -19,13 +19,13 @@ const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/r
 testing::ProgramResult RunWithOutput(const std::string& how, const Arguments& arguments) {
     Arguments command;
     if (how == "full") {
-        command = {"-c", "exec \"$0\" \"$@\" >/dev/full", testing::BuiltProgram("zorvan-convert")};
+        command = {"-c", "exec \"$0\" \"$@\" >/dev/full", testing::ZorvanConvertProgram()};
     } else {
         command = {"-c",
                    "exec python3 -c 'import os, subprocess, sys\n"
                    "r, w = os.pipe()\nos.close(r)\n"
                    "sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode)' \"$0\" \"$@\"",
-                   testing::BuiltProgram("zorvan-convert")};
+                   testing::ZorvanConvertProgram()};
     }
     command.insert(command.end(), arguments.begin(), arguments.end());
     return testing::RunProgram("/bin/sh", command);
@@ -45,7 +45,7 @@ TEST(UnwritableOutput, EndsWithExitStatus1AndSaysWhy) {
                                            Arguments{"--check", kWorkedExample}}) {
             // Written to a file that takes it, the same check ends well.
             if (arguments[1] == clean) {
-                ASSERT_EQ(testing::RunProgram(testing::BuiltProgram("zorvan-convert"), arguments).exitCode, 0);
+                ASSERT_EQ(testing::RunProgram(testing::ZorvanConvertProgram(), arguments).exitCode, 0);
             }
             const auto result = RunWithOutput(output.how, arguments);
             EXPECT_EQ(result.exitCode, 1) << output.how << " " << arguments.back();

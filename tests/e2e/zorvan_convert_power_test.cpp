@@ -5,27 +5,19 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
 namespace {
 
-using testing::BuiltProgram;
-using testing::ProgramResult;
 using testing::ReadBytes;
-using testing::RunProgram;
+using testing::RunZorvanConvert;
 using testing::TempFolder;
 using Arguments = std::vector<std::string>;
 
 const std::string kWorkedExample = ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json");
-
-ProgramResult Zorvan(const Arguments& arguments) {
-    testing::RunOptions options;
-    options.environment["LC_ALL"] = "C";
-    return RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
-}
 
 std::vector<std::string> FilesIn(const TempFolder& temp) {
     std::vector<std::string> names;
@@ -52,7 +44,7 @@ TEST_P(CheckCommand, PrintsFindingsAndCountsAndWritesNothing) {
     const std::string exportPath =
         GetParam().exportText.empty() ? temp.File("absent.json") : temp.Write("export.json", GetParam().exportText);
     const auto before = FilesIn(temp);
-    const auto result = Zorvan({"--check", exportPath});
+    const auto result = RunZorvanConvert({"--check", exportPath});
     EXPECT_EQ(result.exitCode, GetParam().exitCode);
     EXPECT_EQ(result.standardOutput, GetParam().output);
     EXPECT_EQ(result.standardError, "");
@@ -89,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CheckCommand, JsonPrintsTheFindingsAsAnArray) {
     TempFolder temp;
     const auto result =
-        Zorvan({"--check", "--json",
+        RunZorvanConvert({"--check", "--json",
              temp.Write("export.json", R"({"variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})")});
     EXPECT_EQ(result.exitCode, 1);
     simdjson::dom::parser parser;
@@ -103,7 +95,7 @@ TEST(CheckCommand, JsonPrintsTheFindingsAsAnArray) {
 
 TEST(CheckCommand, JsonOfACleanExportIsEmptyAndExitsZero) {
     TempFolder temp;
-    const auto result = Zorvan({"--check", "--json", temp.Write("export.json", kWorkedExample)});
+    const auto result = RunZorvanConvert({"--check", "--json", temp.Write("export.json", kWorkedExample)});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "[]\n");
 }
@@ -127,12 +119,12 @@ TEST(CheckCommand, StrictCountsWarningsAsErrorsForTheExitStatus) {
         SCOPED_TRACE(run.name);
         TempFolder temp;
         const std::string exportPath = temp.Write("export.json", run.exportText);
-        const auto plain = Zorvan({"--check", exportPath});
-        const auto strict = Zorvan({"--check", "--strict", exportPath});
+        const auto plain = RunZorvanConvert({"--check", exportPath});
+        const auto strict = RunZorvanConvert({"--check", "--strict", exportPath});
         EXPECT_EQ(plain.exitCode, run.exitCode);
         EXPECT_EQ(strict.exitCode, run.strictExitCode);
         EXPECT_EQ(strict.standardOutput, plain.standardOutput) << "--strict changes the exit status only";
-        EXPECT_EQ(Zorvan({"--check", "--strict", "--json", exportPath}).exitCode, run.strictExitCode);
+        EXPECT_EQ(RunZorvanConvert({"--check", "--strict", "--json", exportPath}).exitCode, run.strictExitCode);
     }
 }
 
@@ -147,7 +139,7 @@ TEST_P(UsageErrors, ExitTwoAndWriteNothing) {
         if (argument == "LIST") argument = temp.Write("list.csv", "export,ip,name\nx.json,1,y\n");
     }
     const auto before = FilesIn(temp);
-    const auto result = Zorvan(arguments);
+    const auto result = RunZorvanConvert(arguments);
     EXPECT_EQ(result.exitCode, 2) << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_FALSE(result.standardError.empty());
@@ -163,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrors,
                                            Arguments{"--devices", "LIST", "--check"}));
 
 TEST(Help, ShowsThePowerOptions) {
-    const auto result = Zorvan({"--help"});
+    const auto result = RunZorvanConvert({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     for (const char* option : {"--check", "--json", "--reuse-ids PREVIOUS", "--devices LIST", "--ip", "--name"}) {
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
@@ -176,9 +168,9 @@ TEST(ReuseIdsCommand, ReconvertingKeepsEveryIdAndSaysSo) {
     TempFolder temp;
     const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
     const std::string first = temp.File("first.JSON");
-    ASSERT_EQ(Zorvan({exportPath, "--name", "PLC-1", "-o", first}).exitCode, 0);
+    ASSERT_EQ(RunZorvanConvert({exportPath, "--name", "PLC-1", "-o", first}).exitCode, 0);
     const std::string second = temp.File("second.JSON");
-    const auto result = Zorvan({exportPath, "--name", "PLC-1", "-o", second, "--reuse-ids", first});
+    const auto result = RunZorvanConvert({exportPath, "--name", "PLC-1", "-o", second, "--reuse-ids", first});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, second + "\n");
     EXPECT_EQ(result.standardError, "device \"PLC-1\": id reused, tag ids: 3 reused, 0 new\n");
@@ -189,9 +181,9 @@ TEST(ReuseIdsCommand, PreviousMayBeTheFileBeingReplaced) {
     TempFolder temp;
     const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
     const std::string out = temp.File("out.JSON");
-    ASSERT_EQ(Zorvan({exportPath, "-o", out}).exitCode, 0);
+    ASSERT_EQ(RunZorvanConvert({exportPath, "-o", out}).exitCode, 0);
     const std::string before = ReadBytes(out);
-    const auto result = Zorvan({exportPath, "-o", out, "--reuse-ids", out});
+    const auto result = RunZorvanConvert({exportPath, "-o", out, "--reuse-ids", out});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(ReadBytes(out), before);
 }
@@ -200,8 +192,8 @@ TEST(ReuseIdsCommand, StandardOutputHoldsOnlyTheFile) {
     TempFolder temp;
     const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
     const std::string first = temp.File("first.JSON");
-    ASSERT_EQ(Zorvan({exportPath, "-o", first}).exitCode, 0);
-    const auto result = Zorvan({exportPath, "-o", "-", "--reuse-ids", first});
+    ASSERT_EQ(RunZorvanConvert({exportPath, "-o", first}).exitCode, 0);
+    const auto result = RunZorvanConvert({exportPath, "-o", "-", "--reuse-ids", first});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, ReadBytes(first));
     EXPECT_EQ(result.standardError, "device \"ZORVAN\": id reused, tag ids: 3 reused, 0 new\n");
@@ -223,7 +215,7 @@ TEST_P(ReuseIdsFailures, ExitOneAndWriteNothing) {
     const std::string previous =
         GetParam().bytes.empty() ? temp.File("absent.JSON") : temp.Write("previous.JSON", GetParam().bytes);
     const std::string out = temp.File("out.JSON");
-    const auto result = Zorvan({exportPath, "-o", out, "--reuse-ids", previous});
+    const auto result = RunZorvanConvert({exportPath, "-o", out, "--reuse-ids", previous});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, "");
     const std::string error = std::regex_replace(GetParam().error, std::regex("PREVIOUS"), previous);
@@ -253,7 +245,7 @@ TEST(DevicesCommand, WritesAllDevicesBesideTheList) {
     temp.Write("exports/b.json", kWorkedExample);
     const std::string list =
         temp.Write("plant.csv", "export;ip;name\r\nexports/a.json;10.0.0.1;\"PLC; A\"\r\nexports/b.json;10.0.0.2;\r\n");
-    const auto result = Zorvan({"--devices", list});
+    const auto result = RunZorvanConvert({"--devices", list});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     std::smatch named;
@@ -280,7 +272,7 @@ TEST(DevicesCommand, AListNamedWithAColonFindsItsExportsInItsFolder) {
     std::filesystem::create_directory(temp.Path() / "plant");
     temp.Write("plant/a.json", kWorkedExample);
     const std::string list = temp.Write("plant/site:1.csv", "export,ip,name\na.json,10.0.0.1,A\n");
-    const auto result = Zorvan({"--devices", list, "-o", "-"});
+    const auto result = RunZorvanConvert({"--devices", list, "-o", "-"});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_TRUE(result.standardOutput.starts_with("[\r\n{\n")) << result.standardOutput;
 }
@@ -292,7 +284,7 @@ TEST(DevicesCommand, AFailingRowWritesNothingAndIsNamed) {
     temp.Write("bad.json", R"({"variables": [{"variable": "T", "modbusAddress": "n/a"}]})");
     const std::string list = temp.Write("plant.csv", "export,ip,name\na.json,1,A\nbad.json,2,B\nabsent.json,3,C\n");
     const std::string out = temp.File("out.JSON");
-    const auto result = Zorvan({"--devices", list, "-o", out});
+    const auto result = RunZorvanConvert({"--devices", list, "-o", out});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, list + ": line 3 (bad.json): variables[0] \"T\": modbusAddress \"n/a\" is not a number\n" +
@@ -307,7 +299,7 @@ TEST(DevicesCommand, AnOutputThatIsTheListIsRefused) {
     temp.Write("a.json", kWorkedExample);
     const std::string listText = "export,ip,name\na.json,10.0.0.1,A\n";
     const std::string list = temp.Write("plant.csv", listText);
-    const auto result = Zorvan({"--devices", list, "-o", list});
+    const auto result = RunZorvanConvert({"--devices", list, "-o", list});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "Unable to create file \"" + list + "\": the output file is the device list itself\n");
@@ -318,7 +310,7 @@ TEST(DevicesCommand, AnOutputThatIsTheListIsRefused) {
 TEST(DevicesCommand, AMalformedListWritesNothing) {
     TempFolder temp;
     const std::string list = temp.Write("plant.csv", "export,ip\na.json,1\n");
-    const auto result = Zorvan({"--devices", list, "-o", temp.File("out.JSON")});
+    const auto result = RunZorvanConvert({"--devices", list, "-o", temp.File("out.JSON")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardError, list + ": line 1: the header has no column \"name\"\n");
     EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"plant.csv"}));
@@ -328,9 +320,9 @@ TEST(DevicesCommand, OneDeviceGivesTheNormalFileAndReusesItsIds) {
     TempFolder temp;
     const std::string exportPath = temp.Write("a.json", kWorkedExample);
     const std::string single = temp.File("single.JSON");
-    ASSERT_EQ(Zorvan({exportPath, "--ip", "10.0.0.1", "--name", "PLC-1", "-o", single}).exitCode, 0);
+    ASSERT_EQ(RunZorvanConvert({exportPath, "--ip", "10.0.0.1", "--name", "PLC-1", "-o", single}).exitCode, 0);
     const std::string list = temp.Write("plant.csv", "export,ip,name\na.json,10.0.0.1,PLC-1\n");
-    const auto result = Zorvan({"--devices", list, "-o", "-", "--reuse-ids", single});
+    const auto result = RunZorvanConvert({"--devices", list, "-o", "-", "--reuse-ids", single});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, ReadBytes(single));
     EXPECT_EQ(result.standardError, "device \"PLC-1\": id reused, tag ids: 3 reused, 0 new\n");

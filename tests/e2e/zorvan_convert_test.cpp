@@ -4,29 +4,22 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
 namespace {
 
-using testing::BuiltProgram;
-using testing::ProgramResult;
 using testing::ReadBytes;
-using testing::RunProgram;
 using testing::TempFolder;
 using Lines = std::vector<std::string>;
 
 const std::string kNothingWritten = "No se ha generado el fichero por no encontrar datos de importación válidos";
 const std::string kWorkedExample = ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json");
 
-ProgramResult Convert(const std::vector<std::string>& arguments) {
-    // A fixed locale keeps the separators the same on every machine.
-    testing::RunOptions options;
-    options.environment["LC_ALL"] = "C";
-    return RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
-}
+/// Runs zorvan-convert in the C locale.
+constexpr auto& Convert = testing::RunZorvanConvert;
 
 /// The import file with its random identifiers replaced by a fixed text.
 std::string WithoutIds(const std::string& bytes) {

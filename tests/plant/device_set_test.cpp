@@ -12,9 +12,8 @@
 namespace zorvan {
 namespace {
 
-using testing::FixedClock;
 using testing::ReadBytes;
-using testing::RecordingReport;
+using testing::ScriptedConversion;
 using testing::ScriptedIds;
 using testing::TempFolder;
 
@@ -66,12 +65,10 @@ TEST(DeviceSet, OneDeviceIsExactlyTheNormalFile) {
 
     // And the normal conversion of the same export, drawing the same ids, agrees.
     TempFolder temp;
-    ScriptedIds again(golden.ids);
-    FixedClock clock;
-    RecordingReport report;
+    ScriptedConversion again(golden.ids);
     const ConversionInputs inputs{golden.row.exportPath, golden.row.ipAddress, golden.row.deviceName,
                                   temp.File("out.JSON")};
-    ConvertExport(inputs, {again, clock, {}}, report);
+    again.Convert(inputs);
     EXPECT_EQ(ReadBytes(inputs.outputPath), golden.expected);
 }
 

@@ -12,9 +12,8 @@
 namespace zorvan {
 namespace {
 
-using testing::FixedClock;
 using testing::ReadBytes;
-using testing::RecordingReport;
+using testing::ScriptedConversion;
 using testing::ScriptedIds;
 using testing::TempFolder;
 using Ids = std::vector<std::string>;
@@ -165,14 +164,12 @@ struct Conversion {
 Conversion Convert(const std::string& exportText, const std::string& deviceName, Ids ids,
                    const std::optional<std::string>& previous = std::nullopt) {
     TempFolder temp;
-    ScriptedIds source(std::move(ids));
-    FixedClock clock;
-    RecordingReport report;
+    ScriptedConversion scripted(std::move(ids));
     const ConversionInputs inputs{temp.Write("export.json", exportText), "10.0.0.1", deviceName, temp.File("out.JSON")};
     std::unique_ptr<IdReuse> reuse;
-    if (previous) reuse = std::make_unique<IdReuse>(ParsePreviousImport(*previous), 1, source);
-    const auto outcome = ConvertExport(inputs, {source, clock, {}}, report, reuse.get());
-    EXPECT_EQ(outcome, ConversionOutcome::Written) << ::testing::PrintToString(report.events);
+    if (previous) reuse = std::make_unique<IdReuse>(ParsePreviousImport(*previous), 1, scripted.ids);
+    const auto outcome = scripted.Convert(inputs, reuse.get());
+    EXPECT_EQ(outcome, ConversionOutcome::Written) << ::testing::PrintToString(scripted.report.events);
     Conversion conversion{ReadBytes(inputs.outputPath), {}};
     if (reuse) conversion.counts = reuse->Counts();
     return conversion;

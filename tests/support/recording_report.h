@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/convert_export.h"
@@ -65,6 +66,25 @@ public:
 
 private:
     LocalMinute minute_;
+};
+
+/// What a conversion depends on, made for a test: the given identifiers
+/// handed out in turn, a fixed minute, the given separators, and a report
+/// that records.
+struct ScriptedConversion {
+    explicit ScriptedConversion(std::vector<std::string> idList = {}, Separators separatorsUsed = {})
+        : ids(std::move(idList)), separators(std::move(separatorsUsed)) {}
+
+    ConversionEnvironment Environment() { return {ids, clock, separators}; }
+    /// ConvertExport of `inputs` here, with `step` applied to the built device tree when given.
+    ConversionOutcome Convert(const ConversionInputs& inputs, DeviceTreeStep* step = nullptr) {
+        return ConvertExport(inputs, Environment(), report, step);
+    }
+
+    ScriptedIds ids;
+    FixedClock clock;
+    Separators separators;
+    RecordingReport report;
 };
 
 }  // namespace zorvan::testing

@@ -71,8 +71,4 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const RunOptions& options = {});
 
-/// The path of a binary built into build/bin/ (the folder of the test
-/// binary); on Windows `name` gets the ".exe" ending.
-std::string BuiltProgram(const std::string& name);
-
 }  // namespace zorvan::testing

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "run_program.h"
@@ -165,11 +164,6 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
     ::close(err[1]);
     return RunningProgram(ChildProcessPointer(new ChildProcess{child, in[1], out[0], err[0]}),
                           options.standardInput);
-}
-
-std::string BuiltProgram(const std::string& name) {
-    const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path() / name).string();
 }
 
 }  // namespace zorvan::testing

@@ -43,15 +43,6 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-    return text;
-}
-
 /// `argument` as the C run-time's command-line parser (CommandLineToArgvW)
 /// reads it back: in double quotes when it holds blanks or quotes, with the
 /// backslashes before a quote doubled.
@@ -186,20 +177,6 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
     CloseHandle(started.hThread);
     *child->process.out() = started.hProcess;
     return RunningProgram(std::move(child), options.standardInput);
-}
-
-std::string BuiltProgram(const std::string& name) {
-    std::wstring self(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-        if (length < self.size()) {
-            self.resize(length);
-            break;
-        }
-        self.resize(self.size() * 2);
-    }
-    const std::string path = Narrow(self);
-    return path.substr(0, path.find_last_of("\\/") + 1) + name + ".exe";
 }
 
 }  // namespace zorvan::testing

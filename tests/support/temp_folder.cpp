@@ -55,4 +55,20 @@ std::string ReadBytes(const std::string& path) {
     return content.str();
 }
 
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string shown = "<folder>";
+        if (entry.is_regular_file()) {
+            try {
+                shown = ReadBytes(Utf8Text(entry.path()));
+            } catch (const std::runtime_error&) {
+                shown = "<held>";
+            }
+        }
+        entries[Utf8Text(std::filesystem::relative(entry.path(), root))] = std::move(shown);
+    }
+    return entries;
+}
+
 }  // namespace zorvan::testing

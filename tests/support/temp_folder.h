@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,11 @@ std::string Utf8Text(const std::filesystem::path& path);
 
 /// The whole content of the file at `path`; throws when it cannot be read.
 std::string ReadBytes(const std::string& path);
+
+/// Every file and folder under `root`, by its path from `root` (UTF-8): a
+/// file's bytes, "<folder>" for a folder and "<held>" for a file that cannot
+/// be read (another program holds it), so that a run's traces (changed
+/// files, temporary leftovers) show as a difference.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
 }  // namespace zorvan::testing

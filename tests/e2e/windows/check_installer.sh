@@ -81,7 +81,7 @@ window)
   # The window's title among the X server's windows proves that Qt, its
   # platform plugin and the program all loaded. The prefix's Wine server is
   # left as it is: the other steps use the prefix at the same time.
-  "$(dirname "$0")/../with_xvfb.sh" --screen 1280x1024x24 bash -c '
+  "$(dirname "$0")/../../with_xvfb.sh" --screen 1280x1024x24 bash -c '
     "$1" "$2\\ZorvanConvert.exe" &
     for _ in $(seq 60); do
       if xwininfo -root -tree | grep -q "Convert Zorvan Export to Zorvan SCADA"; then

@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
+#include "tests/support/import_file_frame.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BuiltProgram;
 using testing::PathFromUtf8;
 using testing::ReadBytes;
 using testing::TempFolder;
@@ -39,7 +39,7 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
 class StartedWindow {
 public:
     explicit StartedWindow(const std::string& exportPath) {
-        std::wstring commandLine = L"\"" + PathFromUtf8(BuiltProgram("ZorvanConvert")).wstring() + L"\" \"" +
+        std::wstring commandLine = L"\"" + PathFromUtf8(testing::ZorvanConvertWindowProgram()).wstring() + L"\" \"" +
                                    PathFromUtf8(exportPath).wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -95,7 +95,7 @@ TEST(OpenWith, TheExportOnTheCommandLineIsPickedAndConverted) {
         30);
     ASSERT_TRUE(converted) << "Convert wrote nothing beside " << exportPath;
     const std::string bytes = ReadBytes(written);
-    EXPECT_TRUE(bytes.starts_with("[\r\n{\n") && bytes.ends_with("\n}\r\n]\r\n")) << bytes.substr(0, 40);
+    EXPECT_TRUE(testing::LooksLikeImportFile(bytes)) << bytes.substr(0, 40);
 }
 
 }  // namespace

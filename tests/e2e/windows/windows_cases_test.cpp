@@ -15,19 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
+#include "tests/support/built_programs.h"
+#include "tests/support/import_file_frame.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BuiltProgram;
+using testing::LooksLikeImportFile;
 using testing::PathFromUtf8;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::RunOptions;
 using testing::RunProgram;
+using testing::Snapshot;
 using testing::TempFolder;
 using testing::Utf8Text;
 
@@ -40,29 +42,10 @@ std::string Example() { return ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json"
 ProgramResult Convert(const std::vector<std::string>& arguments, const std::string& workingDirectory = {}) {
     RunOptions options;
     options.workingDirectory = workingDirectory;
-    return RunProgram(BuiltProgram("zorvan-convert"), arguments, options);
+    return RunProgram(testing::ZorvanConvertProgram(), arguments, options);
 }
 
 std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
-
-/// The bytes of the file at `path`, or "<held>" while another program keeps it from being read.
-std::string BytesOrHeld(const fs::path& path) {
-    try {
-        return ReadBytes(Utf8Text(path));
-    } catch (const std::runtime_error&) {
-        return "<held>";
-    }
-}
-
-/// Every file under `root` with its bytes, so that leftovers and changes show.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        entries[Utf8Text(fs::relative(entry.path(), root))] =
-            entry.is_regular_file() ? BytesOrHeld(entry.path()) : std::string("<folder>");
-    }
-    return entries;
-}
 
 /// `folder` (absolute) in the form that lifts the MAX_PATH limit of 260 characters.
 std::wstring Extended(const fs::path& folder) { return L"\\\\?\\" + folder.wstring(); }
@@ -98,10 +81,6 @@ void RemoveTree(const std::wstring& path) {
         }
     });
     RemoveDirectoryW(path.c_str());
-}
-
-bool LooksLikeImportFile(const std::string& bytes) {
-    return bytes.starts_with("[\r\n{\n") && bytes.ends_with("\n}\r\n]\r\n");
 }
 
 /// A handle that another program holds on a file while a case runs.
