@@ -149,7 +149,7 @@ TEST(ConvertExport, NothingWrittenAndNoFileShowsThatThereIsNone) {
     EXPECT_EQ(run.Report().events, (Lines{"message: " + kNothingWritten, "no file: "}));
 }
 
-TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndKeepsTheMemo) {
+TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndShowsNoFile) {
     ExportRun run("{\"variables\": [{\"variable\": \"a\"}]}");
     const std::string missingFolder = run.Folder().File("no/such/folder/out.JSON");
     run.Inputs().outputPath = missingFolder;
@@ -197,7 +197,7 @@ TEST(ConvertExport, AnOutputPathThatNamesTheExportWritesNothingAndLeavesTheExpor
                       "Unable to create file \"" + run.Inputs().outputPath + "\": the output file is the export itself");
         }
         EXPECT_EQ(ReadBytes(run.Inputs().exportPath), exportBytes);
-        EXPECT_TRUE(run.Report().events.empty()) << "no message, the memo untouched";
+        EXPECT_TRUE(run.Report().events.empty()) << "no message, no file shown";
         for (const auto& entry : std::filesystem::directory_iterator(run.Folder().Path())) {
             EXPECT_TRUE(entry.path().filename() == "export.json" || entry.path().filename() == "sub")
                 << "left behind: " << entry.path();
