@@ -13,12 +13,22 @@ namespace zorvan::cli {
 /// exact bytes, unless standard output is a Windows console).
 class ConsoleReport final : public ConversionReport {
 public:
+    /// A report that writes the import file to standard output when
+    /// `writeToStandardOutput`, else to the output path.
     explicit ConsoleReport(bool writeToStandardOutput) : toStandardOutput_(writeToStandardOutput) {}
 
+    /// Says nothing: the written path is printed when the run has ended.
     void OutputPathNamed(std::string_view /*path*/) override {}
+    /// Prints `text` as a line on standard error; after "Error!", the detail
+    /// given before it on a line of its own.
     void ShowMessage(std::string_view text) override;
+    /// Keeps `detail` for the "Error!" message that follows.
     void FailureDetail(std::string_view detail) override { detail_ = detail; }
+    /// Saves `bytes` at `path` (throws ConversionError when it cannot), or
+    /// writes them to standard output; throws ConversionError when they do
+    /// not arrive whole.
     void WriteOutput(const std::string& path, std::string_view bytes) override;
+    /// False when the file goes to standard output.
     bool WritesToOutputPath() const override { return !toStandardOutput_; }
 
     /// Where the file went: the path it was written to, or empty.

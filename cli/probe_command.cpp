@@ -25,6 +25,8 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void OnInterrupt(int /*signal*/) { gInterrupted = 1; }
 
+constexpr const char* kGroup = "Probe";
+
 enum class Format { Text, Json, Csv };
 
 /// Keeps the tags whose name matches one of `patterns`; every tag without patterns.
@@ -112,48 +114,57 @@ bool IpHostFits(const std::optional<std::string>& ipAddress) {
 
 }  // namespace
 
-void DefineProbeOptions(CLI::App& app, ProbeOptions& options) {
+void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help) {
     options.flag = app.add_flag(
         "--probe", options.probe,
         "Read every tag of EXPORT (an export, or a device-import file of one or more devices) from the live device "
         "over Modbus TCP at --ip HOST[:PORT], or at each device's \"address\" (port 502 when it names none, as the "
         "SCADA does; \"port\" is ignored), and print what the SCADA would show. A probe only reads (function codes "
         "01-04), never writes, and is safe on a running plant; no file is written");
+    options.flag->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,
                    "With --probe: milliseconds to wait for the connection and for each answer (default: 1000)")
         ->option_text("MS")
         ->check(CLI::Range(1u, 3600000u))
-        ->needs(options.flag);
+        ->needs(options.flag)
+        ->group(kGroup);
     app.add_option("--repeat", options.repeatSeconds,
                    "With --probe: read again every SECONDS until interrupted (Ctrl+C), with a header line before "
                    "each pass; the counts line covers every pass")
         ->option_text("SECONDS")
         ->check(FiniteNumber)
         ->check(CLI::Range(0.0, 86400.0))
-        ->needs(options.flag);
+        ->needs(options.flag)
+        ->group(kGroup);
     app.add_flag("--changes", options.changes,
                  "With --repeat: after the first pass, print only the tags whose value or reason changed since the "
                  "pass before")
-        ->needs("--repeat");
+        ->needs("--repeat")
+        ->group(kGroup);
     app.add_option("--unit", options.unitId,
                    "With --probe: use unit id N (0-255) instead of the file's slave id, to find a device whose "
                    "slave number was mistyped")
         ->option_text("N")
         ->check(CLI::Range(0u, 255u))
-        ->needs(options.flag);
+        ->needs(options.flag)
+        ->group(kGroup);
     app.add_option("--tags", options.tagPatterns,
                    "With --probe: only the tags whose name matches PATTERN (shell-style: * ? [a-z]; case-sensitive); "
                    "may be given several times")
         ->option_text("PATTERN")
         ->allow_extra_args(false)
-        ->needs(options.flag);
+        ->needs(options.flag)
+        ->group(kGroup);
     app.add_flag("--csv", options.csv,
                  "With --probe: print a CSV header row and one row per tag (device,name,type,register,words,value,"
                  "status,note), for a spreadsheet")
-        ->needs(options.flag);
+        ->needs(options.flag)
+        ->group(kGroup);
     app.add_flag("--verbose", options.verbose,
                  "With --probe: print every request and answer as hex frames on standard error")
-        ->needs(options.flag);
+        ->needs(options.flag)
+        ->group(kGroup);
+    help.SetExample(kGroup, "zorvan-convert --probe rio8-export.json --ip 192.168.1.50 --repeat 5 --changes");
 }
 
 void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {

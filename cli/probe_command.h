@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_help.h"
 #include "conversion/separators.h"
 
 namespace zorvan::cli {
@@ -23,8 +24,10 @@ struct ProbeOptions {
     CLI::Option* flag = nullptr;
 };
 
-/// Adds --probe and the options that go with it.
-void DefineProbeOptions(CLI::App& app, ProbeOptions& options);
+/// Adds --probe and the options that go with it to the help group "Probe",
+/// with its example. --timeout, --repeat, --unit, --tags, --csv and
+/// --verbose need --probe, --changes needs --repeat.
+void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help);
 
 /// After parsing: throws CLI::RequiresError when --json comes without
 /// --check or --probe, and CLI::ExcludesError when --probe comes with

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "tests/support/built_programs.h"
 #include "tests/support/system_error_text.h"
@@ -202,6 +205,83 @@ INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertUsage, ::testing::Values(
     UsageCase{{"a.json", "--colour"}, 2, "--colour"},
     UsageCase{{"a.json", "b.json"}, 2, "b.json"},
     UsageCase{{"a.json", "--ip"}, 2, "--ip"}));
+
+/// A group of options as --help shows it: the names of its options and the
+/// arguments of its example command line.
+struct HelpGroup {
+    std::set<std::string> options;
+    std::vector<std::string> example;  ///< empty when the group has no example line
+};
+
+/// The groups of a --help text by heading; blocks that are no "Heading:" and
+/// its lines, such as the usage line, are left out.
+std::map<std::string, HelpGroup> HelpGroups(const std::string& help) {
+    std::map<std::string, HelpGroup> groups;
+    std::istringstream lines(help);
+    std::string line;
+    HelpGroup* group = nullptr;
+    while (std::getline(lines, line)) {
+        if (line.empty()) {
+            group = nullptr;
+        } else if (!line.starts_with(" ") && line.ends_with(":")) {
+            group = &groups[line.substr(0, line.size() - 1)];
+        } else if (group != nullptr && line.starts_with("  Example: ")) {
+            EXPECT_TRUE(group->example.empty()) << "a second example: " << line;
+            std::istringstream words(line.substr(11));
+            for (std::string word; words >> word;) group->example.push_back(word);
+        } else if (group != nullptr && line.starts_with("  ")) {
+            EXPECT_TRUE(group->example.empty()) << "an option after the example: " << line;
+            group->options.insert(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    return groups;
+}
+
+TEST(ZorvanConvertHelp, GroupsTheOptionsByCommandEachWithAnExampleThatRuns) {
+    struct Expected {
+        const char* heading;
+        std::set<std::string> options;
+        bool exampleRuns;  ///< false: the example reads a device on the plant's network, out of a test's reach
+    };
+    const Expected kGroups[] = {
+        {"Options", {"-h,--help", "--decimal-separator", "--thousands-separator", "--version"}, true},
+        {"Convert", {"--ip", "--name", "-o,--output", "--reuse-ids"}, true},
+        {"Check", {"--check", "--json", "--strict"}, true},
+        {"Several devices", {"--devices"}, true},
+        {"Probe", {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose"}, false},
+    };
+    const auto help = Convert({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const auto groups = HelpGroups(help.standardOutput);
+    std::set<std::string> headings{"Positionals"};
+    for (const auto& expected : kGroups) headings.insert(expected.heading);
+    std::set<std::string> shown;
+    for (const auto& [heading, group] : groups) shown.insert(heading);
+    EXPECT_EQ(shown, headings) << help.standardOutput;
+    EXPECT_EQ(groups.at("Positionals").options, std::set<std::string>{"EXPORT"});
+    EXPECT_TRUE(groups.at("Positionals").example.empty());
+
+    // The files the examples name, in the folder they run in.
+    TempFolder temp;
+    temp.Write("rio8-export.json", kWorkedExample);
+    temp.Write("plant.csv", "export,ip,name\nrio8-export.json,192.168.1.50,PLC-1\n");
+    temp.Write("plant.JSON", ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/tests/golden/rio8/expected.JSON"));
+    testing::RunOptions inTemp;
+    inTemp.environment["LC_ALL"] = "C";
+    inTemp.workingDirectory = testing::Utf8Text(temp.Path());
+    for (const auto& expected : kGroups) {
+        SCOPED_TRACE(expected.heading);
+        const auto group = groups.find(expected.heading);
+        if (group == groups.end()) continue;
+        EXPECT_EQ(group->second.options, expected.options);
+        ASSERT_GE(group->second.example.size(), 2u);
+        EXPECT_EQ(group->second.example.front(), "zorvan-convert");
+        if (!expected.exampleRuns) continue;
+        const std::vector<std::string> arguments(group->second.example.begin() + 1, group->second.example.end());
+        const auto run = RunProgram(testing::ZorvanConvertProgram(), arguments, inTemp);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    }
+}
 
 }  // namespace
 }  // namespace zorvan

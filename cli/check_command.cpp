@@ -1,0 +1,44 @@
+#include "check_command.h"
+
+#include <cstdio>
+
+#include "checker/export_check.h"
+#include "console_report.h"
+#include "exit_codes.h"
+
+namespace zorvan::cli {
+namespace {
+
+constexpr const char* kGroup = "Check";
+
+}  // namespace
+
+void DefineCheckOptions(CLI::App& app, CheckOptions& options, CommandHelp& help) {
+    auto* check = app.add_flag("--check", options.check,
+                               "Check EXPORT without writing anything: one line per error or warning, then the "
+                               "counts; exit 1 when there are errors")
+                      ->group(kGroup);
+    app.add_flag("--json", options.json,
+                 "With --check: print the findings as a JSON array; with --probe: one JSON object per tag and line")
+        ->group(kGroup);
+    app.add_flag("--strict", options.strict,
+                 "With --check: warnings count as errors for the exit status, so that a script can refuse an "
+                 "export the SCADA would partly ignore")
+        ->needs(check)
+        ->group(kGroup);
+    help.SetExample(kGroup, "zorvan-convert --check --strict rio8-export.json");
+}
+
+int RunCheck(const std::string& exportPath, bool json, bool strict, const Separators& separators) {
+    const CheckReport report = CheckExport(exportPath, separators);
+    if (json) {
+        PrintText(stdout, FindingsJson(report));
+    } else {
+        for (const auto& finding : report.findings) PrintLine(stdout, FindingLine(finding));
+        PrintLine(stdout, CountsLine(report));
+    }
+    const bool refused = report.Errors() > 0 || (strict && report.Warnings() > 0);
+    return refused ? kNotConverted : kConverted;
+}
+
+}  // namespace zorvan::cli

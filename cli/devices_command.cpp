@@ -1,0 +1,84 @@
+#include "devices_command.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "console_report.h"
+#include "conversion/output_path.h"
+#include "exit_codes.h"
+#include "plant/device_list.h"
+#include "plant/device_set.h"
+
+namespace zorvan::cli {
+namespace {
+
+constexpr const char* kGroup = "Several devices";
+
+}  // namespace
+
+void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& help) {
+    app.add_option("--devices", options.listPath,
+                   "Convert every export of LIST, a CSV file with the header export,ip,name, into one "
+                   "import file (default: devicescadaYYYYMMDDhhmm.JSON beside LIST)")
+        ->option_text("LIST")
+        ->group(kGroup);
+    help.SetExample(kGroup, "zorvan-convert --devices plant.csv --reuse-ids plant.JSON -o plant.JSON");
+}
+
+void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& convert, const CheckOptions& check) {
+    if (!options.listPath) {
+        if (convert.exportPath->count() == 0) throw CLI::RequiredError(convert.exportPath->get_name());
+        return;
+    }
+    // The list gives each device its export, address and name.
+    for (const CLI::Option* excluded : {convert.exportPath, convert.ipAddress, convert.deviceName}) {
+        if (excluded->count() > 0) throw CLI::ExcludesError("--devices", excluded->get_name());
+    }
+    if (check.check) throw CLI::ExcludesError("--devices", "--check");
+}
+
+int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuseOptions,
+               const Separators& separators) {
+    std::vector<DeviceRow> rows;
+    try {
+        rows = ReadDeviceList(listPath);
+    } catch (const DeviceListError& failure) {
+        PrintLine(stderr, listPath + ": " + failure.what());
+        return kNotConverted;
+    }
+    RandomIdSource ids;
+    std::unique_ptr<IdReuse> reuse;
+    if (reuseOptions.previousPath) {
+        reuse = LoadIdReuse(*reuseOptions.previousPath, rows.size(), ids);
+        if (!reuse) return kNotConverted;
+    }
+    const DeviceSet set = BuildDeviceSet(rows, ids, separators, reuse.get());
+    if (!set.failures.empty()) {
+        for (const auto& failure : set.failures) {
+            PrintLine(stderr, listPath + ": line " + std::to_string(failure.line) + " (" + failure.exportText +
+                                  "): " + failure.detail);
+        }
+        PrintLine(stderr, "nothing written: " + std::to_string(set.failures.size()) + " of " +
+                              std::to_string(rows.size()) + " devices failed");
+        return kNotConverted;
+    }
+    const std::string path = outputPath.empty() ? DefaultOutputPath(listPath, SystemClock()) : outputPath;
+    ConsoleReport report(path == kStandardOutput);
+    try {
+        if (report.WritesToOutputPath()) {
+            RefuseToReplaceDeviceList(path, listPath);
+            for (const auto& row : rows) RefuseToReplaceExport(path, row.exportPath);
+        }
+        report.WriteOutput(path, set.bytes);
+    } catch (const std::exception& failure) {
+        PrintLine(stderr, failure.what());
+        return kNotConverted;
+    }
+    if (reuse) PrintReuseCounts(*reuse);
+    if (path != kStandardOutput) PrintLine(stdout, report.WrittenPath());
+    return kConverted;
+}
+
+}  // namespace zorvan::cli
