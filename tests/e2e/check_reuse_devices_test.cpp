@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrors,
                                            Arguments{"--devices", "LIST", "--name", "P"},
                                            Arguments{"--devices", "LIST", "--check"}));
 
-TEST(Help, ShowsThePowerOptions) {
+TEST(Help, ShowsTheCheckIdReuseAndDeviceListOptions) {
     const auto result = RunZorvanConvert({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     for (const char* option : {"--check", "--json", "--reuse-ids PREVIOUS", "--devices LIST", "--ip", "--name"}) {
