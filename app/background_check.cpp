@@ -77,8 +77,8 @@ void BackgroundCheck::Work() {
             request = std::move(*pending_);
             pending_.reset();
         }
-        auto findings = std::make_shared<ExportFindings>(
-            FindExportFindings(request.exportPath, request.separators, request.stop));
+        auto findings =
+            std::make_shared<ExportFindings>(FindExportFindings(request.exportPath, request.separators, request.stop));
         if (request.stop.stop_requested()) {
             abandoned = std::move(findings);  // a later check, or none, reports
             continue;

@@ -9,11 +9,10 @@ QString ExceptionReportText(const QString& message) {
     if (!sentence.isEmpty() && !sentence.endsWith(QLatin1Char('.'))) {
         sentence += QLatin1Char('.');
     }
-    return sentence + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.");
+    return sentence +
+           QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.");
 }
 
-QString ProgramTitle(const QString& programFilePath) {
-    return QFileInfo(programFilePath).completeBaseName();
-}
+QString ProgramTitle(const QString& programFilePath) { return QFileInfo(programFilePath).completeBaseName(); }
 
 }  // namespace zorvan

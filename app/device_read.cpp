@@ -84,7 +84,9 @@ void DeviceRead::Queue(std::function<void()> tell) {
     pending_.push_back(std::move(tell));
     // One queued call carries everything read until the window's thread
     // comes to it, however many tags that is.
-    if (wasEmpty) QMetaObject::invokeMethod(this, [this] { Deliver(); }, Qt::QueuedConnection);
+    if (wasEmpty)
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
 void DeviceRead::Post(Pending reading) {

@@ -13,10 +13,10 @@
 
 #include <QObject>
 
-#include "scada/scada_tag.h"
 #include "probe/device_probe.h"
 #include "probe/read_engine.h"
 #include "probe/tag_probe.h"
+#include "scada/scada_tag.h"
 
 namespace zorvan {
 

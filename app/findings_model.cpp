@@ -45,12 +45,9 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-        case Qt::AccessibleTextRole:
-            return QString::fromStdString(FindingLine(finding));
-        case Qt::DecorationRole:
-            return finding.severity == FindingSeverity::Error ? errorIcon_ : warningIcon_;
-        default:
-            return {};
+        case Qt::AccessibleTextRole: return QString::fromStdString(FindingLine(finding));
+        case Qt::DecorationRole: return finding.severity == FindingSeverity::Error ? errorIcon_ : warningIcon_;
+        default: return {};
     }
 }
 

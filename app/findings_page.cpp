@@ -54,8 +54,9 @@ void FindingsPage::ShowState() {
         const CheckReport& report = findings_.Report();
         caption += QStringLiteral(" (%1)").arg(report.findings.size());
         // Which file the findings are of: a typed path may name another than the last one picked.
-        summary = fileName + QStringLiteral(": ") +
-                  (report.findings.empty() ? QStringLiteral("No findings") : QString::fromStdString(CountsLine(report)));
+        summary =
+            fileName + QStringLiteral(": ") +
+            (report.findings.empty() ? QStringLiteral("No findings") : QString::fromStdString(CountsLine(report)));
         if (report.Errors() > 0) {
             icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
         } else if (report.Warnings() > 0) {

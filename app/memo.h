@@ -73,14 +73,14 @@ private:
     void EndFill();
 
     QTimer fillTimer_;
-    std::string pending_;          ///< the text being put in
+    std::string pending_;           ///< the text being put in
     std::size_t pendingStart_ = 0;  ///< where the part still to go in begins
     bool linesLeft_ = false;        ///< whether a line of `pending_` is still to go in
     int linesInLastBlock_ = 0;      ///< lines already in the document's last block
     bool readOnlyBeforeFill_ = false;
-    TagOpenings tagOpenings_;         ///< of the lines put in by the last `ReplaceText`
-    bool onlyLinesPutIn_ = true;      ///< whether nothing else changed the text since
-    bool puttingIn_ = false;          ///< the memo itself is changing the text
+    TagOpenings tagOpenings_;     ///< of the lines put in by the last `ReplaceText`
+    bool onlyLinesPutIn_ = true;  ///< whether nothing else changed the text since
+    bool puttingIn_ = false;      ///< the memo itself is changing the text
 };
 
 }  // namespace zorvan

@@ -1,7 +1,8 @@
 #include "memo_text.h"
-#include "platform/text_basics.h"
 
 #include <cstdint>
+
+#include "platform/text_basics.h"
 
 namespace zorvan {
 namespace {
@@ -77,7 +78,8 @@ std::string MemoText(std::string_view fileText) {
 }
 
 bool StartsWithByteOrderMark(std::string_view fileText) {
-    return StartsWithUtf8ByteOrderMark(fileText) || fileText.starts_with("\xFF\xFE") || fileText.starts_with("\xFE\xFF");
+    return StartsWithUtf8ByteOrderMark(fileText) || fileText.starts_with("\xFF\xFE") ||
+           fileText.starts_with("\xFE\xFF");
 }
 
 }  // namespace zorvan

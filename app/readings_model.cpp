@@ -115,9 +115,7 @@ int ReadingsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int ReadingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : (showDevice_ ? 8 : 7);
-}
+int ReadingsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : (showDevice_ ? 8 : 7); }
 
 ReadingsModel::Column ReadingsModel::ColumnAt(int section) const {
     return static_cast<Column>(showDevice_ ? section : section + 1);
@@ -174,7 +172,8 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::AccessibleDescriptionRole:
             if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
-            if (column == Column::Value && ShowsLastGood(row)) return tr("last read at %1; not read now").arg(row.Get().lastGoodAt);
+            if (column == Column::Value && ShowsLastGood(row))
+                return tr("last read at %1; not read now").arg(row.Get().lastGoodAt);
             return {};
         default: return {};
     }

@@ -9,8 +9,8 @@
 #include <QModelIndexList>
 #include <QString>
 
-#include "scada/scada_tag.h"
 #include "probe/tag_probe.h"
+#include "scada/scada_tag.h"
 
 namespace zorvan {
 

@@ -31,8 +31,10 @@ QString UnconvertedNote(const std::vector<std::string>& unconverted) {
     constexpr std::size_t kNamed = 3;
     if (unconverted.empty()) return {};
     QStringList named;
-    for (std::size_t i = 0; i < std::min(kNamed, unconverted.size()); ++i) named << QString::fromStdString(unconverted[i]);
-    if (unconverted.size() > kNamed) named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
+    for (std::size_t i = 0; i < std::min(kNamed, unconverted.size()); ++i)
+        named << QString::fromStdString(unconverted[i]);
+    if (unconverted.size() > kNamed)
+        named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
     return QStringLiteral("Not read: ") + named.join(QStringLiteral("; ")) + QStringLiteral(".");
 }
 
@@ -136,8 +138,8 @@ std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeS
     if (!source.importFile) {
         if (address_.isEmpty()) return refuse(QStringLiteral("Type the device's IP address (ip or ip:port) first."));
         if (!ParseDeviceAddress(address_.toStdString())) {
-            return refuse(
-                QStringLiteral("The IP address \"%1\" is not ip or ip:port with a port from 1 to 65535.").arg(address_));
+            return refuse(QStringLiteral("The IP address \"%1\" is not ip or ip:port with a port from 1 to 65535.")
+                              .arg(address_));
         }
     }
     ReadTargets targets = ModbusTcpTargets(std::move(source.devices), false);
@@ -146,7 +148,9 @@ std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeS
     for (const auto& note : targets.notes) notes << QString::fromStdString(note) + QStringLiteral(".");
     const bool anyTag = std::any_of(targets.devices.begin(), targets.devices.end(),
                                     [](const ScadaDevice& d) { return !d.tags.empty(); });
-    if (!anyTag) return refuse(QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());
+    if (!anyTag)
+        return refuse(
+            QStringList{QStringLiteral("No tags to read."), notes.join(QStringLiteral(" "))}.join(' ').trimmed());
     notes_ = notes.join(QStringLiteral(" "));
     return std::move(targets.devices);
 }
@@ -185,7 +189,8 @@ void ReadingsPage::ShowState() {
         line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
     }
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
-    if (stale_) line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
+    if (stale_)
+        line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
     status_->setText(line.trimmed());
 }
 

@@ -77,17 +77,17 @@ private:
     ReadingsModel readings_;
     ProbeSourceLoad load_;
     DeviceRead read_;
-    QString address_;            ///< the address of the read asked for
+    QString address_;  ///< the address of the read asked for
     std::optional<std::chrono::milliseconds> repeatEvery_;
-    int pass_ = 0;               ///< the pass under way or last finished
-    std::size_t tagsDone_ = 0;   ///< tags of that pass with their reading
+    int pass_ = 0;              ///< the pass under way or last finished
+    std::size_t tagsDone_ = 0;  ///< tags of that pass with their reading
     bool passFinished_ = false;
-    QString passFinishedAt_;     ///< when the last pass finished, as the clock shows it
-    ReadCounts lastPass_;        ///< what the last pass finished came to
-    QString notes_;              ///< what is worth saying about the devices read
-    QString readFrom_;           ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
-    bool stale_ = false;         ///< the window names another export or address since
-    QTimer statusTimer_;         ///< brings the progress line up to date
+    QString passFinishedAt_;  ///< when the last pass finished, as the clock shows it
+    ReadCounts lastPass_;     ///< what the last pass finished came to
+    QString notes_;           ///< what is worth saying about the devices read
+    QString readFrom_;        ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
+    bool stale_ = false;      ///< the window names another export or address since
+    QTimer statusTimer_;      ///< brings the progress line up to date
 };
 
 }  // namespace zorvan

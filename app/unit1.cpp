@@ -24,9 +24,9 @@
 
 #include "box_texts.h"
 #include "conversion/convert_export.h"
-#include "platform/file_system.h"
 #include "conversion/output_path.h"
 #include "file_drop.h"
+#include "platform/file_system.h"
 #include "regional_separators.h"
 #include "run_messages_line.h"
 #include "tag_lines.h"
@@ -51,9 +51,7 @@ constexpr int kTypedPathPauseMs = 600;
 const QString kInitialDir = QStringLiteral("/mnt/disc1t/downloads/");
 const QString kFilter = QStringLiteral("*.json;*.JSON");
 
-std::string Utf8(const QString& text) {
-    return text.toStdString();
-}
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
 /// Counts the tags of the device record a conversion built, and leaves it as it is.
 class TagCount final : public DeviceTreeStep {
@@ -70,12 +68,12 @@ public:
 
 }  // namespace
 
-QString ApplicationTitle() {
-    return ProgramTitle(QCoreApplication::applicationFilePath());
-}
+QString ApplicationTitle() { return ProgramTitle(QCoreApplication::applicationFilePath()); }
 
 TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), dialogs_(dialogs),
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      dialogs_(dialogs),
       separators_(RegionalSeparators(QLocale::system())) {
     LoadWindowResources();
     ui->setupUi(this);
@@ -204,8 +202,10 @@ void TForm1::ShowConvertWarnings(const std::string& exportPath, const CheckRepor
     // The file just written gets its warnings once the check of its export is in.
     if (convertWrote_.isEmpty() || exportPath != memoExport_) return;
     const std::size_t warnings = report.Warnings();
-    ShowConvertStatus(QStringLiteral("%1, %2 %3").arg(convertWrote_).arg(warnings).arg(
-        warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
+    ShowConvertStatus(QStringLiteral("%1, %2 %3")
+                          .arg(convertWrote_)
+                          .arg(warnings)
+                          .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
     convertWrote_.clear();
 }
 
@@ -268,17 +268,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    AnswerDrag(*event);
-}
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(*event); }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    AnswerDrag(*event);
-}
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(*event); }
 
-void TForm1::dropEvent(QDropEvent* event) {
-    AnswerDrag(*event);
-}
+void TForm1::dropEvent(QDropEvent* event) { AnswerDrag(*event); }
 
 void TForm1::AnswerDrag(QDropEvent& event) {
     const std::optional<QString> path = AnswerFileDrag(event);
@@ -311,8 +305,6 @@ void TForm1::ReportFailure(const QString& message) {
     }
 }
 
-void TForm1::ShowMessageBox(const QString& text) {
-    dialogs_.ShowMessage(this, ApplicationTitle(), text);
-}
+void TForm1::ShowMessageBox(const QString& text) { dialogs_.ShowMessage(this, ApplicationTitle(), text); }
 
 }  // namespace zorvan

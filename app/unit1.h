@@ -140,9 +140,9 @@ private:
     WindowDialogs& dialogs_;
     Separators separators_;
     std::unique_ptr<WindowLayout> layout_;
-    std::string memoExport_;     ///< the export whose import file the last Convert put in the memo
-    QString convertWrote_;       ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
-    QTimer typedPathTimer_;      ///< checks a typed export path once typing stops
+    std::string memoExport_;  ///< the export whose import file the last Convert put in the memo
+    QString convertWrote_;    ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
+    QTimer typedPathTimer_;   ///< checks a typed export path once typing stops
 };
 
 /// The title of every box of the window: the running program file's name

@@ -4,16 +4,14 @@
 
 #include <QLineEdit>
 
-#include "memo_text.h"
 #include "memo.h"
+#include "memo_text.h"
 
 namespace zorvan {
 
 namespace {
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 /// Lines joined by LF as a file's text, which the memo takes: each line
 /// ended by its break, so that an empty last line stays one.
@@ -28,9 +26,7 @@ std::string AsFileText(std::string_view lines) {
 WindowReport::WindowReport(QLineEdit& outputPath, Memo& memo, std::function<void(const QString&)> showMessage)
     : outputPath_(outputPath), memo_(memo), showMessage_(std::move(showMessage)) {}
 
-void WindowReport::OutputPathNamed(std::string_view path) {
-    outputPath_.setText(FromUtf8(path));
-}
+void WindowReport::OutputPathNamed(std::string_view path) { outputPath_.setText(FromUtf8(path)); }
 
 void WindowReport::FailureDetail(std::string_view detail) { said_.FailureDetail(detail); }
 

@@ -3,9 +3,7 @@
 #include <QtGlobal>
 
 // Resources compiled into a static library are not registered on their own.
-static void RegisterAssets() {
-    Q_INIT_RESOURCE(assets);
-}
+static void RegisterAssets() { Q_INIT_RESOURCE(assets); }
 
 namespace zorvan {
 

@@ -9,6 +9,6 @@
 /// one, in range for `Count` (no sign, no spaces, no trailing characters).
 template <typename Count>
 bool ParseDecimalCount(std::string_view text, Count& count) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
-  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
 }

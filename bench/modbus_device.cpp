@@ -43,8 +43,9 @@ constexpr int kFunctionCode[] = {1, 2, 3, 4};
 std::string DescribeDevice(std::uint64_t tags, std::uint64_t perBlock, zorvan::testing::ModbusTestServer& server,
                            const std::string& name, std::uint64_t& blocks) {
     int next[4] = {0, 0, 0, 0};  // the next free 0-based address of each kind
-    std::string text = "{\n\t\"id\": \"d_" + name + "\",\n\t\"property\": {\n\t\t\"address\": \"127.0.0.1:" +
-                       std::to_string(server.Port()) + "\",\n\t\t\"slaveid\": \"1\"\n\t},\n\t\"name\": \"" + name +
+    std::string text = "{\n\t\"id\": \"d_" + name +
+                       "\",\n\t\"property\": {\n\t\t\"address\": \"127.0.0.1:" + std::to_string(server.Port()) +
+                       "\",\n\t\t\"slaveid\": \"1\"\n\t},\n\t\"name\": \"" + name +
                        "\",\n\t\"type\": \"ModbusTCP\",\n\t\"tags\": {";
     for (std::uint64_t tag = 0; tag < tags; ++tag) {
         const std::uint64_t block = tag / perBlock;

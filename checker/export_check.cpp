@@ -11,11 +11,11 @@
 #include "conversion/export_walk.h"
 #include "conversion/field_rules.h"
 #include "import_check.h"
-#include "register_index.h"
-#include "scada/import_reader.h"
 #include "json/json_text.h"
 #include "json/json_tree.h"
 #include "nearest_name.h"
+#include "register_index.h"
+#include "scada/import_reader.h"
 #include "scada/register_occupancy.h"
 #include "scada/scada_tag.h"
 #include "scada/scada_value.h"
@@ -87,7 +87,8 @@ public:
         if (root.get_object().get(object)) {
             simdjson::dom::array array;
             const bool empty = !root.get_array().get(array) && array.begin() == array.end();
-            ExportError("", empty ? "the root holds no elements" : "the root is an array, not an object with \"variables\"");
+            ExportError(
+                "", empty ? "the root holds no elements" : "the root is an array, not an object with \"variables\"");
             return;
         }
         if (object.begin() == object.end()) {
@@ -155,8 +156,9 @@ private:
         const VariableEntry variable = ReadVariableEntry(entry);
         switch (variable.kind) {
             case VariableEntryKind::NotAnObject:
-                VariableWarning(place, position, {}, "is a JSON " + std::string(ReadFieldValue(entry).kindName) +
-                                                         ", not a variable object; it is skipped");
+                VariableWarning(place, position, {},
+                                "is a JSON " + std::string(ReadFieldValue(entry).kindName) +
+                                    ", not a variable object; it is skipped");
                 return;
             case VariableEntryKind::EmptyObject:
             case VariableEntryKind::NoRecognisedKey:
@@ -260,8 +262,9 @@ private:
         const auto& address = tag.identity.address;
         if (!address) return;  // the rule failed, which is an error already
         if (!Found(problems, TagProblem::BadAddress)) return;
-        Report(FindingSeverity::Warning, variable, member,
-               Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(AddressProblem(*address)));
+        Report(
+            FindingSeverity::Warning, variable, member,
+            Shown(*member) + " gives address " + JsonString(*address) + ", " + std::string(AddressProblem(*address)));
     }
 
     void CheckSharedName(const JsonTree& tag, const Variable& variable, const RecognisedMember* nameMember) {
@@ -280,8 +283,7 @@ private:
         if (const auto first = shared_.RegisterUsedBy(*memaddress, *address, variable.place)) {
             Report(FindingSeverity::Warning, variable, addressMember,
                    Shown(*addressMember) + " gives address " + JsonString(*address) + " in memaddress " +
-                       JsonString(*memaddress) + ", as does " + *first +
-                       "; " + std::string(SharedRegisterRule()));
+                       JsonString(*memaddress) + ", as does " + *first + "; " + std::string(SharedRegisterRule()));
         }
     }
 
@@ -338,8 +340,8 @@ CheckReport CheckDocument(const ExportDocument& document, const Separators& sepa
     } catch (const ImportFileError& failure) {
         CheckReport report;
         report.importFile = true;
-        report.findings.push_back({FindingSeverity::Error, "import file", std::nullopt, std::nullopt, {}, std::nullopt,
-                                   failure.what()});
+        report.findings.push_back(
+            {FindingSeverity::Error, "import file", std::nullopt, std::nullopt, {}, std::nullopt, failure.what()});
         return report;
     }
     CheckReport report;
@@ -353,8 +355,13 @@ CheckReport CheckExport(const std::string& exportPath, const Separators& separat
         document = std::make_unique<ExportDocument>(exportPath);
     } catch (const std::exception& failure) {
         CheckReport report;
-        report.findings.push_back({FindingSeverity::Error, std::string(kExportPlace), std::nullopt, std::nullopt, {},
-                                   std::nullopt, failure.what()});
+        report.findings.push_back({FindingSeverity::Error,
+                                   std::string(kExportPlace),
+                                   std::nullopt,
+                                   std::nullopt,
+                                   {},
+                                   std::nullopt,
+                                   failure.what()});
         return report;
     }
     return CheckDocument(*document, separators);

@@ -30,8 +30,7 @@ std::string FindingLine(const CheckFinding& finding) {
 
 std::string CountsLine(const CheckReport& report) {
     return std::to_string(report.variables) + (report.importFile ? " tags, " : " variables, ") +
-           std::to_string(report.Errors()) + " errors, " +
-           std::to_string(report.Warnings()) + " warnings";
+           std::to_string(report.Errors()) + " errors, " + std::to_string(report.Warnings()) + " warnings";
 }
 
 std::string FindingsJson(const CheckReport& report) {

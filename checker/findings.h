@@ -14,12 +14,12 @@ enum class FindingSeverity { Error, Warning };
 /// but the SCADA is likely to mind.
 struct CheckFinding {
     FindingSeverity severity = FindingSeverity::Error;
-    std::string place;                     ///< "export", "variables[2]" or `variables[1] "TankLevel"`
-    std::optional<std::size_t> position;   ///< index in "variables"; none for the export as a whole
-    std::optional<std::string> variable;   ///< the variable's "variable" text, when it is a string
-    std::string member;                    ///< the member concerned ("modbusAddress", ...); empty for none
-    std::optional<std::string> value;      ///< that member's string value; none when missing or not a string
-    std::string message;                   ///< what is wrong, e.g. `modbusAddress "n/a" is not a number`
+    std::string place;                    ///< "export", "variables[2]" or `variables[1] "TankLevel"`
+    std::optional<std::size_t> position;  ///< index in "variables"; none for the export as a whole
+    std::optional<std::string> variable;  ///< the variable's "variable" text, when it is a string
+    std::string member;                   ///< the member concerned ("modbusAddress", ...); empty for none
+    std::optional<std::string> value;     ///< that member's string value; none when missing or not a string
+    std::string message;                  ///< what is wrong, e.g. `modbusAddress "n/a" is not a number`
 };
 
 /// Everything checking one export found, in the order of the document.

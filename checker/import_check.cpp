@@ -22,7 +22,8 @@ std::string Named(std::string_view what, std::size_t position, const std::option
 
 /// Whether `slaveId` is a unit id from 0 to 255, as the SCADA sends it.
 bool IsUnitId(const std::string& slaveId) {
-    if (slaveId.empty() || slaveId.size() > 3 || slaveId.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (slaveId.empty() || slaveId.size() > 3 || slaveId.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     return std::stoi(slaveId) <= 255;
 }
 
@@ -50,7 +51,8 @@ public:
             const std::string tagPlace = place + " tag " + Named("", i, tag.identity.name).substr(1);
             if (tag.identity.name) {
                 const auto [first, added] = names.try_emplace(*tag.identity.name, tagPlace);
-                if (!added) Warn(tagPlace, "name " + JsonString(*tag.identity.name) + " is also the name of " + first->second);
+                if (!added)
+                    Warn(tagPlace, "name " + JsonString(*tag.identity.name) + " is also the name of " + first->second);
             }
             CheckRegisters(tag, tagPlace, starts, occupancy);
         }
@@ -71,18 +73,18 @@ private:
         const std::uint32_t key = static_cast<std::uint32_t>(span.kind) * (kLastRegister + 1) + span.first;
         const auto [first, added] = starts.try_emplace(key, place);
         if (!added) {
-            Warn(place, "reads " + RegisterLabel(span.kind, span.first) + ", as does " + first->second +
-                            "; " + std::string(SharedRegisterRule()));
+            Warn(place, "reads " + RegisterLabel(span.kind, span.first) + ", as does " + first->second + "; " +
+                            std::string(SharedRegisterRule()));
         }
         for (const auto& earlier : occupancy.OverlapsOf(span, place)) {
-            Warn(place, "type " + JsonString(*tag.type) + " reads " + SpanLabel(span) + ", which overlaps " + earlier.place +
-                            " at " + SpanLabel(earlier.span));
+            Warn(place, "type " + JsonString(*tag.type) + " reads " + SpanLabel(span) + ", which overlaps " +
+                            earlier.place + " at " + SpanLabel(earlier.span));
         }
     }
 
     void Warn(const std::string& place, std::string message) {
-        report_.findings.push_back({FindingSeverity::Warning, place, std::nullopt, std::nullopt, {}, std::nullopt,
-                                    std::move(message)});
+        report_.findings.push_back(
+            {FindingSeverity::Warning, place, std::nullopt, std::nullopt, {}, std::nullopt, std::move(message)});
     }
 
     CheckReport& report_;

@@ -1,9 +1,10 @@
 #include "nearest_name.h"
-#include "platform/text_basics.h"
 
 #include <algorithm>
 #include <numeric>
 #include <string>
+
+#include "platform/text_basics.h"
 
 namespace zorvan {
 namespace {

@@ -69,8 +69,7 @@ int RunCommand(const Options& options) {
                         ChosenSeparators(convert));
     }
     if (options.check.check) {
-        return RunCheck(convert.inputs.exportPath, options.check.json, options.check.strict,
-                        ChosenSeparators(convert));
+        return RunCheck(convert.inputs.exportPath, options.check.json, options.check.strict, ChosenSeparators(convert));
     }
     if (options.devices.listPath) {
         return RunDevices(*options.devices.listPath, convert.inputs.outputPath, options.reuse,

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console_report.h"
-#include "json/json_text.h"
 #include "exit_codes.h"
+#include "json/json_text.h"
 #include "probe/device_address.h"
 #include "probe/device_probe.h"
 #include "probe/probe_output.h"

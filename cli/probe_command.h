@@ -15,12 +15,12 @@ namespace zorvan::cli {
 struct ProbeOptions {
     bool probe = false;
     unsigned timeoutMs = 1000;
-    std::optional<double> repeatSeconds;  ///< --repeat: read again every so many seconds until interrupted
-    bool changes = false;                 ///< --changes: after the first pass, only what changed
-    std::optional<unsigned> unitId;       ///< --unit: this unit id instead of the file's
-    std::vector<std::string> tagPatterns; ///< --tags: only the tags whose name matches one
-    bool csv = false;                     ///< --csv: one CSV row per tag, after a header row
-    bool verbose = false;                 ///< --verbose: every frame in hex on standard error
+    std::optional<double> repeatSeconds;   ///< --repeat: read again every so many seconds until interrupted
+    bool changes = false;                  ///< --changes: after the first pass, only what changed
+    std::optional<unsigned> unitId;        ///< --unit: this unit id instead of the file's
+    std::vector<std::string> tagPatterns;  ///< --tags: only the tags whose name matches one
+    bool csv = false;                      ///< --csv: one CSV row per tag, after a header row
+    bool verbose = false;                  ///< --verbose: every frame in hex on standard error
     CLI::Option* flag = nullptr;
 };
 

@@ -6,8 +6,8 @@
 
 #include "export_document.h"
 #include "export_walk.h"
-#include "platform/file_system.h"
 #include "import_file.h"
+#include "platform/file_system.h"
 #include "run_messages.h"
 
 namespace zorvan {
@@ -33,8 +33,8 @@ WalkResult BuildGuarded(const ConversionInputs& inputs, const ConversionEnvironm
                         JsonTree& tree, FailingVariables failing) {
     try {
         const auto document = std::make_unique<ExportDocument>(inputs.exportPath);
-        WalkResult walk = BuildDeviceTree(*document, {inputs.ipAddress, inputs.deviceName}, env.ids, env.separators,
-                                          tree, failing);
+        WalkResult walk =
+            BuildDeviceTree(*document, {inputs.ipAddress, inputs.deviceName}, env.ids, env.separators, tree, failing);
         if (walk.emptyRoot) report.ShowMessage(kNoDataMessage);
         return walk;
     } catch (const std::exception& failure) {

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "json/large_numbers.h"
 #include "platform/file_system.h"
 #include "platform/large_buffer.h"
-#include "json/large_numbers.h"
 #include "platform/text_basics.h"
 
 namespace zorvan {

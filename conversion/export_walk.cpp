@@ -213,7 +213,8 @@ WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& d
 
     const RootMembers members = ReadRootMembers(rootObject);
     VariableMapper mapper(device, ids, separators, tree, failing);
-    if (members.hasSlave && members.slave.is_string() && !members.SlaveIgnored()) mapper.SetSlaveText(TextOf(members.slave));
+    if (members.hasSlave && members.slave.is_string() && !members.SlaveIgnored())
+        mapper.SetSlaveText(TextOf(members.slave));
     if (members.hasVariables) MapVariables(members.variables, mapper, tree);
     result.deviceCreated = mapper.DeviceCreated();
     result.leftOut = mapper.TakeLeftOut();

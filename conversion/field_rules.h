@@ -22,9 +22,9 @@ std::string_view KeyName(RecognisedKey key);
 
 /// A variable member's value as the field rules read it.
 struct FieldValue {
-    std::string_view text;              ///< the string value; empty when the value is not a string
+    std::string_view text;  ///< the string value; empty when the value is not a string
     bool isString = false;
-    std::string_view kindName;          ///< "string", "number", "array", ... for failure details
+    std::string_view kindName;  ///< "string", "number", "array", ... for failure details
     bool isNonEmptyArray = false;
     std::string_view firstElementText;  ///< first array element's string value; empty when not a string
 };

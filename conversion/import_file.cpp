@@ -17,8 +17,8 @@ constexpr std::string_view kClosing = "\r\n]\r\n";
 ImportFileBuilder::ImportFileBuilder() : bytes_(kOpening) {}
 
 void ImportFileBuilder::AppendDevice(const JsonTree& tree) {
-    const std::size_t needed = bytes_.size() + kBetweenDevices.size() + JsonTextSize(tree, tree.Root()) +
-                               kClosing.size();
+    const std::size_t needed =
+        bytes_.size() + kBetweenDevices.size() + JsonTextSize(tree, tree.Root()) + kClosing.size();
     if (needed > bytes_.capacity()) {
         // Room for the closing too, so that a single device is written into
         // one buffer of its exact size; growth stays geometric for several.

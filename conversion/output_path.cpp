@@ -1,13 +1,12 @@
 #include "output_path.h"
-#include "platform/text_basics.h"
 
 #include <cstdio>
 
+#include "platform/text_basics.h"
+
 namespace zorvan {
 
-std::string_view DefaultOutputFolder(std::string_view path) {
-    return FolderPart(path, "\\/:", false);
-}
+std::string_view DefaultOutputFolder(std::string_view path) { return FolderPart(path, "\\/:", false); }
 
 std::string DefaultOutputPath(std::string_view exportPath, const LocalMinute& now) {
     const std::string_view folder = DefaultOutputFolder(exportPath);

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "scada/scada_types.h"
 #include "scada/scada_reading.h"
+#include "scada/scada_types.h"
 #include "scada/scada_value.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/file_system.h"
 #include "json/json_text.h"
+#include "platform/file_system.h"
 #include "platform/text_basics.h"
 
 namespace zorvan {
@@ -115,7 +115,8 @@ std::array<std::size_t, 3> ReadHeader(const std::vector<std::string>& fields) {
         const std::string name = HeaderName(fields[i]);
         std::size_t known = 0;
         while (known < kColumns.size() && kColumns[known] != name) ++known;
-        if (known == kColumns.size()) FailAt(1, "unknown column " + JsonString(fields[i]) + "; the header is export,ip,name");
+        if (known == kColumns.size())
+            FailAt(1, "unknown column " + JsonString(fields[i]) + "; the header is export,ip,name");
         if (columnOf[known] != kMissing) FailAt(1, "the column " + JsonString(name) + " stands twice");
         columnOf[known] = i;
     }
@@ -147,8 +148,8 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
         const auto fields = reader.Next(*separator);
         if (AllEmpty(fields)) continue;
         if (fields.size() != columnOf.size()) {
-            FailAt(line, std::to_string(fields.size()) + " fields, but the header has " +
-                             std::to_string(columnOf.size()));
+            FailAt(line,
+                   std::to_string(fields.size()) + " fields, but the header has " + std::to_string(columnOf.size()));
         }
         DeviceRow row;
         row.line = line;
@@ -156,7 +157,8 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
         row.ipAddress = fields[columnOf[1]];
         row.deviceName = fields[columnOf[2]];
         if (row.exportText.empty()) FailAt(line, "the export column is empty");
-        row.exportPath = IsAbsoluteOnAnyPlatform(row.exportText) ? row.exportText : std::string(folder) + row.exportText;
+        row.exportPath =
+            IsAbsoluteOnAnyPlatform(row.exportText) ? row.exportText : std::string(folder) + row.exportText;
         rows.push_back(std::move(row));
     }
     if (rows.empty()) throw DeviceListError("the list names no devices");

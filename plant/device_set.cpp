@@ -5,8 +5,8 @@
 
 #include "conversion/export_document.h"
 #include "conversion/export_walk.h"
-#include "platform/file_system.h"
 #include "conversion/import_file.h"
+#include "platform/file_system.h"
 
 namespace zorvan {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "conversion/convert_export.h"
-#include "device_list.h"
 #include "conversion/separators.h"
 #include "conversion/short_id.h"
+#include "device_list.h"
 
 namespace zorvan {
 

@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 
-
 namespace zorvan {
 namespace {
 
@@ -177,7 +176,7 @@ std::string IdReuse::DeviceId(const JsonTree& tree, const ScadaDevice* previous,
 }
 
 std::vector<std::optional<std::string>> IdReuse::ClaimPreviousTagIds(const ScadaDevice& previous,
-                                                                    const std::vector<TagIdentity>& identities) {
+                                                                     const std::vector<TagIdentity>& identities) {
     std::vector<std::optional<std::string>> ids(identities.size());
     TagMatcher matcher(previous);
     const auto free = [this](const std::string& id) { return !handedOut_.contains(id); };

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "file_system.h"
-#include "text_basics.h"
 #include "random_id.h"
+#include "text_basics.h"
 
 namespace zorvan {
 namespace {

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "file_system.h"
-#include "text_basics.h"
 #include "random_id.h"
+#include "text_basics.h"
 
 namespace zorvan {
 
@@ -24,15 +24,15 @@ public:
     const char* name() const noexcept override { return "windows"; }
     std::string message(int code) const override {
         wchar_t* text = nullptr;
-        const DWORD length = FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-            static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
         std::wstring wide(text, length);
         LocalFree(text);
         while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) wide.pop_back();
         if (wide.empty()) return "error " + std::to_string(code);
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                             nullptr, nullptr);
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
         std::string utf8(static_cast<std::size_t>(size), '\0');
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
                             nullptr);
@@ -105,8 +105,8 @@ HANDLE CreateTemporaryBeside(const std::string& path, std::wstring& temporaryPat
     const std::string stem = std::string(folder) + "." + path.substr(folder.size());
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporaryPath = WidePath(stem + "." + MakeShortId() + ".tmp");
-        const HANDLE file = CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
@@ -152,8 +152,7 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
     Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.Valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(file.get(), &info)) {
+    if (!file.Valid() || GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
         return std::nullopt;
     }
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
@@ -193,7 +192,8 @@ std::size_t ReadRegularFile(const std::string& path, const ReadBuffer& allocate)
     Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.Valid()) ThrowLastError();
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) throw std::system_error(std::make_error_code(std::errc::invalid_argument));
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument));
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) ThrowLastError();
     const auto length = static_cast<std::size_t>(size.QuadPart);

@@ -45,7 +45,8 @@ constexpr std::string_view FolderPart(std::string_view path, std::string_view se
 /// Whether `path` is absolute on POSIX or Windows: it begins with "/" or "\",
 /// or with a drive letter and ":".
 constexpr bool IsAbsoluteOnAnyPlatform(std::string_view path) {
-    return path.starts_with('/') || path.starts_with('\\') || (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]));
+    return path.starts_with('/') || path.starts_with('\\') ||
+           (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]));
 }
 
 }  // namespace zorvan

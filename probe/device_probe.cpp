@@ -7,9 +7,10 @@
 namespace zorvan {
 
 ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log, NameLookup lookup) {
-    return [timeout, log, lookup](const DeviceAddress& address, std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
-        return std::make_unique<ModbusTcpReader>(address.host, address.port, unitId, timeout, log, lookup);
-    };
+    return
+        [timeout, log, lookup](const DeviceAddress& address, std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
+            return std::make_unique<ModbusTcpReader>(address.host, address.port, unitId, timeout, log, lookup);
+        };
 }
 
 std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
@@ -18,10 +19,10 @@ std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view 
     if (addressText.empty()) return UnreadTags(device.tags, "no device address", listener);
     const auto address = ParseDeviceAddress(addressText);
     if (!address) {
-        return UnreadTags(device.tags,
-                          "device address " + JsonString(addressText) +
-                              " is not ip or ip:port with a port from 1 to 65535",
-                          listener);
+        return UnreadTags(
+            device.tags,
+            "device address " + JsonString(addressText) + " is not ip or ip:port with a port from 1 to 65535",
+            listener);
     }
     if (!unitId) {
         const auto fromFile = device.slaveId ? ParseUnitId(*device.slaveId) : std::nullopt;
@@ -46,7 +47,8 @@ std::optional<std::string> IgnoredPortWarning(const ScadaDevice& device) {
     if (device.address->find(':') != std::string::npos) return std::nullopt;
     return "device " + JsonString(device.name.value_or("")) + ": \"port\" is " + JsonString(*device.port) +
            ", which the SCADA ignores for Modbus TCP: it will use port 502, and so does this probe; to use another "
-           "port, write the address as ip:port (" + *device.address + ":" + *device.port + ")";
+           "port, write the address as ip:port (" +
+           *device.address + ":" + *device.port + ")";
 }
 
 }  // namespace zorvan

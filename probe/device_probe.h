@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "scada/scada_tag.h"
 #include "device_address.h"
 #include "modbus_tcp_reader.h"
 #include "register_reader.h"
+#include "scada/scada_tag.h"
 #include "tag_probe.h"
 
 namespace zorvan {

@@ -42,13 +42,14 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
         return exception;
     }
     if (pdu[0] != function) {
-        return Wrong(Status::Malformed, "answer for function code " + std::to_string(pdu[0]) + ", asked " +
-                                            std::to_string(function));
+        return Wrong(Status::Malformed,
+                     "answer for function code " + std::to_string(pdu[0]) + ", asked " + std::to_string(function));
     }
     if (pdu.size() < 2) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     if (pdu[1] != dataBytes) {
         return Wrong(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
-                                            (pdu[1] == 1 ? "byte" : "bytes") + ", expected " + std::to_string(dataBytes));
+                                            (pdu[1] == 1 ? "byte" : "bytes") + ", expected " +
+                                            std::to_string(dataBytes));
     }
     if (pdu.size() != 2 + dataBytes) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     const auto data = pdu.subspan(2);
@@ -93,8 +94,8 @@ DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRe
     const std::uint16_t transaction = Word(frame[0], frame[1]);
     const std::uint16_t protocol = Word(frame[2], frame[3]);
     if (transaction != request.transactionId) {
-        decoded.whyNot = "transaction " + std::to_string(transaction) + ", expected " +
-                         std::to_string(request.transactionId);
+        decoded.whyNot =
+            "transaction " + std::to_string(transaction) + ", expected " + std::to_string(request.transactionId);
         return decoded;
     }
     if (protocol != 0) {
@@ -104,8 +105,8 @@ DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRe
     decoded.belongs = true;
     const std::size_t lengthField = Word(frame[4], frame[5]);
     if (lengthField != frame.size() - 6) {
-        decoded.outcome = Wrong(ReadOutcome::Status::Malformed, "frame of " + Bytes(frame.size()) +
-                                                                    ", its header says " + Bytes(6 + lengthField));
+        decoded.outcome = Wrong(ReadOutcome::Status::Malformed,
+                                "frame of " + Bytes(frame.size()) + ", its header says " + Bytes(6 + lengthField));
     } else if (frame[6] != request.unitId) {
         decoded.outcome = Wrong(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) +
                                                                     ", asked unit " + std::to_string(request.unitId));

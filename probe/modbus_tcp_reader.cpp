@@ -52,8 +52,8 @@ ReceivedFrame ReceiveFrame(int socket, Clock::time_point deadline, const StopChe
     ReceivedFrame received;
     received.end = ReceiveExactly(socket, kMbapHeaderLength, deadline, stop, received);
     if (received.end != ReceivedFrame::End::Frame) return received;
-    const auto body = FrameBodyLength(std::span<const std::uint8_t, kMbapHeaderLength>(received.bytes.data(),
-                                                                                         kMbapHeaderLength));
+    const auto body =
+        FrameBodyLength(std::span<const std::uint8_t, kMbapHeaderLength>(received.bytes.data(), kMbapHeaderLength));
     if (!body) {
         received.end = ReceivedFrame::End::Unframed;
         return received;
@@ -183,8 +183,8 @@ ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time
                 case End::Failed: return Failed(Outcome(NameRequestFailure(received.systemError)));
                 case End::Unframed: {
                     const int field = received.bytes[4] << 8 | received.bytes[5];
-                    return Failed(Outcome(Status::Malformed,
-                                          "frame length field " + std::to_string(field) + ", not 2 to 254"));
+                    return Failed(
+                        Outcome(Status::Malformed, "frame length field " + std::to_string(field) + ", not 2 to 254"));
                 }
                 case End::Frame: break;
             }

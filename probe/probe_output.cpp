@@ -48,7 +48,6 @@ std::string CsvField(std::string_view text) {
     return quoted + '"';
 }
 
-
 }  // namespace
 
 std::string WordsText(const ScadaTag& tag, const TagReading& reading) {
@@ -133,6 +132,5 @@ std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
     }
     return row;
 }
-
 
 }  // namespace zorvan

@@ -46,5 +46,4 @@ std::string SpreadsheetText(std::string_view text);
 /// nothing for one not tried yet.
 std::string StatusText(const TagReading& reading);
 
-
 }  // namespace zorvan

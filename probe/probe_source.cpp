@@ -1,8 +1,8 @@
 #include "probe_source.h"
 
 #include <memory>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "conversion/convert_export.h"
 #include "platform/file_system.h"

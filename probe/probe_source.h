@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scada/scada_tag.h"
 #include "conversion/separators.h"
+#include "scada/scada_tag.h"
 
 namespace zorvan {
 

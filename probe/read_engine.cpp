@@ -55,7 +55,8 @@ ReadTargets ModbusTcpTargets(std::vector<ScadaDevice> devices, bool addressGiven
                                     JsonString(device.type.value_or("")) + ", not ModbusTCP: not probed");
             continue;
         }
-        if (const auto warning = IgnoredPortWarning(device); warning && !addressGiven) targets.notes.push_back(*warning);
+        if (const auto warning = IgnoredPortWarning(device); warning && !addressGiven)
+            targets.notes.push_back(*warning);
         targets.devices.push_back(std::move(device));
     }
     return targets;
@@ -64,8 +65,8 @@ ReadTargets ModbusTcpTargets(std::vector<ScadaDevice> devices, bool addressGiven
 bool ReadObserver::WaitUntil(std::chrono::steady_clock::time_point until) {
     while (std::chrono::steady_clock::now() < until) {
         if (ShouldStop()) return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            until - std::chrono::steady_clock::now(), kStopPoll));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - std::chrono::steady_clock::now(), kStopPoll));
     }
     return !ShouldStop();
 }
@@ -87,7 +88,8 @@ ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& 
         }
         total += counts;
         observer.PassFinished(pass, counts);
-        if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery)) break;
+        if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery))
+            break;
     }
     return total;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "scada/scada_tag.h"
 #include "device_probe.h"
+#include "scada/scada_tag.h"
 #include "tag_probe.h"
 
 namespace zorvan {

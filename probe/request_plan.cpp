@@ -26,15 +26,16 @@ std::vector<PlannedRequest> PlanRequests(const std::vector<TagSpan>& spans) {
         if (!requests.empty()) {
             PlannedRequest& open = requests.back();
             const std::uint32_t joinedEnd = std::max(end, spanEnd);
-            if (open.kind == span.kind && span.start <= end + kMaxGap && joinedEnd - open.start <= MaxCount(span.kind)) {
+            if (open.kind == span.kind && span.start <= end + kMaxGap &&
+                joinedEnd - open.start <= MaxCount(span.kind)) {
                 end = joinedEnd;
                 open.count = static_cast<std::uint16_t>(end - open.start);
                 open.tags.push_back(index);
                 continue;
             }
         }
-        requests.push_back({span.kind, static_cast<std::uint16_t>(span.start), static_cast<std::uint16_t>(span.count),
-                            {index}});
+        requests.push_back(
+            {span.kind, static_cast<std::uint16_t>(span.start), static_cast<std::uint16_t>(span.count), {index}});
         end = spanEnd;
     }
     return requests;

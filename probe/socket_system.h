@@ -39,9 +39,9 @@ Waited WaitForSocket(int socket, bool forWriting, Clock::time_point deadline, co
 
 /// How one connect attempt ended.
 struct OneConnect {
-    int socket = -1;      ///< connected and non-blocking, or -1
-    int systemError = 0;  ///< the system's code when there is no socket
-    bool stopped = false; ///< `stop` said so before the connect ended
+    int socket = -1;       ///< connected and non-blocking, or -1
+    int systemError = 0;   ///< the system's code when there is no socket
+    bool stopped = false;  ///< `stop` said so before the connect ended
 };
 
 /// One non-blocking connect to `address`, waited for until `deadline`.

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "scada/scada_reading.h"
 #include "device_address.h"
 #include "request_plan.h"
+#include "scada/scada_reading.h"
 
 namespace zorvan {
 namespace {
@@ -44,7 +44,8 @@ private:
     }
 
     ReadOutcome Send(RegisterKind kind, std::uint16_t start, std::uint16_t count) {
-        if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop()) givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}, {}};
+        if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop())
+            givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}, {}};
         if (givenUp_) return *givenUp_;
         const StopCheck stop = [this] { return listener_ != nullptr && listener_->ShouldStop(); };
         ReadOutcome outcome = reader_.Read(kind, start, count, stop);
@@ -66,9 +67,10 @@ private:
         for (std::size_t index : request.tags) {
             TagReading& reading = readings_[index];
             if (!read) {
-                reading.error = outcome.status == ReadOutcome::Status::Read ? "connection lost" : FailureReason(outcome);
-                reading.status = outcome.status == ReadOutcome::Status::Stopped ? ReadingStatus::Stopped
-                                                                                : ReadingStatus::Failed;
+                reading.error =
+                    outcome.status == ReadOutcome::Status::Read ? "connection lost" : FailureReason(outcome);
+                reading.status =
+                    outcome.status == ReadOutcome::Status::Stopped ? ReadingStatus::Stopped : ReadingStatus::Failed;
             } else {
                 reading.status = ReadingStatus::Read;
                 const TagSpan& span = spans_[index];

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scada/scada_tag.h"
 #include "register_reader.h"
+#include "scada/scada_tag.h"
 
 namespace zorvan {
 

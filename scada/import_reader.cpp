@@ -3,14 +3,13 @@
 #include <simdjson.h>
 
 #include "json/json_text.h"
-#include "scada_value.h"
 #include "platform/text_basics.h"
+#include "scada_value.h"
 
 namespace zorvan {
 namespace {
 
 using simdjson::dom::element;
-
 
 /// A record of the array that is not what a device or tag record must be.
 [[noreturn]] void FailRecord(const std::string& why) {
@@ -71,8 +70,9 @@ TagOptions ReadTagOptions(simdjson::dom::object record) {
     options.format = OptionText(record, "format");
     simdjson::dom::object scale;
     if (!record["scale"].get_object().get(scale)) {
-        options.scale = TagScale{StringField(scale, "mode"), NumberField(scale, "rawLow"), NumberField(scale, "rawHigh"),
-                                 NumberField(scale, "scaledLow"), NumberField(scale, "scaledHigh")};
+        options.scale =
+            TagScale{StringField(scale, "mode"), NumberField(scale, "rawLow"), NumberField(scale, "rawHigh"),
+                     NumberField(scale, "scaledLow"), NumberField(scale, "scaledHigh")};
     }
     const std::optional<std::string> script = StringField(record, "scaleReadFunction");
     options.readScript = script && !script->empty();
@@ -122,7 +122,8 @@ ScadaDevice ReadDevice(element value, const std::string& what) {
 
 std::vector<ScadaDevice> ReadDevices(simdjson::dom::array records) {
     std::vector<ScadaDevice> devices;
-    for (element value : records) devices.push_back(ReadDevice(value, "device [" + std::to_string(devices.size()) + "]"));
+    for (element value : records)
+        devices.push_back(ReadDevice(value, "device [" + std::to_string(devices.size()) + "]"));
     return devices;
 }
 

@@ -25,7 +25,7 @@ public:
     std::vector<Occupant> OverlapsOf(const RegisterSpan& span, const std::string& place);
 
 private:
-    static constexpr std::uint32_t kWidestTag = 4;  // registers of a 64-bit value
+    static constexpr std::uint32_t kWidestTag = 4;             // registers of a 64-bit value
     std::array<std::map<std::uint32_t, Occupant>, 5> byKind_;  // by function code
 };
 

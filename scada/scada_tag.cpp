@@ -46,7 +46,8 @@ std::optional<RegisterSpan> Examine(const ScadaTag& tag, bool firstOnly, std::ve
         if (found(TagProblem::NoMemaddress, "no register type (the tag has no memaddress)")) return std::nullopt;
     } else {
         kind = RegisterKindOf(*memaddress);
-        if (!kind && found(TagProblem::UnknownMemaddress, "memaddress " + Quoted(memaddress) + " is not a register type")) {
+        if (!kind &&
+            found(TagProblem::UnknownMemaddress, "memaddress " + Quoted(memaddress) + " is not a register type")) {
             return std::nullopt;
         }
     }
@@ -60,7 +61,8 @@ std::optional<RegisterSpan> Examine(const ScadaTag& tag, bool firstOnly, std::ve
     }
     const RegisterAddress address = ReadRegisterAddress(tag.identity.address.value_or(""));
     if (address.form != RegisterAddress::Form::Register) {
-        found(TagProblem::BadAddress, "address " + Quoted(tag.identity.address) + " is not a register number from 1 to 65536");
+        found(TagProblem::BadAddress,
+              "address " + Quoted(tag.identity.address) + " is not a register number from 1 to 65536");
         return std::nullopt;
     }
     if (!kind || type == nullptr) return std::nullopt;

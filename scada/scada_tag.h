@@ -81,8 +81,8 @@ enum class TagProblem : std::uint8_t {
 /// A tag that reads no register, and why, in the words the probe prints.
 struct UnreadableTag {
     TagProblem problem = TagProblem::NoMemaddress;
-    std::string reason;                 ///< e.g. "a coil holds one bit; the tag must be Bool"
-    std::optional<RegisterSpan> span;   ///< for PastLastRegister: the registers it would need
+    std::string reason;                ///< e.g. "a coil holds one bit; the tag must be Bool"
+    std::optional<RegisterSpan> span;  ///< for PastLastRegister: the registers it would need
 };
 
 /// The registers `tag` reads as the SCADA reads them, or why it reads none:

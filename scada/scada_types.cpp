@@ -9,24 +9,15 @@ using enum ValueMeaning;
 using enum WordLayout;
 
 constexpr std::array<ScadaType, 19> kTypes{{
-    {"Bool", 1, Bool, HighWordFirst},
-    {"Int16", 1, Signed, HighWordFirst},
-    {"UInt16", 1, Unsigned, HighWordFirst},
-    {"Int32", 2, Signed, HighWordFirst},
-    {"UInt32", 2, Unsigned, HighWordFirst},
-    {"Float32", 2, Float, HighWordFirst},
-    {"Float64", 4, Float, HighWordFirst},
-    {"Int64", 4, Signed, HighWordFirst},
-    {"Int16LE", 1, Signed, ReversedBytes},
-    {"UInt16LE", 1, Unsigned, ReversedBytes},
-    {"Int32LE", 2, Signed, ReversedBytes},
-    {"UInt32LE", 2, Unsigned, ReversedBytes},
-    {"Float32LE", 2, Float, ReversedBytes},
-    {"Float64LE", 4, Float, ReversedBytes},
-    {"Int64LE", 4, Signed, ReversedBytes},
-    {"Int32MLE", 2, Signed, LowWordFirst},
-    {"UInt32MLE", 2, Unsigned, LowWordFirst},
-    {"Float32MLE", 2, Float, LowWordFirst},
+    {"Bool", 1, Bool, HighWordFirst},         {"Int16", 1, Signed, HighWordFirst},
+    {"UInt16", 1, Unsigned, HighWordFirst},   {"Int32", 2, Signed, HighWordFirst},
+    {"UInt32", 2, Unsigned, HighWordFirst},   {"Float32", 2, Float, HighWordFirst},
+    {"Float64", 4, Float, HighWordFirst},     {"Int64", 4, Signed, HighWordFirst},
+    {"Int16LE", 1, Signed, ReversedBytes},    {"UInt16LE", 1, Unsigned, ReversedBytes},
+    {"Int32LE", 2, Signed, ReversedBytes},    {"UInt32LE", 2, Unsigned, ReversedBytes},
+    {"Float32LE", 2, Float, ReversedBytes},   {"Float64LE", 4, Float, ReversedBytes},
+    {"Int64LE", 4, Signed, ReversedBytes},    {"Int32MLE", 2, Signed, LowWordFirst},
+    {"UInt32MLE", 2, Unsigned, LowWordFirst}, {"Float32MLE", 2, Float, LowWordFirst},
     {"Float64MLE", 4, Float, SwappedHalves},
 }};
 

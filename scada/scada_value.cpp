@@ -77,8 +77,8 @@ std::string ScadaNumberText(double number) {
     if (number == 0) return "0";
     // The shortest round-trip digits, as d.ddde±x.
     std::array<char, 64> buffer{};
-    const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(number),
-                                       std::chars_format::scientific);
+    const auto printed =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(number), std::chars_format::scientific);
     const std::string_view scientific(buffer.data(), static_cast<std::size_t>(printed.ptr - buffer.data()));
     const std::size_t e = scientific.find('e');
     std::string digits(1, scientific[0]);
@@ -126,8 +126,8 @@ std::optional<double> LeadingNumber(std::string_view text) {
         const std::string_view exponentDigits = Digits(text, after);
         if (!exponentDigits.empty()) exponent = "e" + sign + std::string(exponentDigits);
     }
-    const std::string digits = std::string(whole.empty() ? "0" : whole) +
-                               (fraction.empty() ? "" : "." + std::string(fraction)) + exponent;
+    const std::string digits =
+        std::string(whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + std::string(fraction)) + exponent;
     double value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range) {
@@ -136,7 +136,8 @@ std::optional<double> LeadingNumber(std::string_view text) {
         const std::string all = std::string(whole) + std::string(fraction);
         const auto first = all.find_first_not_of('0');
         const long long exponentValue = exponent.empty() ? 0 : std::atoll(exponent.c_str() + 1);
-        const long long order = static_cast<long long>(whole.size()) - static_cast<long long>(first) - 1 + exponentValue;
+        const long long order =
+            static_cast<long long>(whole.size()) - static_cast<long long>(first) - 1 + exponentValue;
         value = order > 0 ? HUGE_VAL : 0.0;
     } else if (error != std::errc() || end != digits.data() + digits.size()) {
         return std::nullopt;

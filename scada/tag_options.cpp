@@ -21,8 +21,10 @@ void ApplyDivisor(OptionsOutcome& outcome, const std::optional<std::string>& div
 
 /// Why the linear bounds of `scale` cannot be used; empty when they can.
 std::string LinearScaleProblem(const TagScale& scale) {
-    const std::pair<const char*, const std::optional<double>&> bounds[] = {
-        {"rawLow", scale.rawLow}, {"rawHigh", scale.rawHigh}, {"scaledLow", scale.scaledLow}, {"scaledHigh", scale.scaledHigh}};
+    const std::pair<const char*, const std::optional<double>&> bounds[] = {{"rawLow", scale.rawLow},
+                                                                           {"rawHigh", scale.rawHigh},
+                                                                           {"scaledLow", scale.scaledLow},
+                                                                           {"scaledHigh", scale.scaledHigh}};
     for (const auto& [name, bound] : bounds) {
         if (!bound || !std::isfinite(*bound)) return std::string(name) + " is not a number";
     }

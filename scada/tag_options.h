@@ -28,7 +28,7 @@ struct TagOptions {
 /// know about how it came to be.
 struct OptionsOutcome {
     double value = 0;
-    std::vector<std::string> applied;  ///< e.g. "divisor 10", "format 2"
+    std::vector<std::string> applied;    ///< e.g. "divisor 10", "format 2"
     std::vector<std::string> unapplied;  ///< e.g. "scale mode \"expression\" not applied"
 };
 

@@ -126,9 +126,7 @@ protected:
     }
 };
 
-double Seconds(const QElapsedTimer& clock) {
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
+double Seconds(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
 
 /// The longest gap between two turns of a timer of `intervalMs` while the
 /// event loop runs: with 0, how long the window did not answer at most; with
@@ -238,8 +236,8 @@ int TimeReadStart(zorvan::TForm1& window, const QString& exportPath) {
     QApplication::processEvents();
     const auto& readings = window.Readings();
     auto* readButton = window.findChild<QPushButton*>(QStringLiteral("ReadButton"));
-    const Timed started = TimeUntil([&] { readButton->click(); },
-                                    [&] { return readings.rowCount() > 0 || !window.IsReading(); });
+    const Timed started =
+        TimeUntil([&] { readButton->click(); }, [&] { return readings.rowCount() > 0 || !window.IsReading(); });
     window.StopClick();
     WaitUntil([&] { return !window.IsReading(); });
     std::printf("started %.3f longest %.3f tags %d\n", started.seconds, started.longest, readings.rowCount());
@@ -267,7 +265,8 @@ int TimeAbandon(zorvan::TForm1& window, const QString& largePath, const QString&
         stalls.Start();
         window.TakeExportName(largePath);
         QTimer::singleShot(delayMs, [&] {
-            if (!window.IsChecking()) std::fputs("the large export's check ended before the small one was taken\n", stderr);
+            if (!window.IsChecking())
+                std::fputs("the large export's check ended before the small one was taken\n", stderr);
             smallTaken = Seconds(clock);
             window.TakeExportName(smallPath);
             QTimer::singleShot(kFindingsWatchMs, waitForTheList);
@@ -275,8 +274,8 @@ int TimeAbandon(zorvan::TForm1& window, const QString& largePath, const QString&
     });
     while (listed < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     stalls.Stop();
-    std::printf("listed %.3f longest %.3f findings %d\n", listed - smallTaken, stalls.Longest() - kFindingsWatchMs / 1000.0,
-                window.Findings().rowCount());
+    std::printf("listed %.3f longest %.3f findings %d\n", listed - smallTaken,
+                stalls.Longest() - kFindingsWatchMs / 1000.0, window.Findings().rowCount());
     return 0;
 }
 
@@ -334,8 +333,10 @@ int TimeEnter(zorvan::TForm1& window, const QString& exportPath, const QString& 
     while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     stalls.Stop();
     const QString selected = memo->textCursor().selectedText();
-    const auto lines = selected.isEmpty() ? 0 : selected.count(QChar::ParagraphSeparator) + selected.count(QChar::LineSeparator) + 1;
-    std::printf("longest %.3f selected %lld tag %zu\n", stalls.Longest(), static_cast<long long>(lines), *findings.TagOfRow(row));
+    const auto lines =
+        selected.isEmpty() ? 0 : selected.count(QChar::ParagraphSeparator) + selected.count(QChar::LineSeparator) + 1;
+    std::printf("longest %.3f selected %lld tag %zu\n", stalls.Longest(), static_cast<long long>(lines),
+                *findings.TagOfRow(row));
     return lines > 0 ? 0 : 1;
 }
 
@@ -408,7 +409,7 @@ int main(int argc, char* argv[]) {
     while (shown < 0 || filled < 0) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    std::printf("shown %.3f filled %.3f longest %.3f returned %.3f lines %lld\n", shown, filled, stalls.Longest(), returned,
-                static_cast<long long>(memo->document()->lineCount()));
+    std::printf("shown %.3f filled %.3f longest %.3f returned %.3f lines %lld\n", shown, filled, stalls.Longest(),
+                returned, static_cast<long long>(memo->document()->lineCount()));
     return dialogs.failed ? 1 : 0;
 }

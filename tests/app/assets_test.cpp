@@ -110,8 +110,7 @@ QString ManifestText() {
 TEST(Assets, ManifestAsksForVisualStylesDpiAwarenessAndTheInvokersLevel) {
     const QString manifest = ManifestText();
     for (const char* needed : {
-             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
-             R"(<dpiAware>true</dpiAware>)",
+             R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")", R"(<dpiAware>true</dpiAware>)",
              R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
              R"(<ws2:longPathAware>false</ws2:longPathAware>)",
              "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista

@@ -9,7 +9,8 @@
 namespace zorvan {
 namespace {
 
-const char* const kReportTail = "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
+const char* const kReportTail =
+    "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
 
 TEST(ExceptionReportText, AddsOneFullStopAndTheTwoInstructionLines) {
     struct Case {
@@ -25,7 +26,8 @@ TEST(ExceptionReportText, AddsOneFullStopAndTheTwoInstructionLines) {
         {"Línea uno\r\nlínea dos", "Línea uno\r\nlínea dos."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ExceptionReportText(QString::fromUtf8(c.message)).toStdString(), std::string(c.sentence) + kReportTail)
+        EXPECT_EQ(ExceptionReportText(QString::fromUtf8(c.message)).toStdString(),
+                  std::string(c.sentence) + kReportTail)
             << c.message;
     }
 }

@@ -10,15 +10,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
 #include "app/box_texts.h"
+#include "app/memo.h"
 #include "conversion/convert_export.h"
 #include "conversion/output_path.h"
-#include "app/memo.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
@@ -113,8 +113,8 @@ TEST_F(Convert, WorkedExampleNamesWritesAndShowsTheImportFile) {
     EXPECT_TRUE(outputPath == before || outputPath == after) << outputPath;
     const std::string written = zorvan::testing::ReadBytes(outputPath);
     EXPECT_EQ(WithoutIdentifiers(written), WithoutIdentifiers(LibraryOutput(exportPath, folder.File("direct.JSON"))));
-    for (const char* field : {R"("address": "192.168.1.50")", R"("name": "PLC-1")", R"("slaveid": "5")",
-                              R"("name": "FlowRate")"}) {
+    for (const char* field :
+         {R"("address": "192.168.1.50")", R"("name": "PLC-1")", R"("slaveid": "5")", R"("name": "FlowRate")"}) {
         EXPECT_NE(written.find(field), std::string::npos) << field;
     }
     EXPECT_EQ(harness.Memo().toPlainText(), MemoOf(written));
@@ -208,7 +208,8 @@ TEST_F(Convert, MappingFailureWritesNothingAndShowsTheFileAlreadyThere) {
     // What failed, as the command line says it after "Error!", in the line above the memo.
     EXPECT_EQ(harness.Control<QLabel>("ConvertStatus").text(),
               QStringLiteral("Nothing written: ") + kFailed +
-                  QStringLiteral(" variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number ") + kNothingWritten);
+                  QStringLiteral(" variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number ") +
+                  kNothingWritten);
 }
 
 TEST_F(Convert, TheFileAlreadyThereIsShownLineByLineWhateverItsBreaksAndByteOrderMark) {
@@ -219,8 +220,15 @@ TEST_F(Convert, TheFileAlreadyThereIsShownLineByLineWhateverItsBreaksAndByteOrde
     } const cases[] = {
         {"CR LF and an empty last line", "uno\r\ndos\r\n\r\n", QStringLiteral("uno\ndos\n")},
         {"lone CR and LF", "uno\rdos\ntres\r", QStringLiteral("uno\ndos\ntres")},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "a\xC3\xB1o\r\n\r\n", QString::fromUtf8("año\n")},
-        {"UTF-16 byte-order mark", std::string("\xFF\xFE" "a\0\r\0\n\0b\0\n\0\n\0", 14), QStringLiteral("a\nb\n")},
+        {"UTF-8 byte-order mark",
+         "\xEF\xBB\xBF"
+         "a\xC3\xB1o\r\n\r\n",
+         QString::fromUtf8("año\n")},
+        {"UTF-16 byte-order mark",
+         std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0\n\0\n\0",
+                     14),
+         QStringLiteral("a\nb\n")},
         {"no line break", "solo", QStringLiteral("solo")},
     };
     // Written once: on Windows a check of the export may still hold it open without sharing.
@@ -244,8 +252,8 @@ TEST_F(Convert, WriteFailureGoesToTheExceptionReportAndOkKeepsTheWindowWorking) 
     EXPECT_EQ(report.kind, ShownBox::Kind::Exception);
     EXPECT_EQ(report.title, ApplicationTitle());
     EXPECT_EQ(report.text, ExceptionReportText(Q("Unable to create file \"" + unwritable + "\": " +
-                                                  testing::SystemErrorText(std::errc::no_such_file_or_directory,
-                                                                           testing::kWindowsPathNotFound))));
+                                                 testing::SystemErrorText(std::errc::no_such_file_or_directory,
+                                                                          testing::kWindowsPathNotFound))));
     EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("previous text")) << "the memo keeps its old lines";
     EXPECT_TRUE(harness.window.isVisible());
 
@@ -281,7 +289,8 @@ TEST_F(Convert, MemoTextIsSetWholeAndLargeTextsStayIntact) {
     // The memo keeps wrapping like a fresh one, and stays editable with its own undo.
     const QPlainTextEdit fresh;
     EXPECT_EQ(harness.Memo().wordWrapMode(), fresh.wordWrapMode());
-    EXPECT_EQ(harness.Memo().document()->defaultTextOption().wrapMode(), fresh.document()->defaultTextOption().wrapMode());
+    EXPECT_EQ(harness.Memo().document()->defaultTextOption().wrapMode(),
+              fresh.document()->defaultTextOption().wrapMode());
     EXPECT_EQ(harness.Memo().lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(harness.Memo().font(), fresh.font());
     harness.Memo().setFocus();

@@ -19,8 +19,8 @@
 namespace zorvan {
 namespace {
 
-using testing::ModbusTestServer;
 using std::chrono::milliseconds;
+using testing::ModbusTestServer;
 
 ScadaDevice Device(const std::string& name, const std::string& address, int tags) {
     ScadaDevice device;
@@ -29,8 +29,10 @@ ScadaDevice Device(const std::string& name, const std::string& address, int tags
     device.slaveId = "1";
     for (int i = 0; i < tags; ++i) {
         // Blocks 50 registers apart, so that each tag is a request of its own.
-        device.tags.push_back({"t_" + std::to_string(i), {"Tag" + std::to_string(i), std::to_string(i * 50 + 1), "400000"},
-                               "UInt16", {}});
+        device.tags.push_back({"t_" + std::to_string(i),
+                               {"Tag" + std::to_string(i), std::to_string(i * 50 + 1), "400000"},
+                               "UInt16",
+                               {}});
     }
     return device;
 }
@@ -51,9 +53,8 @@ struct Bench {
             if (pass > 1) model.BeginPass();
         });
         tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [this] {
-            longestStall = std::max(longestStall, sinceTick.restart());
-        });
+        QObject::connect(&tick, &QTimer::timeout,
+                         [this] { longestStall = std::max(longestStall, sinceTick.restart()); });
         sinceTick.start();
         tick.start();
     }
@@ -179,10 +180,13 @@ TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
     EXPECT_FALSE(model.Changed(1));
     EXPECT_TRUE(model.Changed(2));
     // Lost contact keeps the last good value, greyed, with the reason and when it was read.
-    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) { return model.data(model.index(row, column), role); };
+    const auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return model.data(model.index(row, column), role);
+    };
     EXPECT_EQ(cell(0, 3).toString(), "7");
     EXPECT_EQ(cell(0, 4).toString(), "0007");
-    EXPECT_TRUE(QRegularExpression("^timeout \\(last read at \\d\\d:\\d\\d:\\d\\d\\)$").match(cell(0, 5).toString()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^timeout \\(last read at \\d\\d:\\d\\d:\\d\\d\\)$").match(cell(0, 5).toString()).hasMatch())
         << cell(0, 5).toString().toStdString();
     EXPECT_EQ(cell(0, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
     EXPECT_FALSE(cell(0, 3, Qt::BackgroundRole).isValid()) << "a lost value is not a change";

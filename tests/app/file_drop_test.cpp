@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/output_path.h"
 #include "app/file_drop.h"
+#include "conversion/output_path.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/output_path.h"
 #include "app/open_dialog.h"
+#include "conversion/output_path.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 

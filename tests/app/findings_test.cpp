@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "checker/export_check.h"
 #include "app/memo.h"
+#include "checker/export_check.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
 
@@ -135,7 +135,8 @@ TEST_F(Findings, EveryKindIsListedAsTheCheckWordsItWithItsSeverityAndCount) {
         {"an export that does not load", "{\"variables\": [", 1},
         {"an import file", R"([{"id": "d_1", "type": "ModbusTCP", "property": {"address": "10.0.0.5"}, "tags": [
              {"id": "t_1", "name": "A", "type": "Bool", "memaddress": "400000", "address": "1"},
-             {"id": "t_2", "name": "B", "type": "Int16", "memaddress": "400000", "address": "1"}]}])", 0},
+             {"id": "t_2", "name": "B", "type": "Int16", "memaddress": "400000", "address": "1"}]}])",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,7 +175,8 @@ TEST_F(Findings, EveryKindIsListedAsTheCheckWordsItWithItsSeverityAndCount) {
 
 TEST_F(Findings, APathTypedIntoTheExportBoxIsCheckedOnceTypingStops) {
     const std::string clean = folder.Write("clean.json", kExample);
-    const std::string failing = folder.Write("failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    const std::string failing = folder.Write(
+        "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
     harness.window.TakeExportName(Q(clean));
     WaitForTheFindings();
     harness.Edit(1).clear();
@@ -311,7 +313,8 @@ TEST_F(Findings, EnterOrADoubleClickOnAFindingShowsItsVariablesTagInTheMemo) {
 
     Tabs().setCurrentWidget(&harness.Control<QWidget>("FindingsPage"));
     const auto& findings = harness.window.Findings().Report().findings;
-    const auto valve = std::find_if(findings.begin(), findings.end(), [](const CheckFinding& f) { return f.position == 4u; });
+    const auto valve =
+        std::find_if(findings.begin(), findings.end(), [](const CheckFinding& f) { return f.position == 4u; });
     ASSERT_NE(valve, findings.end());
     const QModelIndex valveRow = List().model()->index(static_cast<int>(valve - findings.begin()), 0);
     QApplication::processEvents();  // the page shown is laid out

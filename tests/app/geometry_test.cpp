@@ -27,21 +27,23 @@ struct Placed {
 
 // Positions relative to the window's client area.
 const Placed kControls[] = {
-    {"Panel1", {0, 0, 804, 280}},     {"Button5", {30, 297, 141, 31}}, {"Edit1", {180, 298, 600, 28}},
-    {"Label1", {30, 353, 72, 20}, true}, {"Edit2", {180, 349, 600, 28}}, {"Label2", {30, 403, 92, 20}, true},
-    {"Edit3", {180, 399, 600, 28}},   {"Label3", {30, 452, 76, 20}, true}, {"Edit4", {180, 448, 600, 28}},
+    {"Panel1", {0, 0, 804, 280}},
+    {"Button5", {30, 297, 141, 31}},
+    {"Edit1", {180, 298, 600, 28}},
+    {"Label1", {30, 353, 72, 20}, true},
+    {"Edit2", {180, 349, 600, 28}},
+    {"Label2", {30, 403, 92, 20}, true},
+    {"Edit3", {180, 399, 600, 28}},
+    {"Label3", {30, 452, 76, 20}, true},
+    {"Edit4", {180, 448, 600, 28}},
     {"Button4", {686, 488, 94, 31}},
     // The memo's place, now the tabs' that hold it and the findings.
     {"PageTabs", {30, 528, 750, 206}},
 };
 
-int Scaled(int at120Ppi, qreal ratio) {
-    return static_cast<int>(std::lround(at120Ppi * ratio * 96.0 / 120.0));
-}
+int Scaled(int at120Ppi, qreal ratio) { return static_cast<int>(std::lround(at120Ppi * ratio * 96.0 / 120.0)); }
 
-int InDevicePixels(int logical, qreal ratio) {
-    return static_cast<int>(std::lround(logical * ratio));
-}
+int InDevicePixels(int logical, qreal ratio) { return static_cast<int>(std::lround(logical * ratio)); }
 
 /// Checks `logical` (in Qt's logical pixels) against the table's `at120Ppi` at `ratio`.
 /// At ratio 1 the stored layout is the table times 0.8 exactly; at other
@@ -131,9 +133,7 @@ TEST_F(Geometry, ResizingGivesTheExtraRoomToTheTabsAndMovesNothingElse) {
 }
 
 /// Whether two parts of the window cover a common pixel.
-bool Overlap(const QWidget& a, const QWidget& b) {
-    return a.geometry().intersects(b.geometry());
-}
+bool Overlap(const QWidget& a, const QWidget& b) { return a.geometry().intersects(b.geometry()); }
 
 TEST_F(Geometry, OnA1366By768ScreenEveryPartFitsWhole) {
     // The client area a maximised window gets there: the screen less a

@@ -21,9 +21,9 @@ TEST(Logo, FitPictureShrinksProportionallyCentresAndNeverEnlarges) {
         {{2152, 1054}, {641, 222}, {94, 0, 453, 222}},   // at 96 pixels per inch
         {{2152, 1054}, {802, 600}, {0, 104, 802, 392}},  // limited by the width
         {{2152, 1054}, {2152, 1054}, {0, 0, 2152, 1054}},
-        {{100, 50}, {802, 278}, {351, 114, 100, 50}},    // smaller: natural size, centred
-        {{900, 100}, {802, 278}, {0, 94, 802, 89}},      // wider only
-        {{100, 400}, {802, 278}, {366, 0, 69, 278}},     // taller only
+        {{100, 50}, {802, 278}, {351, 114, 100, 50}},  // smaller: natural size, centred
+        {{900, 100}, {802, 278}, {0, 94, 802, 89}},    // wider only
+        {{100, 400}, {802, 278}, {366, 0, 69, 278}},   // taller only
         {{2152, 1054}, {0, 0}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/memo_text.h"
 #include "app/memo.h"
+#include "app/memo_text.h"
 #include "window_harness.h"
 
 namespace zorvan {
@@ -31,7 +31,8 @@ std::string Lines(int count) {
     for (int i = 0; i < count; ++i) {
         if (i > 0) text += '\n';
         if (i % 100 == 99 && i + 1 < count) continue;
-        text += "línea " + std::to_string(i) + " \xE2\x86\x92 \"valor\": " + std::string(static_cast<std::size_t>(i % 7), 'x');
+        text += "línea " + std::to_string(i) +
+                " \xE2\x86\x92 \"valor\": " + std::string(static_cast<std::size_t>(i % 7), 'x');
         if (i % 250 == 0) text += std::string(300, 'w') + " fin";
     }
     return text;
@@ -62,8 +63,10 @@ protected:
 std::string WithBreaks(const std::string& text, const std::string& lineBreak) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += lineBreak;
-        else out += c;
+        if (c == '\n')
+            out += lineBreak;
+        else
+            out += c;
     }
     return out;
 }
@@ -208,4 +211,3 @@ TEST_F(MemoFill, ANewTextDropsTheFillStillGoingOn) {
 
 }  // namespace
 }  // namespace zorvan
-

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -49,9 +49,7 @@ protected:
 
     QTableView& Table() { return harness.Control<QTableView>("ReadingsTable"); }
     QString Status() { return harness.Control<QLabel>("ReadingsStatus").text(); }
-    QString Cell(int row, int column) {
-        return Table().model()->data(Table().model()->index(row, column)).toString();
-    }
+    QString Cell(int row, int column) { return Table().model()->data(Table().model()->index(row, column)).toString(); }
     /// Fills the boxes, presses Read device with Alt+R, and waits for the read's end.
     void Read(const std::string& exportPath, const QString& address, int limitMs = 10000) {
         harness.Edit(1).setText(test::Q(exportPath));
@@ -87,7 +85,7 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
     }
     EXPECT_TRUE(Status().contains("3 tags read, 0 failed")) << Status().toStdString();
     EXPECT_TRUE(harness.dialogs.shown.empty());
-    EXPECT_EQ(server.FunctionCodes(), (std::set<int>{1, 3, 4}));  // reads only
+    EXPECT_EQ(server.FunctionCodes(), (std::set<int>{1, 3, 4}));                        // reads only
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);  // nothing written
 
     // Tab leaves the table for the next control, as it leaves any other.
@@ -122,10 +120,11 @@ TEST_F(ReadDevice, ReadsTheTagsThatConvertAndNamesTheFirstVariablesThatDoNot) {
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, 5), "ok") << row;
     EXPECT_EQ(Cell(2, 0), "FlowRate");
     EXPECT_TRUE(Status().contains("3 tags read, 0 failed")) << Status().toStdString();
-    EXPECT_TRUE(Status().endsWith("Not read: variables[0] \"NotPump1#Running\": modbusAddress \"n/a\" is not a number; "
-                                  "variables[2] \"NotTankLevel\": modbusAddress \"n/a\" is not a number; "
-                                  "variables[4] \"NotFlowRate\": modbusAddress \"n/a\" is not a number; "
-                                  "and 1 more (see Findings)."))
+    EXPECT_TRUE(
+        Status().endsWith("Not read: variables[0] \"NotPump1#Running\": modbusAddress \"n/a\" is not a number; "
+                          "variables[2] \"NotTankLevel\": modbusAddress \"n/a\" is not a number; "
+                          "variables[4] \"NotFlowRate\": modbusAddress \"n/a\" is not a number; "
+                          "and 1 more (see Findings)."))
         << Status().toStdString();
 }
 
@@ -217,8 +216,8 @@ TEST_F(ReadDevice, LoadsTheExportOffTheWindowsThreadAndStopAbandonsTheLoad) {
 
 TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
     const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
-    const std::string failing = temp.Write(
-        "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    const std::string failing =
+        temp.Write("failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
     const std::string noTags = temp.Write("none.json", R"([{"id": "d_1", "type": "ModbusTCP", "tags": {}}])");
     const struct {
         std::string exportPath;
@@ -228,11 +227,11 @@ TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
         {"", "127.0.0.1", "Pick the export (File to Import) first."},
         {temp.File("absent.json"), "127.0.0.1", "Pick the export (File to Import) first."},
         {exportPath, "", "Type the device's IP address (ip or ip:port) first."},
-        {exportPath, "127.0.0.1:x",
-         "The IP address \"127.0.0.1:x\" is not ip or ip:port with a port from 1 to 65535."},
+        {exportPath, "127.0.0.1:x", "The IP address \"127.0.0.1:x\" is not ip or ip:port with a port from 1 to 65535."},
         {failing, "127.0.0.1", "No tags to read. Not read: variables[0] \"a\": modbusAddress \"n/a\" is not a number."},
         {temp.Write("broken.json", R"({"variables": [)"), "127.0.0.1",
-         "Nothing to read: Error! the export is not valid JSON: The JSON document has an improper structure: missing or "
+         "Nothing to read: Error! the export is not valid JSON: The JSON document has an improper structure: missing "
+         "or "
          "superfluous commas, braces, missing keys, etc. No se ha generado el fichero por no encontrar datos de "
          "importaci\u00f3n v\u00e1lidos"},
         {noTags, "", "No tags to read."},
@@ -268,7 +267,7 @@ TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
     QTest::mouseClick(&stop, Qt::LeftButton);
     WaitForEnd(5000);
     EXPECT_LT(sinceStop.elapsed(), 1000 + 500);  // within one timeout
-    EXPECT_EQ(Cell(0, 5), "stopped");  // the request in flight too
+    EXPECT_EQ(Cell(0, 5), "stopped");            // the request in flight too
     EXPECT_EQ(Cell(2, 5), "stopped");
     // Stopped tags are neither read nor failed.
     EXPECT_TRUE(Status().contains(": 0 tags read, 0 failed, 3 stopped.")) << Status().toStdString();

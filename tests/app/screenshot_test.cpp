@@ -29,9 +29,9 @@
 #include "wine_qt_environment.h"
 
 #include "app/logo_view.h"
-#include "tests/support/modbus_test_server.h"
 #include "app/qt_window_dialogs.h"
 #include "app/unit1.h"
+#include "tests/support/modbus_test_server.h"
 
 namespace {
 
@@ -146,7 +146,8 @@ public:
         exportPath_ = WrittenExport(folder_);
         if (exportPath_.isEmpty()) return ::testing::AssertionFailure() << "no export written";
         window_.show();
-        if (!QTest::qWaitForWindowExposed(&window_, 10000)) return ::testing::AssertionFailure() << "the window was not mapped";
+        if (!QTest::qWaitForWindowExposed(&window_, 10000))
+            return ::testing::AssertionFailure() << "the window was not mapped";
         window_.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QString::fromStdString(device_->Address()));
         window_.findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("PLC-1"));
         window_.TakeExportName(exportPath_);
@@ -185,7 +186,8 @@ TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
     ASSERT_TRUE(read.Begin());
     read.Device()->SetRegister(3, 9, 1250);  // the level rises
     const auto& readings = read.Window().Readings();
-    read.WaitFor([&] { return readings.data(readings.index(1, 3), Qt::DisplayRole).toString() == QStringLiteral("1250"); });
+    read.WaitFor(
+        [&] { return readings.data(readings.index(1, 3), Qt::DisplayRole).toString() == QStringLiteral("1250"); });
     ASSERT_TRUE(readings.Changed(1)) << "the status line says: " << read.Status().toStdString();
     QTest::qWait(300);  // let the paint reach the screen
     EXPECT_FALSE(SaveShot(read.Window(), g_readingsShotPath).isNull());

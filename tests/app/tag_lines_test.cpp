@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/memo_text.h"
 #include "app/memo.h"
+#include "app/memo_text.h"
 #include "app/tag_lines.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
@@ -21,8 +21,7 @@ namespace {
 using test::WaitUntilFilled;
 
 /// The worked example's import file as the memo shows it.
-const QString kMemo =
-    test::Q(MemoText(zorvan::testing::ReadBytes(ZORVAN_GOLDEN_DIR "/rio8/expected.JSON")));
+const QString kMemo = test::Q(MemoText(zorvan::testing::ReadBytes(ZORVAN_GOLDEN_DIR "/rio8/expected.JSON")));
 
 std::optional<QString> LinesOfTag(const QString& text, std::size_t tag) {
     const std::optional<TextSpan> span = TagLines(text, tag);
@@ -70,7 +69,8 @@ std::string ImportFileOfTags(int tags) {
     for (int i = 0; i < tags; ++i) {
         const std::string id = "t_" + std::to_string(i);
         text += "\t\t\"" + id + "\": {\n\t\t\t\"id\": \"" + id + "\"";
-        for (int f = 0; f < i % 6 && f < 5; ++f) text += std::string(",\n\t\t\t\"") + fields[f] + "\": \"" + std::to_string(f) + "\"";
+        for (int f = 0; f < i % 6 && f < 5; ++f)
+            text += std::string(",\n\t\t\t\"") + fields[f] + "\": \"" + std::to_string(f) + "\"";
         text += i + 1 < tags ? "\n\t\t},\n" : "\n\t\t}\n";
     }
     return text + "\t}\n}\r\n]\r\n";
@@ -100,9 +100,10 @@ TEST(TagLines, InTheMemoAreTheLinesItsPlainTextHas) {
     ExpectTheMemoAgreesWithItsPlainText(memo, kTags, "while filling");
     WaitUntilFilled(memo);
     ASSERT_GT(memo.document()->blockCount(), 40);
-    const QString last = test::Q("\t\t\"t_" + std::to_string(kTags - 1) + "\": {\n\t\t\t\"id\": \"t_" +
-                                 std::to_string(kTags - 1) + "\",\n\t\t\t\"name\": \"0\",\n\t\t\t\"type\": \"1\",\n"
-                                 "\t\t\t\"address\": \"2\",\n\t\t\t\"memaddress\": \"3\",\n\t\t\t\"scale\": \"4\"\n\t\t}");
+    const QString last =
+        test::Q("\t\t\"t_" + std::to_string(kTags - 1) + "\": {\n\t\t\t\"id\": \"t_" + std::to_string(kTags - 1) +
+                "\",\n\t\t\t\"name\": \"0\",\n\t\t\t\"type\": \"1\",\n"
+                "\t\t\t\"address\": \"2\",\n\t\t\t\"memaddress\": \"3\",\n\t\t\t\"scale\": \"4\"\n\t\t}");
     const std::optional<TextSpan> span = memo.TagLinesOf(kTags - 1);
     ASSERT_TRUE(span.has_value());
     EXPECT_EQ(memo.toPlainText().mid(span->start, span->length), last);

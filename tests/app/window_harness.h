@@ -21,9 +21,7 @@
 #include "app/window_dialogs.h"
 
 /// Lets GoogleTest print Qt texts readably.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace zorvan::test {
 
@@ -55,9 +53,7 @@ private:
 };
 
 /// A UTF-8 text as a Qt text.
-inline QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 /// The device-pixel ratio this run was started with (CTest sets
 /// ZORVAN_EXPECTED_PIXEL_RATIO next to QT_SCALE_FACTOR); 1 otherwise.

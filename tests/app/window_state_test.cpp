@@ -1,8 +1,8 @@
 #include <QAccessible>
 #include <QApplication>
-#include <QTabWidget>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,8 +33,8 @@ TEST_F(WindowState, FreshStartShowsEmptyBoxesTheDefaultDeviceNameAndFocusOnConve
 
 TEST_F(WindowState, CaptionsOfButtonsAndLabelsCarryNoAccessKeys) {
     const std::pair<const char*, const char*> captions[] = {
-        {"Button4", "Convert"},         {"Button5", "File to Import"}, {"Label1", "IP Address:"},
-        {"Label2", "Device Name:"},     {"Label3", "Output File:"},
+        {"Button4", "Convert"},     {"Button5", "File to Import"}, {"Label1", "IP Address:"},
+        {"Label2", "Device Name:"}, {"Label3", "Output File:"},
     };
     for (const auto& [name, caption] : captions) {
         const auto& control = harness.Control<QWidget>(name);
@@ -77,7 +77,8 @@ TEST_F(WindowState, WithTheFindingsShownTabWalksFromTheTabsToTheListAndBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &harness.Control<QWidget>("FindingsList"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton()) << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton())
+        << QApplication::focusWidget()->objectName().toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &harness.Edit(1)) << "the hidden memo is skipped";
     QTest::keyClick(&harness.window, Qt::Key_I, Qt::AltModifier);

@@ -68,6 +68,5 @@ TEST(ConsoleStream, TheNullDeviceIsNoConsole) {
     std::fclose(device);
 }
 
-
 }  // namespace
 }  // namespace zorvan::cli

@@ -52,7 +52,8 @@ public:
     HANDLE Handle() const { return handle_; }
     /// The console as a C stream (it takes over the handle).
     std::FILE* Stream() {
-        if (stream_ == nullptr) stream_ = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle_), _O_BINARY), "wb");
+        if (stream_ == nullptr)
+            stream_ = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle_), _O_BINARY), "wb");
         return stream_;
     }
     /// The first `length` characters of the screen's first line.
@@ -106,8 +107,8 @@ TEST(WindowsConsole, ThePathTypedInTheConsoleComesBackIntact) {
     startup.hStdOutput = console.Handle();
     startup.hStdError = console.Handle();
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                               &started))
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
         << GetLastError();
     WaitForSingleObject(started.hProcess, 60000);
     DWORD exitCode = 0;

@@ -118,7 +118,8 @@ TEST(ConvertExport, NoRandomNameForTheTemporaryFileIsAFailedWrite) {
 TEST(ConvertExport, AnOutputThatLinksToTheExportWritesNothingAndLeavesTheExport) {
     TempFolder folder;
     const std::string exportBytes = "{\"variables\": [{\"variable\": \"a\"}]}";
-    const ConversionInputs inputs{folder.Write("export.json", exportBytes), "192.168.1.50", "", folder.File("out.JSON")};
+    const ConversionInputs inputs{folder.Write("export.json", exportBytes), "192.168.1.50", "",
+                                  folder.File("out.JSON")};
     std::filesystem::create_symlink("export.json", inputs.outputPath);
     ScriptedConversion scripted;
     try {

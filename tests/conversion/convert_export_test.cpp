@@ -76,31 +76,52 @@ TEST_P(NothingWritten, ShowsTheMessagesInOrderAndWritesNoFile) {
     EXPECT_EQ(run.Report().Of("detail").size(), static_cast<std::size_t>(GetParam().messages[0] == kFailed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NothingWritten, ::testing::Values(
-    NothingWrittenCase{"NotJson", "{\"variables\": [", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"Empty", "", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"TrailingGarbage", "{\"variables\": [{\"variable\": \"a\"}]} x", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"ByteOrderMark", "\xEF\xBB\xBF{\"variables\": [{\"variable\": \"a\"}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"ScalarRoot", "\"variables\"", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"LoneSurrogate", "{\"variables\": [{\"variable\": \"\\ud800\"}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"LoneLowSurrogate", "{\"variables\": [{\"variable\": \"\\udc00x\"}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"InvalidUtf8", "{\"variables\": [{\"variable\": \"\xC3\x28\"}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"TooDeep", Nested(1001), {kFailed, kNothingWritten}},
-    NothingWrittenCase{"VariableTooDeep", VariableNested(1001), {kFailed, kNothingWritten}},
-    NothingWrittenCase{"EmptyObject", "{}", {kNoData, kNothingWritten}},
-    NothingWrittenCase{"EmptyArray", " [ ] ", {kNoData, kNothingWritten}},
-    NothingWrittenCase{"ArrayRoot", "[{\"variables\": [{\"variable\": \"a\"}]}]", {kNothingWritten}},
-    NothingWrittenCase{"NoVariables", "{\"device\": \"x\"}", {kNothingWritten}},
-    NothingWrittenCase{"EmptyVariables", "{\"variables\": []}", {kNothingWritten}},
-    NothingWrittenCase{"VariablesNotAnArray", "{\"variables\": {\"variable\": \"a\"}}", {kNothingWritten}},
-    NothingWrittenCase{"OnlyEmptyObjectsAndOthers", "{\"variables\": [{}, 1, \"x\", [], null]}", {kNothingWritten}},
-    NothingWrittenCase{"OnlyOtherNames", "{\"variables\": [{\"name\": \"a\", \"type\": \"b\", \"address\": \"c\"}]}", {kNothingWritten}},
-    NothingWrittenCase{"NamesAreCaseSensitive", "{\"Variables\": [{\"variable\": \"a\"}], \"variables\": [{\"Variable\": \"a\", \"datatype\": \"b\", \"ModbusAddress\": \"1\"}]}", {kNothingWritten}},
-    NothingWrittenCase{"AddressNotANumber", "{\"variables\": [{\"variable\": \"a\", \"modbusAddress\": \"0\"}, {\"variable\": \"b\", \"modbusAddress\": \"n/a\"}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 5}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"AddressAsNumberBeyond64Bits", "{\"variables\": [{\"modbusAddress\": 18446744073709551616}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"MalformedLongNumber", "{\"n\": 018446744073709551616, \"variables\": [{\"variable\": \"a\"}]}", {kFailed, kNothingWritten}},
-    NothingWrittenCase{"ConverterWithoutType", "{\"variables\": [{\"valueConverters\": [\"cast(x,)\"]}]}", {kFailed, kNothingWritten}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, NothingWritten,
+    ::testing::Values(
+        NothingWrittenCase{"NotJson", "{\"variables\": [", {kFailed, kNothingWritten}},
+        NothingWrittenCase{"Empty", "", {kFailed, kNothingWritten}},
+        NothingWrittenCase{"TrailingGarbage", "{\"variables\": [{\"variable\": \"a\"}]} x", {kFailed, kNothingWritten}},
+        NothingWrittenCase{
+            "ByteOrderMark", "\xEF\xBB\xBF{\"variables\": [{\"variable\": \"a\"}]}", {kFailed, kNothingWritten}},
+        NothingWrittenCase{"ScalarRoot", "\"variables\"", {kFailed, kNothingWritten}},
+        NothingWrittenCase{
+            "LoneSurrogate", "{\"variables\": [{\"variable\": \"\\ud800\"}]}", {kFailed, kNothingWritten}},
+        NothingWrittenCase{
+            "LoneLowSurrogate", "{\"variables\": [{\"variable\": \"\\udc00x\"}]}", {kFailed, kNothingWritten}},
+        NothingWrittenCase{
+            "InvalidUtf8", "{\"variables\": [{\"variable\": \"\xC3\x28\"}]}", {kFailed, kNothingWritten}},
+        NothingWrittenCase{"TooDeep", Nested(1001), {kFailed, kNothingWritten}},
+        NothingWrittenCase{"VariableTooDeep", VariableNested(1001), {kFailed, kNothingWritten}},
+        NothingWrittenCase{"EmptyObject", "{}", {kNoData, kNothingWritten}},
+        NothingWrittenCase{"EmptyArray", " [ ] ", {kNoData, kNothingWritten}},
+        NothingWrittenCase{"ArrayRoot", "[{\"variables\": [{\"variable\": \"a\"}]}]", {kNothingWritten}},
+        NothingWrittenCase{"NoVariables", "{\"device\": \"x\"}", {kNothingWritten}},
+        NothingWrittenCase{"EmptyVariables", "{\"variables\": []}", {kNothingWritten}},
+        NothingWrittenCase{"VariablesNotAnArray", "{\"variables\": {\"variable\": \"a\"}}", {kNothingWritten}},
+        NothingWrittenCase{"OnlyEmptyObjectsAndOthers", "{\"variables\": [{}, 1, \"x\", [], null]}", {kNothingWritten}},
+        NothingWrittenCase{"OnlyOtherNames",
+                           "{\"variables\": [{\"name\": \"a\", \"type\": \"b\", \"address\": \"c\"}]}",
+                           {kNothingWritten}},
+        NothingWrittenCase{"NamesAreCaseSensitive",
+                           "{\"Variables\": [{\"variable\": \"a\"}], \"variables\": [{\"Variable\": \"a\", "
+                           "\"datatype\": \"b\", \"ModbusAddress\": \"1\"}]}",
+                           {kNothingWritten}},
+        NothingWrittenCase{"AddressNotANumber",
+                           "{\"variables\": [{\"variable\": \"a\", \"modbusAddress\": \"0\"}, {\"variable\": \"b\", "
+                           "\"modbusAddress\": \"n/a\"}]}",
+                           {kFailed, kNothingWritten}},
+        NothingWrittenCase{
+            "AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 5}]}", {kFailed, kNothingWritten}},
+        NothingWrittenCase{"AddressAsNumberBeyond64Bits",
+                           "{\"variables\": [{\"modbusAddress\": 18446744073709551616}]}",
+                           {kFailed, kNothingWritten}},
+        NothingWrittenCase{"MalformedLongNumber",
+                           "{\"n\": 018446744073709551616, \"variables\": [{\"variable\": \"a\"}]}",
+                           {kFailed, kNothingWritten}},
+        NothingWrittenCase{"ConverterWithoutType",
+                           "{\"variables\": [{\"valueConverters\": [\"cast(x,)\"]}]}",
+                           {kFailed, kNothingWritten}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConvertExport, NestingOf1000ContainersLoads) {
@@ -134,7 +155,8 @@ TEST(ConvertExport, NamesTheOutputBesideTheExportFirstAndShowsTheFileWrittenThen
 }
 
 TEST(ConvertExport, FailedMappingLeavesAnEarlierFileUntouchedAndShowsIt) {
-    ExportRun run("{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}");
+    ExportRun run(
+        "{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}");
     run.Folder().Write("out.JSON", "old\r\nfile");
     run.Convert();
     EXPECT_EQ(run.Output(), "old\r\nfile");
@@ -157,9 +179,9 @@ TEST(ConvertExport, FailedWriteReachesTheExceptionReportAndShowsNoFile) {
         run.Convert();
         FAIL() << "expected a ConversionError";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + missingFolder + "\": " +
-                                               testing::SystemErrorText(std::errc::no_such_file_or_directory,
-                                                                        testing::kWindowsPathNotFound));
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to create file \"" + missingFolder + "\": " +
+                      testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsPathNotFound));
     }
     EXPECT_TRUE(run.Report().events.empty());
 }
@@ -193,8 +215,8 @@ TEST(ConvertExport, AnOutputPathThatNamesTheExportWritesNothingAndLeavesTheExpor
             run.Convert();
             ADD_FAILURE() << "expected a ConversionError";
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Unable to create file \"" + run.Inputs().outputPath + "\": the output file is the export itself");
+            EXPECT_EQ(std::string(e.what()), "Unable to create file \"" + run.Inputs().outputPath +
+                                                 "\": the output file is the export itself");
         }
         EXPECT_EQ(ReadBytes(run.Inputs().exportPath), exportBytes);
         EXPECT_TRUE(run.Report().events.empty()) << "no message, no file shown";
@@ -242,23 +264,52 @@ TEST_P(Written, FollowsTheReadingRules) {
 constexpr bool kDevice = false;
 constexpr bool kTag = true;
 
-INSTANTIATE_TEST_SUITE_P(Table, Written, ::testing::Values(
-    WrittenCase{"SlaveAsString", "{\"modbusSlave\": \"0\", \"variables\": [{\"variable\": \"a\"}]}", kDevice, "slaveid", "\"0\""},
-    WrittenCase{"SlaveAsNumberIsIgnored", "{\"modbusSlave\": 5, \"variables\": [{\"variable\": \"a\"}]}", kDevice, "slaveid", "\"1\""},
-    WrittenCase{"SlaveAfterVariablesIsIgnored", "{\"variables\": [{\"variable\": \"a\"}], \"modbusSlave\": \"7\"}", kDevice, "slaveid", "\"1\""},
-    WrittenCase{"LaterSlaveTakesTheEarlierPlace", "{\"modbusSlave\": \"3\", \"variables\": [{\"variable\": \"a\"}], \"modbusSlave\": \"7\"}", kDevice, "slaveid", "\"7\""},
-    WrittenCase{"LaterVariablesTakeTheEarlierPlace", "{\"variables\": [{\"variable\": \"first\"}], \"modbusSlave\": \"2\", \"variables\": [{\"variable\": \"second\"}]}", kTag, "name", "\"second\""},
-    WrittenCase{"LaterMemberTakesTheEarlierPlace", "{\"variables\": [{\"variable\": \"a\", \"dataType\": \"int16\", \"variable\": \"b\"}]}", kTag, "name", "\"b\""},
-    WrittenCase{"DuplicateAddressUsesTheLaterValue", "{\"variables\": [{\"modbusAddress\": \"n/a\", \"modbusAddress\": \"4\"}]}", kTag, "address", "\"5\""},
-    WrittenCase{"NumbersTooLargeToHoldInIgnoredMembers", "{\"serial\": 123456789012345678901234567890, \"variables\": [{\"scale\": -1e400, \"variable\": \"a\"}]}", kTag, "name", "\"a\""},
-    WrittenCase{"SlaveAsNumberBeyond64BitsIsIgnored", "{\"modbusSlave\": 99999999999999999999, \"variables\": [{\"variable\": \"a\"}]}", kDevice, "slaveid", "\"1\""},
-    WrittenCase{"NonStringNameIsEmpty", "{\"variables\": [{\"variable\": 12}]}", kTag, "name", "\"\""},
-    WrittenCase{"NonStringTypeIsEmpty", "{\"variables\": [{\"dataType\": [\"bool\"]}]}", kTag, "type", "\"\""},
-    WrittenCase{"EscapedNameIsItsUtf8", "{\"variables\": [{\"variable\": \"caf\\u00e9 \\ud83d\\ude00\"}]}", kTag, "name", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
-    WrittenCase{"LaterTypeRuleWins", "{\"variables\": [{\"valueConverters\": [\"cast(v,int16)\"], \"dataType\": \"bool\"}]}", kTag, "type", "\"Bool\""},
-    WrittenCase{"ConverterOverwritesTheType", "{\"variables\": [{\"dataType\": \"bool\", \"valueConverters\": [\"cast(v,int16)\", 3]}]}", kTag, "type", "\"Int16\""},
-    WrittenCase{"OnlyTheFirstConverterCounts", "{\"variables\": [{\"dataType\": \"bool\", \"valueConverters\": [\"scale(2)\", \"cast(v,int16)\"]}]}", kTag, "type", "\"Bool\""},
-    WrittenCase{"UnmatchedRegisterTypeLeavesOnlyTheId", "{\"variables\": [{\"modbusRegType\": \"input_register\"}]}", kTag, "id", "\"t_ffffffff-ffff0000\""}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, Written,
+    ::testing::Values(
+        WrittenCase{"SlaveAsString", "{\"modbusSlave\": \"0\", \"variables\": [{\"variable\": \"a\"}]}", kDevice,
+                    "slaveid", "\"0\""},
+        WrittenCase{"SlaveAsNumberIsIgnored", "{\"modbusSlave\": 5, \"variables\": [{\"variable\": \"a\"}]}", kDevice,
+                    "slaveid", "\"1\""},
+        WrittenCase{"SlaveAfterVariablesIsIgnored", "{\"variables\": [{\"variable\": \"a\"}], \"modbusSlave\": \"7\"}",
+                    kDevice, "slaveid", "\"1\""},
+        WrittenCase{"LaterSlaveTakesTheEarlierPlace",
+                    "{\"modbusSlave\": \"3\", \"variables\": [{\"variable\": \"a\"}], \"modbusSlave\": \"7\"}", kDevice,
+                    "slaveid", "\"7\""},
+        WrittenCase{"LaterVariablesTakeTheEarlierPlace",
+                    "{\"variables\": [{\"variable\": \"first\"}], \"modbusSlave\": \"2\", \"variables\": "
+                    "[{\"variable\": \"second\"}]}",
+                    kTag, "name", "\"second\""},
+        WrittenCase{"LaterMemberTakesTheEarlierPlace",
+                    "{\"variables\": [{\"variable\": \"a\", \"dataType\": \"int16\", \"variable\": \"b\"}]}", kTag,
+                    "name", "\"b\""},
+        WrittenCase{"DuplicateAddressUsesTheLaterValue",
+                    "{\"variables\": [{\"modbusAddress\": \"n/a\", \"modbusAddress\": \"4\"}]}", kTag, "address",
+                    "\"5\""},
+        WrittenCase{
+            "NumbersTooLargeToHoldInIgnoredMembers",
+            "{\"serial\": 123456789012345678901234567890, \"variables\": [{\"scale\": -1e400, \"variable\": \"a\"}]}",
+            kTag, "name", "\"a\""},
+        WrittenCase{"SlaveAsNumberBeyond64BitsIsIgnored",
+                    "{\"modbusSlave\": 99999999999999999999, \"variables\": [{\"variable\": \"a\"}]}", kDevice,
+                    "slaveid", "\"1\""},
+        WrittenCase{"NonStringNameIsEmpty", "{\"variables\": [{\"variable\": 12}]}", kTag, "name", "\"\""},
+        WrittenCase{"NonStringTypeIsEmpty", "{\"variables\": [{\"dataType\": [\"bool\"]}]}", kTag, "type", "\"\""},
+        WrittenCase{"EscapedNameIsItsUtf8", "{\"variables\": [{\"variable\": \"caf\\u00e9 \\ud83d\\ude00\"}]}", kTag,
+                    "name", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+        WrittenCase{"LaterTypeRuleWins",
+                    "{\"variables\": [{\"valueConverters\": [\"cast(v,int16)\"], \"dataType\": \"bool\"}]}", kTag,
+                    "type", "\"Bool\""},
+        WrittenCase{"ConverterOverwritesTheType",
+                    "{\"variables\": [{\"dataType\": \"bool\", \"valueConverters\": [\"cast(v,int16)\", 3]}]}", kTag,
+                    "type", "\"Int16\""},
+        WrittenCase{
+            "OnlyTheFirstConverterCounts",
+            "{\"variables\": [{\"dataType\": \"bool\", \"valueConverters\": [\"scale(2)\", \"cast(v,int16)\"]}]}", kTag,
+            "type", "\"Bool\""},
+        WrittenCase{"UnmatchedRegisterTypeLeavesOnlyTheId",
+                    "{\"variables\": [{\"modbusRegType\": \"input_register\"}]}", kTag, "id",
+                    "\"t_ffffffff-ffff0000\""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConvertExport, DrawsATagIdentifierForEveryNonEmptyObjectAndTheDeviceOnItsFirstKey) {
@@ -267,8 +318,10 @@ TEST(ConvertExport, DrawsATagIdentifierForEveryNonEmptyObjectAndTheDeviceOnItsFi
     const std::string out = run.Output();
     // Identifiers in turn: the "unit" object, then "a" and the device, then "b".
     EXPECT_NE(out.find("\"id\": \"d_ffffffff-ffff0002\""), std::string::npos);
-    EXPECT_NE(out.find("\"t_ffffffff-ffff0001\": {\n\t\t\t\"id\": \"t_ffffffff-ffff0001\",\n\t\t\t\"name\": \"a\""), std::string::npos);
-    EXPECT_NE(out.find("\"t_ffffffff-ffff0003\": {\n\t\t\t\"id\": \"t_ffffffff-ffff0003\",\n\t\t\t\"name\": \"b\""), std::string::npos);
+    EXPECT_NE(out.find("\"t_ffffffff-ffff0001\": {\n\t\t\t\"id\": \"t_ffffffff-ffff0001\",\n\t\t\t\"name\": \"a\""),
+              std::string::npos);
+    EXPECT_NE(out.find("\"t_ffffffff-ffff0003\": {\n\t\t\t\"id\": \"t_ffffffff-ffff0003\",\n\t\t\t\"name\": \"b\""),
+              std::string::npos);
     EXPECT_EQ(out.find("ffff0000"), std::string::npos);
 }
 

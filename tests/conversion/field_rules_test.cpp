@@ -55,55 +55,58 @@ TEST_P(FieldRuleCases, SetsTheFieldOrFails) {
     EXPECT_EQ(applied.Field(c.field), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataTypes, FieldRuleCases, ::testing::Values(
-    RuleCase{RecognisedKey::DataType, StringValue("uint16"), "type", "UInt16"},
-    RuleCase{RecognisedKey::DataType, StringValue("UINT32"), "type", "UInt32"},
-    RuleCase{RecognisedKey::DataType, StringValue("FLOAT32"), "type", "Float32"},
-    RuleCase{RecognisedKey::DataType, StringValue("BOOLEAN"), "type", "Boolean"},
-    RuleCase{RecognisedKey::DataType, StringValue("int32_le"), "type", "Int32_Le"},
-    RuleCase{RecognisedKey::DataType, StringValue("float 32"), "type", "Float 32"},
-    RuleCase{RecognisedKey::DataType, StringValue("ui8"), "type", "UI8"},
-    RuleCase{RecognisedKey::DataType, StringValue("u"), "type", "U"},
-    RuleCase{RecognisedKey::DataType, StringValue("c\xC3\xA1mara"), "type", "C\xC3\xA1Mara"},
-    RuleCase{RecognisedKey::DataType, StringValue(""), "type", ""},
-    RuleCase{RecognisedKey::DataType, FieldValue{}, "type", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    DataTypes, FieldRuleCases,
+    ::testing::Values(RuleCase{RecognisedKey::DataType, StringValue("uint16"), "type", "UInt16"},
+                      RuleCase{RecognisedKey::DataType, StringValue("UINT32"), "type", "UInt32"},
+                      RuleCase{RecognisedKey::DataType, StringValue("FLOAT32"), "type", "Float32"},
+                      RuleCase{RecognisedKey::DataType, StringValue("BOOLEAN"), "type", "Boolean"},
+                      RuleCase{RecognisedKey::DataType, StringValue("int32_le"), "type", "Int32_Le"},
+                      RuleCase{RecognisedKey::DataType, StringValue("float 32"), "type", "Float 32"},
+                      RuleCase{RecognisedKey::DataType, StringValue("ui8"), "type", "UI8"},
+                      RuleCase{RecognisedKey::DataType, StringValue("u"), "type", "U"},
+                      RuleCase{RecognisedKey::DataType, StringValue("c\xC3\xA1mara"), "type", "C\xC3\xA1Mara"},
+                      RuleCase{RecognisedKey::DataType, StringValue(""), "type", ""},
+                      RuleCase{RecognisedKey::DataType, FieldValue{}, "type", ""}));
 
-INSTANTIATE_TEST_SUITE_P(ValueConverters, FieldRuleCases, ::testing::Values(
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(value,float32)"), "type", "Float32"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(value,uint32)"), "type", "UInt32"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(value, uint16)"), "type", " Uint16"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(a,b,c)"), "type", "B,C"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(float32)"), "type", "Cast(Float32"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast("), "type", "Cast"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(x,)"), "type", nullptr},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(,"), "type", nullptr},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("CAST(value,int16)"), "type", "<unset>"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList("scale(0.1)"), "type", "<unset>"},
-    RuleCase{RecognisedKey::ValueConverters, ConverterList(""), "type", "<unset>"},
-    RuleCase{RecognisedKey::ValueConverters, StringValue("cast(value,int16)"), "type", "<unset>"}));
+INSTANTIATE_TEST_SUITE_P(
+    ValueConverters, FieldRuleCases,
+    ::testing::Values(RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(value,float32)"), "type", "Float32"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(value,uint32)"), "type", "UInt32"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(value, uint16)"), "type", " Uint16"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(a,b,c)"), "type", "B,C"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(float32)"), "type", "Cast(Float32"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast("), "type", "Cast"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(x,)"), "type", nullptr},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("cast(,"), "type", nullptr},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("CAST(value,int16)"), "type", "<unset>"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList("scale(0.1)"), "type", "<unset>"},
+                      RuleCase{RecognisedKey::ValueConverters, ConverterList(""), "type", "<unset>"},
+                      RuleCase{RecognisedKey::ValueConverters, StringValue("cast(value,int16)"), "type", "<unset>"}));
 
-INSTANTIATE_TEST_SUITE_P(OtherRules, FieldRuleCases, ::testing::Values(
-    RuleCase{RecognisedKey::Variable, StringValue("Pump1#Running"), "name", "Running"},
-    RuleCase{RecognisedKey::Variable, StringValue("a#b#c"), "name", "b#c"},
-    RuleCase{RecognisedKey::Variable, StringValue("#x"), "name", "x"},
-    RuleCase{RecognisedKey::Variable, StringValue("abc#"), "name", ""},
-    RuleCase{RecognisedKey::Variable, StringValue("TankLevel"), "name", "TankLevel"},
-    RuleCase{RecognisedKey::Variable, FieldValue{}, "name", ""},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue("0"), "address", "1"},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue("-1"), "address", "0"},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue("9"), "address", "10"},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue("1e3"), "address", "1001"},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue("7.5"), "address", "8.5"},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue("n/a"), "address", nullptr},
-    RuleCase{RecognisedKey::ModbusAddress, StringValue(""), "address", nullptr},
-    RuleCase{RecognisedKey::ModbusAddress, FieldValue{}, "address", nullptr},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue("coil"), "memaddress", "000000"},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue("discrete_imput"), "memaddress", "100000"},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue("imput_register"), "memaddress", "300000"},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue("holding_register"), "memaddress", "400000"},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue("Coil"), "memaddress", "<unset>"},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue("input_register"), "memaddress", "<unset>"},
-    RuleCase{RecognisedKey::ModbusRegType, StringValue(""), "memaddress", "<unset>"}));
+INSTANTIATE_TEST_SUITE_P(
+    OtherRules, FieldRuleCases,
+    ::testing::Values(RuleCase{RecognisedKey::Variable, StringValue("Pump1#Running"), "name", "Running"},
+                      RuleCase{RecognisedKey::Variable, StringValue("a#b#c"), "name", "b#c"},
+                      RuleCase{RecognisedKey::Variable, StringValue("#x"), "name", "x"},
+                      RuleCase{RecognisedKey::Variable, StringValue("abc#"), "name", ""},
+                      RuleCase{RecognisedKey::Variable, StringValue("TankLevel"), "name", "TankLevel"},
+                      RuleCase{RecognisedKey::Variable, FieldValue{}, "name", ""},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue("0"), "address", "1"},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue("-1"), "address", "0"},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue("9"), "address", "10"},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue("1e3"), "address", "1001"},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue("7.5"), "address", "8.5"},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue("n/a"), "address", nullptr},
+                      RuleCase{RecognisedKey::ModbusAddress, StringValue(""), "address", nullptr},
+                      RuleCase{RecognisedKey::ModbusAddress, FieldValue{}, "address", nullptr},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue("coil"), "memaddress", "000000"},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue("discrete_imput"), "memaddress", "100000"},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue("imput_register"), "memaddress", "300000"},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue("holding_register"), "memaddress", "400000"},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue("Coil"), "memaddress", "<unset>"},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue("input_register"), "memaddress", "<unset>"},
+                      RuleCase{RecognisedKey::ModbusRegType, StringValue(""), "memaddress", "<unset>"}));
 
 TEST(ModbusAddressRule, LeavesAnEmptyAddressObjectWhenTheReadingFails) {
     AppliedTag applied;
@@ -117,9 +120,9 @@ TEST(ModbusAddressRule, LeavesAnEmptyAddressObjectWhenTheReadingFails) {
 
 TEST(ValueConvertersRule, AnEmptyTypePlacesNoField) {
     AppliedTag applied;
-    EXPECT_THROW(ApplyFieldRule(applied.tree, applied.tag, RecognisedKey::ValueConverters, ConverterList("cast(x,)"),
-                                kPoint),
-                 MappingFailure);
+    EXPECT_THROW(
+        ApplyFieldRule(applied.tree, applied.tag, RecognisedKey::ValueConverters, ConverterList("cast(x,)"), kPoint),
+        MappingFailure);
     EXPECT_FALSE(applied.HasField("type"));
 }
 
@@ -143,16 +146,17 @@ TEST_P(UpperFirstCharCases, UpperCasesAfterEveryDelimiterByte) {
     EXPECT_EQ(UpperFirstChar(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UpperFirstCharCases, ::testing::Values(
-    UpperCase{"hELLO wORLD", "Hello World"},
-    UpperCase{"a|b!c\"d#e$f%g&h/i(j)k=l{m}n[o]p?q'r+s*t-u_v.w,x;y:z<a>b", "A|B!C\"D#E$F%G&H/I(J)K=L{M}N[O]P?Q'R+S*T-U_V.W,X;Y:Z<A>B"},
-    UpperCase{"x\xC2\xB0y\xC2\xBFz\xC2\xA1w", "X\xC2\xB0Y\xC2\xBFZ\xC2\xA1W"},
-    UpperCase{"\xC3\xA1" "bc", "\xC3\xA1" "Bc"},  // the trail byte A1 of á is a delimiter
-    UpperCase{"1abc", "1abc"},
-    UpperCase{"x@y~z", "X@y~z"},
-    UpperCase{"end-", "End-"},
-    UpperCase{"--a", "--A"},
-    UpperCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, UpperFirstCharCases,
+                         ::testing::Values(UpperCase{"hELLO wORLD", "Hello World"},
+                                           UpperCase{"a|b!c\"d#e$f%g&h/i(j)k=l{m}n[o]p?q'r+s*t-u_v.w,x;y:z<a>b",
+                                                     "A|B!C\"D#E$F%G&H/I(J)K=L{M}N[O]P?Q'R+S*T-U_V.W,X;Y:Z<A>B"},
+                                           UpperCase{"x\xC2\xB0y\xC2\xBFz\xC2\xA1w", "X\xC2\xB0Y\xC2\xBFZ\xC2\xA1W"},
+                                           UpperCase{"\xC3\xA1"
+                                                     "bc",
+                                                     "\xC3\xA1"
+                                                     "Bc"},  // the trail byte A1 of á is a delimiter
+                                           UpperCase{"1abc", "1abc"}, UpperCase{"x@y~z", "X@y~z"},
+                                           UpperCase{"end-", "End-"}, UpperCase{"--a", "--A"}, UpperCase{"", ""}));
 
 TEST(RecogniseKey, ComparesNamesExactly) {
     EXPECT_EQ(RecogniseKey("variable"), RecognisedKey::Variable);

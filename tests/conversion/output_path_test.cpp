@@ -17,14 +17,16 @@ TEST_P(DefaultOutputPathCases, KeepsTheFolderAndStampsTheMinute) {
     EXPECT_EQ(DefaultOutputPath(GetParam().exportPath, GetParam().now), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DefaultOutputPathCases, ::testing::Values(
-    PathCase{"C:\\Exports\\rio8-export.json", {2024, 6, 15, 14, 30}, "C:\\Exports\\devicescada202406151430.JSON"},
-    PathCase{"/home/eng/rio8.json", {2025, 1, 2, 3, 4}, "/home/eng/devicescada202501020304.JSON"},
-    PathCase{"rio8.json", {2024, 12, 31, 23, 59}, "devicescada202412312359.JSON"},
-    PathCase{"", {2024, 6, 15, 0, 0}, "devicescada202406150000.JSON"},
-    PathCase{"D:rio8.json", {2024, 6, 15, 9, 5}, "D:devicescada202406150905.JSON"},
-    PathCase{"a/b\\c:d/e.json", {2024, 6, 15, 9, 5}, "a/b\\c:d/devicescada202406150905.JSON"},
-    PathCase{"/exports/", {2024, 6, 15, 9, 5}, "/exports/devicescada202406150905.JSON"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefaultOutputPathCases,
+    ::testing::Values(
+        PathCase{"C:\\Exports\\rio8-export.json", {2024, 6, 15, 14, 30}, "C:\\Exports\\devicescada202406151430.JSON"},
+        PathCase{"/home/eng/rio8.json", {2025, 1, 2, 3, 4}, "/home/eng/devicescada202501020304.JSON"},
+        PathCase{"rio8.json", {2024, 12, 31, 23, 59}, "devicescada202412312359.JSON"},
+        PathCase{"", {2024, 6, 15, 0, 0}, "devicescada202406150000.JSON"},
+        PathCase{"D:rio8.json", {2024, 6, 15, 9, 5}, "D:devicescada202406150905.JSON"},
+        PathCase{"a/b\\c:d/e.json", {2024, 6, 15, 9, 5}, "a/b\\c:d/devicescada202406150905.JSON"},
+        PathCase{"/exports/", {2024, 6, 15, 9, 5}, "/exports/devicescada202406150905.JSON"}));
 
 TEST(SystemClock, TellsAPlausibleMinute) {
     const LocalMinute now = SystemClock().Now();

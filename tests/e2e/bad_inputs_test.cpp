@@ -115,30 +115,52 @@ std::vector<InputCase> InputCases() {
         {"Nesting1001Fails", FileHolding([] { return Nested(1001); }), kLoadFailed},
         {"FiftyMegabyteString",
          FileHolding([] { return OneVariable(R"("variable":")" + std::string(50'000'000, 'n') + "\""); }),
-         {}, true, "", 50'000'000},
+         {},
+         true,
+         "",
+         50'000'000},
         {"TwoHundredThousandMembers",
          FileHolding([] { return WideVariable(200'000, [](std::size_t i) { return "m" + std::to_string(i); }); }),
-         {}, true, R"("name": "Wide")"},
+         {},
+         true,
+         R"("name": "Wide")"},
         {"TwoHundredThousandRepeatsOfOneName",
          FileHolding([] { return WideVariable(200'000, [](std::size_t) { return std::string("dataType"); }); }),
-         {}, true, R"("type": "199999")"},
+         {},
+         true,
+         R"("type": "199999")"},
         {"InvalidUtf8", FileHolding(OneVariable("\"variable\":\"bad \xC3\x28 byte\"")), kLoadFailed},
         {"OverlongUtf8", FileHolding(OneVariable("\"variable\":\"slash \xC0\xAF\"")), kLoadFailed},
         {"LoneHighSurrogate", FileHolding(OneVariable(R"("variable":"\ud800")")), kLoadFailed},
         {"LoneLowSurrogate", FileHolding(OneVariable(R"("variable":"\udc00x")")), kLoadFailed},
-        {"SurrogatePairIsOneCharacter", FileHolding(OneVariable(R"("variable":"\ud83d\ude00")")), {}, true,
+        {"SurrogatePairIsOneCharacter",
+         FileHolding(OneVariable(R"("variable":"\ud83d\ude00")")),
+         {},
+         true,
          "\"name\": \"\xF0\x9F\x98\x80\""},
         {"NulByteInString", FileHolding(OneVariable(std::string("\"variable\":\"A\0B\"", 15))), kLoadFailed},
         {"NulByteAfterRoot", FileHolding([] { return Example() + std::string(1, '\0'); }), kLoadFailed},
-        {"EscapedNulIsWrittenEscaped", FileHolding(OneVariable(R"("variable":"A\u0000B")")), {}, true,
+        {"EscapedNulIsWrittenEscaped",
+         FileHolding(OneVariable(R"("variable":"A\u0000B")")),
+         {},
+         true,
          R"("name": "A\u0000B")"},
         // Valid JSON that simdjson cannot hold, in members the conversion ignores.
-        {"NumberAboveDoubleRange", FileHolding(OneVariable(R"("variable":"A","gain":1e400)")), {}, true,
+        {"NumberAboveDoubleRange",
+         FileHolding(OneVariable(R"("variable":"A","gain":1e400)")),
+         {},
+         true,
          R"("name": "A")"},
-        {"NumberBelowDoubleRange", FileHolding(OneVariable(R"("variable":"A","gain":-1e400)")), {}, true,
+        {"NumberBelowDoubleRange",
+         FileHolding(OneVariable(R"("variable":"A","gain":-1e400)")),
+         {},
+         true,
          R"("name": "A")"},
-        {"IntegerBeyond64Bits", FileHolding(OneVariable(R"("variable":"A","serial":123456789012345678901234567890)")),
-         {}, true, R"("name": "A")"},
+        {"IntegerBeyond64Bits",
+         FileHolding(OneVariable(R"("variable":"A","serial":123456789012345678901234567890)")),
+         {},
+         true,
+         R"("name": "A")"},
         {"ExportIsAFolder",
          [](const TempFolder& folder) {
              fs::create_directory(folder.File("export.json"));
@@ -162,7 +184,9 @@ std::vector<InputCase> InputCases() {
              fs::create_symlink(folder.Write("real.json", Example()), folder.File("export.json"));
              return folder.File("export.json");
          },
-         {}, true, R"("name": "TankLevel")"},
+         {},
+         true,
+         R"("name": "TankLevel")"},
 #endif
     };
 }
@@ -212,16 +236,16 @@ INSTANTIATE_TEST_SUITE_P(Exports, BadInput, ::testing::ValuesIn(InputCases()),
 
 /// How a write-fault case runs the converter.
 struct WriteSetup {
-    std::string output;               // the output path given to the converter
+    std::string output;                   // the output path given to the converter
     std::vector<std::string> runAs = {};  // a program and its arguments that run the converter, or empty
     long fileSizeLimit = -1;
-    std::string skipReason = {};      // non-empty when the fault cannot be arranged here
+    std::string skipReason = {};  // non-empty when the fault cannot be arranged here
 };
 
 struct WriteFaultCase {
     std::string name;
     std::function<WriteSetup(const TempFolder&)> arrange;
-    std::errc error;    // the system error the message must tell
+    std::errc error;   // the system error the message must tell
     int windowsError;  // the same on Windows
 };
 
@@ -233,8 +257,9 @@ WriteSetup AsUserWhoCannotWrite(const TempFolder& folder, std::string output) {
     if (!fs::exists("/usr/bin/setpriv")) {
         return {std::move(output), {}, -1, "running as root without setpriv: a read-only folder cannot be tested"};
     }
-    fs::permissions(folder.Path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                       fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(folder.Path(),
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     return {std::move(output), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}};
 }
 

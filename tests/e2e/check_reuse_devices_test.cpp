@@ -21,7 +21,8 @@ const std::string kWorkedExample = ReadBytes(std::string(ZORVAN_SOURCE_DIR) + "/
 
 std::vector<std::string> FilesIn(const TempFolder& temp) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(testing::Utf8Text(entry.path().filename()));
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+        names.push_back(testing::Utf8Text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -55,23 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
     Exports, CheckCommand,
     ::testing::Values(
         CheckRun{"Clean", kWorkedExample, 0, "3 variables, 0 errors, 0 warnings\n"},
-        CheckRun{"WarningsOnly",
-                 R"({"variables": [{"variable": "T", "dataType": "int32_le", "modbusAddress": "0", "modbusRegType": "coil"}]})",
-                 0,
-                 "warning: export: modbusSlave is missing; the device gets slave id \"1\"\n"
-                 "warning: variables[0] \"T\": dataType \"int32_le\" gives type \"Int32_Le\", not a SCADA Modbus type; "
-                 "nearest: Int32LE?\n"
-                 "1 variables, 0 errors, 2 warnings\n"},
-        CheckRun{"Errors",
-                 R"j({"modbusSlave": "1", "variables": [{"variable": "A", "modbusAddress": "n/a", "dataType": "bool", "modbusRegType": "coil"},
+        CheckRun{
+            "WarningsOnly",
+            R"({"variables": [{"variable": "T", "dataType": "int32_le", "modbusAddress": "0", "modbusRegType": "coil"}]})",
+            0,
+            "warning: export: modbusSlave is missing; the device gets slave id \"1\"\n"
+            "warning: variables[0] \"T\": dataType \"int32_le\" gives type \"Int32_Le\", not a SCADA Modbus type; "
+            "nearest: Int32LE?\n"
+            "1 variables, 0 errors, 2 warnings\n"},
+        CheckRun{
+            "Errors",
+            R"j({"modbusSlave": "1", "variables": [{"variable": "A", "modbusAddress": "n/a", "dataType": "bool", "modbusRegType": "coil"},
                                                       {"variable": "B", "modbusAddress": "1", "dataType": "bool", "modbusRegType": "coil",
                                                        "valueConverters": ["cast(v,)"]}]})j",
-                 1,
-                 "error: variables[0] \"A\": modbusAddress \"n/a\" is not a number\n"
-                 "error: variables[1] \"B\": valueConverters \"cast(v,)\" names no type\n"
-                 "2 variables, 2 errors, 0 warnings\n"},
-        CheckRun{"NothingImportable", R"({"modbusSlave": "1", "variables": []})", 1,
-                 "error: export: \"variables\" is empty, so no file would be written\n0 variables, 1 errors, 0 warnings\n"},
+            1,
+            "error: variables[0] \"A\": modbusAddress \"n/a\" is not a number\n"
+            "error: variables[1] \"B\": valueConverters \"cast(v,)\" names no type\n"
+            "2 variables, 2 errors, 0 warnings\n"},
+        CheckRun{
+            "NothingImportable", R"({"modbusSlave": "1", "variables": []})", 1,
+            "error: export: \"variables\" is empty, so no file would be written\n0 variables, 1 errors, 0 warnings\n"},
         CheckRun{"NoFile", "", 1,
                  "error: export: cannot read the export: " +
                      testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsFileNotFound) +
@@ -80,13 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckCommand, JsonPrintsTheFindingsAsAnArray) {
     TempFolder temp;
-    const auto result =
-        RunZorvanConvert({"--check", "--json",
-             temp.Write("export.json", R"({"variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})")});
+    const auto result = RunZorvanConvert(
+        {"--check", "--json",
+         temp.Write(
+             "export.json",
+             R"({"variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})")});
     EXPECT_EQ(result.exitCode, 1);
     simdjson::dom::parser parser;
     simdjson::dom::array findings;
-    ASSERT_EQ(parser.parse(result.standardOutput).get_array().get(findings), simdjson::SUCCESS) << result.standardOutput;
+    ASSERT_EQ(parser.parse(result.standardOutput).get_array().get(findings), simdjson::SUCCESS)
+        << result.standardOutput;
     ASSERT_EQ(findings.size(), 2u);
     EXPECT_EQ(std::string_view(findings.at(0)["severity"]), "warning");
     EXPECT_EQ(std::string_view(findings.at(1)["severity"]), "error");
@@ -112,7 +119,8 @@ TEST(CheckCommand, StrictCountsWarningsAsErrorsForTheExitStatus) {
         {"WarningsOnly",
          R"({"modbusSlave": "1", "variables": [{"variable": "T", "dataType": "int16", "modbusAddress": "0", "modbusRegType": "coil"}]})",
          0, 1},
-        {"Errors", R"({"modbusSlave": "1", "variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})",
+        {"Errors",
+         R"({"modbusSlave": "1", "variables": [{"variable": "A", "modbusAddress": "x", "dataType": "bool", "modbusRegType": "coil"}]})",
          1, 1},
     };
     for (const auto& run : runs) {
@@ -147,9 +155,9 @@ TEST_P(UsageErrors, ExitTwoAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, UsageErrors,
-                         ::testing::Values(Arguments{}, Arguments{"--check"}, Arguments{"--json", "x.json"}, Arguments{"--strict", "x.json"},
-                                           Arguments{"--reuse-ids"}, Arguments{"--devices"},
-                                           Arguments{"--devices", "LIST", "x.json"},
+                         ::testing::Values(Arguments{}, Arguments{"--check"}, Arguments{"--json", "x.json"},
+                                           Arguments{"--strict", "x.json"}, Arguments{"--reuse-ids"},
+                                           Arguments{"--devices"}, Arguments{"--devices", "LIST", "x.json"},
                                            Arguments{"--devices", "LIST", "--ip", "1.2.3.4"},
                                            Arguments{"--devices", "LIST", "--name", "P"},
                                            Arguments{"--devices", "LIST", "--check"}));
@@ -229,11 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadPrevious{"Missing", "",
                     "--reuse-ids: cannot read the earlier import \"PREVIOUS\": " +
                         testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsFileNotFound)},
-        BadPrevious{"NotJson", "[", "--reuse-ids: the earlier import is not valid JSON: " +
-                                                std::string(simdjson::error_message(simdjson::TAPE_ERROR))},
-        BadPrevious{"AnExportInstead", kWorkedExample, "--reuse-ids: the earlier import is not an array of device records"},
-        BadPrevious{"RecordWithoutId", "[{\"name\": \"x\"}]",
-                    "--reuse-ids: the earlier import is not an array of device records: device [0] has no \"id\" text"}),
+        BadPrevious{"NotJson", "[",
+                    "--reuse-ids: the earlier import is not valid JSON: " +
+                        std::string(simdjson::error_message(simdjson::TAPE_ERROR))},
+        BadPrevious{"AnExportInstead", kWorkedExample,
+                    "--reuse-ids: the earlier import is not an array of device records"},
+        BadPrevious{
+            "RecordWithoutId", "[{\"name\": \"x\"}]",
+            "--reuse-ids: the earlier import is not an array of device records: device [0] has no \"id\" text"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- --devices ----
@@ -287,9 +298,10 @@ TEST(DevicesCommand, AFailingRowWritesNothingAndIsNamed) {
     const auto result = RunZorvanConvert({"--devices", list, "-o", out});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, list + ": line 3 (bad.json): variables[0] \"T\": modbusAddress \"n/a\" is not a number\n" +
-                                        list + ": line 4 (absent.json): no file at " + temp.File("absent.json") + "\n" +
-                                        "nothing written: 2 of 3 devices failed\n");
+    EXPECT_EQ(result.standardError,
+              list + ": line 3 (bad.json): variables[0] \"T\": modbusAddress \"n/a\" is not a number\n" + list +
+                  ": line 4 (absent.json): no file at " + temp.File("absent.json") + "\n" +
+                  "nothing written: 2 of 3 devices failed\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
@@ -302,7 +314,8 @@ TEST(DevicesCommand, AnOutputThatIsTheListIsRefused) {
     const auto result = RunZorvanConvert({"--devices", list, "-o", list});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, "Unable to create file \"" + list + "\": the output file is the device list itself\n");
+    EXPECT_EQ(result.standardError,
+              "Unable to create file \"" + list + "\": the output file is the device list itself\n");
     EXPECT_EQ(ReadBytes(list), listText);
     EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"a.json", "plant.csv"}));
 }

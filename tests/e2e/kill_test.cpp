@@ -94,10 +94,8 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
     const auto completeSize = static_cast<std::intmax_t>(complete.size());
 
     const auto after = [whole](double share) {
-        return [limit = std::chrono::duration_cast<Clock::duration>(whole * share)](Clock::duration elapsed,
-                                                                                     std::intmax_t, bool) {
-            return elapsed >= limit;
-        };
+        return [limit = std::chrono::duration_cast<Clock::duration>(whole * share)](
+                   Clock::duration elapsed, std::intmax_t, bool) { return elapsed >= limit; };
     };
     const auto temporaryHolds = [](std::intmax_t bytes) {
         return [bytes](Clock::duration, std::intmax_t size, bool) { return size >= bytes; };
@@ -148,17 +146,17 @@ TEST(KilledConversion, LeavesTheEarlierOrTheCompleteNewFile) {
             ++replaced;
             killedLiveAfterRename += killedWhileRunning;
         } else {
-            ADD_FAILURE() << "the output path holds neither the earlier nor the complete new file ("
-                          << left.size() << " bytes)";
+            ADD_FAILURE() << "the output path holds neither the earlier nor the complete new file (" << left.size()
+                          << " bytes)";
         }
         // Start the next round from the earlier file, without what the killed run left.
         for (const auto& entry : fs::directory_iterator(outputs.Path())) fs::remove(entry.path());
         outputs.Write("import.JSON", earlier);
     }
     std::cout << points.size() << " kills of a " << kVariables << "-variable conversion ("
-              << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms a run), "
-              << killedLive << " of a live run: earlier file kept " << keptEarlier << " times, complete new file "
-              << replaced << " times\n";
+              << std::chrono::duration_cast<std::chrono::milliseconds>(whole).count() << " ms a run), " << killedLive
+              << " of a live run: earlier file kept " << keptEarlier << " times, complete new file " << replaced
+              << " times\n";
     EXPECT_GT(2 * killedLive, static_cast<int>(points.size())) << "most kills must land on a running conversion";
     EXPECT_GE(killedLiveBeforeRename, 1) << "no kill of a live run before the rename";
     EXPECT_GE(killedLiveAfterRename, 1) << "no kill of a live run after the rename";

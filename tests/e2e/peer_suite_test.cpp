@@ -66,24 +66,21 @@ TEST(PeerJsonSuite, EveryCaseLoadsOrFailsAsTheExportRulesSay) {
         SCOPED_TRACE(name);
         const bool loaded = Loads(file);
         switch (name.front()) {
-        case 'y':
-            if (RootIsContainer(testing::ReadBytes(file.string()))) {
-                EXPECT_TRUE(loaded) << "valid JSON with a container root must load";
-                counts.acceptedValid += loaded;
-            } else {
-                EXPECT_FALSE(loaded) << "a root that is neither object nor array must fail";
-                counts.rejectedScalarRoot += !loaded;
-            }
-            break;
-        case 'n':
-            EXPECT_FALSE(loaded) << "invalid JSON must fail";
-            counts.rejectedInvalid += !loaded;
-            break;
-        case 'i':
-            (loaded ? counts.acceptedOptional : counts.rejectedOptional)++;
-            break;
-        default:
-            ADD_FAILURE() << "unexpected case name";
+            case 'y':
+                if (RootIsContainer(testing::ReadBytes(file.string()))) {
+                    EXPECT_TRUE(loaded) << "valid JSON with a container root must load";
+                    counts.acceptedValid += loaded;
+                } else {
+                    EXPECT_FALSE(loaded) << "a root that is neither object nor array must fail";
+                    counts.rejectedScalarRoot += !loaded;
+                }
+                break;
+            case 'n':
+                EXPECT_FALSE(loaded) << "invalid JSON must fail";
+                counts.rejectedInvalid += !loaded;
+                break;
+            case 'i': (loaded ? counts.acceptedOptional : counts.rejectedOptional)++; break;
+            default: ADD_FAILURE() << "unexpected case name";
         }
     }
     std::cout << files.size() << " cases: y_ loaded " << counts.acceptedValid << ", y_ scalar root failed "

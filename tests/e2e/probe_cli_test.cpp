@@ -58,11 +58,14 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
          "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
          "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n"},
         {{"--json"},
-         "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": \"1\", \"words\": [1], "
+         "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": "
+         "\"1\", \"words\": [1], "
          "\"value\": 1, \"note\": null, \"error\": null}\n"
-         "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", \"address\": \"10\", "
+         "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+         "\"address\": \"10\", "
          "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null}\n"
-         "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", \"address\": \"21\", "
+         "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", "
+         "\"address\": \"21\", "
          "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null}\n"},
     };
     for (const auto& run : kRuns) {
@@ -81,7 +84,9 @@ TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
     TempFolder temp;
     const std::string import =
         "[{\"id\": \"d_1\", \"name\": \"PLC\", \"type\": \"ModbusTCP\",\n"
-        "  \"property\": {\"address\": \"" + server->Address() + "\", \"slaveid\": 5},\n"
+        "  \"property\": {\"address\": \"" +
+        server->Address() +
+        "\", \"slaveid\": 5},\n"
         "  \"tags\": {\"t_1\": {\"id\": \"t_1\", \"name\": \"Level\", \"type\": \"UInt16LE\", \"address\": \"10\", "
         "\"memaddress\": \"400000\"},\n"
         "           \"t_2\": {\"id\": \"t_2\", \"name\": \"Gone\", \"type\": \"UInt16\", \"address\": \"10\"}}},\n"
@@ -123,9 +128,11 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
 
     const auto json = RunZorvanConvert({"--probe", path, "--json", "--tags", "Count", "--tags", "Pi"});
     EXPECT_EQ(json.standardOutput,
-              "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": \"11\", "
+              "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": "
+              "\"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
-              "{\"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": \"400000\", \"address\": \"11\", "
+              "{\"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": \"400000\", "
+              "\"address\": \"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
               "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
 
@@ -141,17 +148,20 @@ TEST(ProbeCommand, WritesTextCellsOfCsvThatASpreadsheetNeverRunsAsFormulas) {
     server.Start();
     TempFolder temp;
     const std::string path = temp.Write(
-        "devices.json", R"j([{"id": "d_1", "name": "=HYPERLINK(\"x\")", "type": "ModbusTCP", "property": {"address": ")j" +
-                            server.Address() + R"(", "slaveid": "1"}, "tags": [)"
-                            R"({"id": "t_1", "name": "-Level", "type": "Int16", "memaddress": "400000", "address": "1"},)"
-                            R"({"id": "t_2", "name": "@Flow", "type": "Int16", "memaddress": "400000", "address": "1"},)"
-                            R"({"id": "t_3", "name": "\tTab", "type": "+Int16", "memaddress": "400000", "address": "2"}]}])");
+        "devices.json",
+        R"j([{"id": "d_1", "name": "=HYPERLINK(\"x\")", "type": "ModbusTCP", "property": {"address": ")j" +
+            server.Address() +
+            R"(", "slaveid": "1"}, "tags": [)"
+            R"({"id": "t_1", "name": "-Level", "type": "Int16", "memaddress": "400000", "address": "1"},)"
+            R"({"id": "t_2", "name": "@Flow", "type": "Int16", "memaddress": "400000", "address": "1"},)"
+            R"({"id": "t_3", "name": "\tTab", "type": "+Int16", "memaddress": "400000", "address": "2"}]}])");
     const auto csv = RunZorvanConvert({"--probe", path, "--csv"});
-    EXPECT_EQ(csv.standardOutput,
-              "device,name,type,register,words,value,status,note\n"
-              "\"'=HYPERLINK(\"\"x\"\")\",'-Level,Int16,400001,FB2E,-1234,ok,\n"
-              "\"'=HYPERLINK(\"\"x\"\")\",'@Flow,Int16,400001,FB2E,-1234,ok,\n"
-              "\"'=HYPERLINK(\"\"x\"\")\",'\tTab,'+Int16,400002,,,\"type \"\"+Int16\"\" is not a SCADA Modbus type\",\n");
+    EXPECT_EQ(
+        csv.standardOutput,
+        "device,name,type,register,words,value,status,note\n"
+        "\"'=HYPERLINK(\"\"x\"\")\",'-Level,Int16,400001,FB2E,-1234,ok,\n"
+        "\"'=HYPERLINK(\"\"x\"\")\",'@Flow,Int16,400001,FB2E,-1234,ok,\n"
+        "\"'=HYPERLINK(\"\"x\"\")\",'\tTab,'+Int16,400002,,,\"type \"\"+Int16\"\" is not a SCADA Modbus type\",\n");
 }
 
 TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
@@ -162,13 +172,16 @@ TEST(ProbeCommand, FailsLikeTheConversionWhenTheExportDoesNotConvert) {
         std::string error;
     } kCases[] = {
         {"not JSON", R"({"variables": [)",
-         std::string(kFailedMessage) + "\nthe export is not valid JSON: The JSON document has an improper structure: "
-             "missing or superfluous commas, braces, missing keys, etc.\n" + std::string(kNothingWrittenMessage) + "\n"},
+         std::string(kFailedMessage) +
+             "\nthe export is not valid JSON: The JSON document has an improper structure: "
+             "missing or superfluous commas, braces, missing keys, etc.\n" +
+             std::string(kNothingWrittenMessage) + "\n"},
         {"nothing importable", R"({"variables": [{"unit": "cm"}]})", std::string(kNothingWrittenMessage) + "\n"},
         {"no file", "", "no file at " + temp.File("absent.json") + "\n"},
     };
     for (const auto& c : kCases) {
-        const std::string path = c.exportText.empty() ? temp.File("absent.json") : temp.Write("export.json", c.exportText);
+        const std::string path =
+            c.exportText.empty() ? temp.File("absent.json") : temp.Write("export.json", c.exportText);
         const auto result = RunZorvanConvert({"--probe", path, "--ip", "127.0.0.1:1"});
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.standardOutput, "") << c.name;
@@ -185,7 +198,8 @@ TEST(ProbeCommand, ReadsEveryVariableThatConvertsAndNamesTheOthers) {
     exportText.insert(exportText.find(variables) + variables.size(),
                       R"({"variable": "Pressure", "dataType": "uint16", "modbusAddress": "n/a"},)");
     exportText.insert(exportText.find(R"(    {
-      "variable": "FlowRate")"), R"({"variable": "Count", "modbusAddress": 7},)");
+      "variable": "FlowRate")"),
+                      R"({"variable": "Count", "modbusAddress": 7},)");
     exportText.insert(exportText.rfind(']'), R"j(,{"variable": "Mode", "valueConverters": ["cast(x,)"]})j");
     const std::string exportPath = temp.Write("export.json", exportText);
     const std::string unconverted =
@@ -202,8 +216,8 @@ TEST(ProbeCommand, ReadsEveryVariableThatConvertsAndNamesTheOthers) {
     EXPECT_EQ(result.standardError, unconverted + "3 tags read, 0 failed\n");
 
     // With no variable that converts there is nothing to read, and the failures are named all the same.
-    const std::string failing = temp.Write(
-        "failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
+    const std::string failing =
+        temp.Write("failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
     const auto none = RunZorvanConvert({"--probe", failing, "--ip", server->Address()});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.standardOutput, "");
@@ -215,9 +229,10 @@ std::string ImportOfDevices(const std::vector<std::array<std::string, 4>>& devic
     std::string text = "[";
     for (const auto& [name, address, port, slave] : devices) {
         if (text.size() > 1) text += ",\n";
-        text += R"({"id": "d_)" + name + R"(", "name": ")" + name + R"(", "type": "ModbusTCP", "property": {"address": ")" +
-                address + "\"" + (port.empty() ? "" : ", \"port\": " + port) + R"(, "slaveid": ")" + slave +
-                R"("}, "tags": {"t_1": {"id": "t_1", "name": "Level", "type": "UInt16", "address": "1", "memaddress": "400000"}}})";
+        text +=
+            R"({"id": "d_)" + name + R"(", "name": ")" + name + R"(", "type": "ModbusTCP", "property": {"address": ")" +
+            address + "\"" + (port.empty() ? "" : ", \"port\": " + port) + R"(, "slaveid": ")" + slave +
+            R"("}, "tags": {"t_1": {"id": "t_1", "name": "Level", "type": "UInt16", "address": "1", "memaddress": "400000"}}})";
     }
     return text + "]";
 }
@@ -256,7 +271,8 @@ TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffer
     const auto result = RunZorvanConvert({"--probe", path, "--timeout", "300"});
     const std::string warning = "device \"PLC\": \"port\" is \"" + port +
                                 "\", which the SCADA ignores for Modbus TCP: it will use port 502, and so does this "
-                                "probe; to use another port, write the address as ip:port (127.0.0.1:" + port + ")";
+                                "probe; to use another port, write the address as ip:port (127.0.0.1:" +
+                                port + ")";
     ASSERT_FALSE(result.ErrorLines().empty());
     EXPECT_EQ(result.ErrorLines().front(), warning);
     EXPECT_EQ(server.Requests(), 0u);  // "port" was not used
@@ -272,7 +288,8 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
     const auto server = WorkedExampleDevice();
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
-    const std::string wrongSlave = temp.Write("wrong-slave.json", ImportOfDevices({{"PLC", server->Address(), "", "9"}}));
+    const std::string wrongSlave =
+        temp.Write("wrong-slave.json", ImportOfDevices({{"PLC", server->Address(), "", "9"}}));
     const struct {
         const char* name;
         Arguments arguments;
@@ -280,34 +297,47 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
         std::string errorPart;  ///< a line standard error must hold
         int exitCode = 0;
     } kRuns[] = {
-        {"tags by pattern", {"--probe", exportPath, "--ip", server->Address(), "--tags", "T*", "--tags", "Flow?ate"},
+        {"tags by pattern",
+         {"--probe", exportPath, "--ip", server->Address(), "--tags", "T*", "--tags", "Flow?ate"},
          "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
          "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n",
          "2 tags read, 0 failed"},
-        {"no tag matches", {"--probe", exportPath, "--ip", server->Address(), "--tags", "none*"}, "",
-         "--tags: no tag of " + exportPath + " matches", 1},
-        {"csv", {"--probe", exportPath, "--ip", server->Address(), "--csv"},
+        {"no tag matches",
+         {"--probe", exportPath, "--ip", server->Address(), "--tags", "none*"},
+         "",
+         "--tags: no tag of " + exportPath + " matches",
+         1},
+        {"csv",
+         {"--probe", exportPath, "--ip", server->Address(), "--csv"},
          "device,name,type,register,words,value,status,note\n"
          "ZORVAN,Running,Bool,000001,1,1,ok,\n"
          "ZORVAN,TankLevel,UInt16,400010,04D2,1234,ok,\n"
          "ZORVAN,FlowRate,Float32,300021,4148 0000,12.5,ok,\n",
          "3 tags read, 0 failed"},
-        {"the file's unit", {"--probe", wrongSlave, "--timeout", "200"},
-         "\"PLC\" \"Level\" UInt16 400001 [] error: timeout\n", "0 tags read, 1 failed", 1},
-        {"--unit", {"--probe", wrongSlave, "--unit", "5"}, "\"PLC\" \"Level\" UInt16 400001 [0000] 0\n",
+        {"the file's unit",
+         {"--probe", wrongSlave, "--timeout", "200"},
+         "\"PLC\" \"Level\" UInt16 400001 [] error: timeout\n",
+         "0 tags read, 1 failed",
+         1},
+        {"--unit",
+         {"--probe", wrongSlave, "--unit", "5"},
+         "\"PLC\" \"Level\" UInt16 400001 [0000] 0\n",
          "1 tags read, 0 failed"},
-        {"frames", {"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"},
-         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n", "\"ZORVAN\" <- 00 01 00 00 00 04 05 01 01 01"},
+        {"frames",
+         {"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"},
+         "\"ZORVAN\" \"Running\" Bool 000001 [1] 1\n",
+         "\"ZORVAN\" <- 00 01 00 00 00 04 05 01 01 01"},
     };
     for (const auto& run : kRuns) {
         const auto result = RunZorvanConvert(run.arguments);
         EXPECT_EQ(result.exitCode, run.exitCode) << run.name;
         EXPECT_EQ(result.standardOutput, run.output) << run.name;
         const auto lines = result.ErrorLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), run.errorPart), lines.end()) << run.name << ": " << result.standardError;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), run.errorPart), lines.end())
+            << run.name << ": " << result.standardError;
     }
-    const auto frames = RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(),
-                                          "--verbose", "--tags", "Running"});
+    const auto frames =
+        RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
     EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
 }
 
@@ -320,14 +350,15 @@ TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
     server.Start();
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
-    const auto result = RunZorvanConvert({"--probe", exportPath, "--ip", server.Address(),
-                                          "--verbose", "--tags", "TankLevel"});
+    const auto result =
+        RunZorvanConvert({"--probe", exportPath, "--ip", server.Address(), "--verbose", "--tags", "TankLevel"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n");
     // The frame came before the request: drained before it was sent, or discarded while its answer was awaited.
     const std::string frame = "\"ZORVAN\" <- 00 00 00 00 00 05 05 03 02 BA D0 discarded: ";
     const auto lines = result.ErrorLines();
-    const auto discarded = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(frame, 0) == 0; });
+    const auto discarded =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(frame, 0) == 0; });
     ASSERT_NE(discarded, lines.end()) << result.standardError;
     const std::string why = discarded->substr(frame.size());
     EXPECT_TRUE(why == "left on the connection before the request" || why == "transaction 0, expected 1") << why;
@@ -345,7 +376,8 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     const std::string path = temp.Write("plant.json", ImportOfDevices({{"PLC", host, "", "1"}}));
     const auto inFile = RunZorvanConvert({"--probe", path, "--verbose"});
     EXPECT_EQ(inFile.exitCode, 1);
-    EXPECT_EQ(inFile.standardOutput, "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
+    EXPECT_EQ(inFile.standardOutput,
+              "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
     EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
 }
 

@@ -2,8 +2,8 @@
 // with Ctrl+C (SIGINT) as an engineer ends it.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "tests/support/built_programs.h"
@@ -88,7 +88,8 @@ TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
     EXPECT_EQ(result.standardOutput.find("error: stopped"), std::string::npos) << result.standardOutput;
     const auto lines = result.ErrorLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "0 tags read, 0 failed, 3 stopped") << result.standardError;  // stopped: neither read nor failed
+    EXPECT_EQ(lines.back(), "0 tags read, 0 failed, 3 stopped")
+        << result.standardError;  // stopped: neither read nor failed
     EXPECT_EQ(server.Requests(), 1u);
 }
 

@@ -33,9 +33,9 @@ testing::ProgramResult RunWithOutput(const std::string& how, const Arguments& ar
 
 TEST(UnwritableOutput, EndsWithExitStatus1AndSaysWhy) {
     testing::TempFolder temp;
-    const std::string clean = temp.Write(
-        "clean.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "dataType": "uint16", )"
-                      R"("modbusAddress": "0", "modbusRegType": "holding_register"}]})");
+    const std::string clean =
+        temp.Write("clean.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "dataType": "uint16", )"
+                                 R"("modbusAddress": "0", "modbusRegType": "holding_register"}]})");
     const struct {
         const char* how;
         const char* reason;

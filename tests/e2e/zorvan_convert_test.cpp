@@ -80,20 +80,29 @@ TEST_P(ZorvanConvertFailures, PrintsTheMessagesAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertFailures, ::testing::Values(
-    FailureCase{"AddressNotANumber",
-                "{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}",
-                {"Error!", "variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number", kNothingWritten}},
-    FailureCase{"AddressAsJsonNumber", "{\"variables\": [{\"modbusAddress\": 3}]}",
-                {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
-    FailureCase{"AddressAsNumberBeyond64Bits", "{\"big\": -99999999999999999999, \"variables\": [{\"modbusAddress\": 1e999}]}",
-                {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
-    FailureCase{"ConverterWithoutType", "{\"variables\": [7, {\"variable\": \"F#Flow\", \"valueConverters\": [\"cast(x,)\"]}]}",
-                {"Error!", "variables[1] \"F#Flow\": valueConverters \"cast(x,)\" names no type", kNothingWritten}},
-    FailureCase{"ByteOrderMark", "\xEF\xBB\xBF{}", {"Error!", "the export begins with a UTF-8 byte-order mark", kNothingWritten}},
-    FailureCase{"ScalarRoot", "42", {"Error!", "the export's root is neither an object nor an array", kNothingWritten}},
-    FailureCase{"EmptyRoot", "{}", {"El Fichero no contiene datos adecuados", kNothingWritten}},
-    FailureCase{"NoVariables", "{\"variables\": []}", {kNothingWritten}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZorvanConvertFailures,
+    ::testing::Values(
+        FailureCase{
+            "AddressNotANumber",
+            "{\"variables\": [{\"variable\": \"a\"}, {\"variable\": \"TankLevel\", \"modbusAddress\": \"n/a\"}]}",
+            {"Error!", "variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number", kNothingWritten}},
+        FailureCase{"AddressAsJsonNumber",
+                    "{\"variables\": [{\"modbusAddress\": 3}]}",
+                    {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
+        FailureCase{"AddressAsNumberBeyond64Bits",
+                    "{\"big\": -99999999999999999999, \"variables\": [{\"modbusAddress\": 1e999}]}",
+                    {"Error!", "variables[0]: modbusAddress is a JSON number, not a string", kNothingWritten}},
+        FailureCase{"ConverterWithoutType",
+                    "{\"variables\": [7, {\"variable\": \"F#Flow\", \"valueConverters\": [\"cast(x,)\"]}]}",
+                    {"Error!", "variables[1] \"F#Flow\": valueConverters \"cast(x,)\" names no type", kNothingWritten}},
+        FailureCase{"ByteOrderMark",
+                    "\xEF\xBB\xBF{}",
+                    {"Error!", "the export begins with a UTF-8 byte-order mark", kNothingWritten}},
+        FailureCase{
+            "ScalarRoot", "42", {"Error!", "the export's root is neither an object nor an array", kNothingWritten}},
+        FailureCase{"EmptyRoot", "{}", {"El Fichero no contiene datos adecuados", kNothingWritten}},
+        FailureCase{"NoVariables", "{\"variables\": []}", {kNothingWritten}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ZorvanConvert, ReportsTheParsersErrorForInvalidJson) {
@@ -142,9 +151,9 @@ TEST(ZorvanConvert, FailedWriteNamesThePathAndTheSystemsReason) {
     const std::string out = temp.File("missing/out.JSON");
     const auto result = Convert({temp.Write("rio8.json", kWorkedExample), "-o", out});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.ErrorLines(), Lines{"Unable to create file \"" + out + "\": " +
-                                         testing::SystemErrorText(std::errc::no_such_file_or_directory,
-                                                                  testing::kWindowsPathNotFound)});
+    EXPECT_EQ(result.ErrorLines(),
+              Lines{"Unable to create file \"" + out + "\": " +
+                    testing::SystemErrorText(std::errc::no_such_file_or_directory, testing::kWindowsPathNotFound)});
 }
 
 // The export is the engineer's only copy of the device's configuration:
@@ -198,13 +207,13 @@ TEST_P(ZorvanConvertUsage, AnswersHelpVersionAndUsageErrors) {
         << result.standardOutput << result.standardError;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertUsage, ::testing::Values(
-    UsageCase{{"--help"}, 0, "--decimal-separator"},
-    UsageCase{{"--version"}, 0, "zorvan-convert 1.0.0"},
-    UsageCase{{}, 2, "EXPORT is required"},
-    UsageCase{{"a.json", "--colour"}, 2, "--colour"},
-    UsageCase{{"a.json", "b.json"}, 2, "b.json"},
-    UsageCase{{"a.json", "--ip"}, 2, "--ip"}));
+INSTANTIATE_TEST_SUITE_P(Table, ZorvanConvertUsage,
+                         ::testing::Values(UsageCase{{"--help"}, 0, "--decimal-separator"},
+                                           UsageCase{{"--version"}, 0, "zorvan-convert 1.0.0"},
+                                           UsageCase{{}, 2, "EXPORT is required"},
+                                           UsageCase{{"a.json", "--colour"}, 2, "--colour"},
+                                           UsageCase{{"a.json", "b.json"}, 2, "b.json"},
+                                           UsageCase{{"a.json", "--ip"}, 2, "--ip"}));
 
 /// A group of options as --help shows it: the names of its options and the
 /// arguments of its example command line.

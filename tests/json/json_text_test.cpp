@@ -18,14 +18,13 @@ TEST_P(JsonStringCases, EscapesQuotesBackslashesAndControlBytes) {
     EXPECT_EQ(out, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JsonStringCases, ::testing::Values(
-    EscapeCase{"", "\"\""},
-    EscapeCase{"plain / text", "\"plain / text\""},
-    EscapeCase{"a\"b\\c", "\"a\\\"b\\\\c\""},
-    EscapeCase{"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
-    EscapeCase{"\x01\x0B\x1B\x1F", "\"\\u0001\\u000B\\u001B\\u001F\""},
-    EscapeCase{std::string("a\0b", 3), "\"a\\u0000b\""},
-    EscapeCase{"\x7F caf\xC3\xA9 \xF0\x9F\x98\x80", "\"\x7F caf\xC3\xA9 \xF0\x9F\x98\x80\""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonStringCases,
+    ::testing::Values(EscapeCase{"", "\"\""}, EscapeCase{"plain / text", "\"plain / text\""},
+                      EscapeCase{"a\"b\\c", "\"a\\\"b\\\\c\""}, EscapeCase{"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+                      EscapeCase{"\x01\x0B\x1B\x1F", "\"\\u0001\\u000B\\u001B\\u001F\""},
+                      EscapeCase{std::string("a\0b", 3), "\"a\\u0000b\""},
+                      EscapeCase{"\x7F caf\xC3\xA9 \xF0\x9F\x98\x80", "\"\x7F caf\xC3\xA9 \xF0\x9F\x98\x80\""}));
 
 TEST(JsonText, WritesMembersOnePerLineIndentedByTabs) {
     JsonTree tree;

@@ -44,8 +44,10 @@ TEST(PlaceByPath, AValueReplacesAnObjectThatWasPlacedEarlier) {
 TEST(PlaceByPath, FindsEachOfManySiblingsByName) {
     JsonTree tree;
     constexpr int kCount = 5000;
-    for (int i = 0; i < kCount; ++i) tree.SetString(tree.Place(tree.Root(), {"tags", "t_" + std::to_string(i), "id"}), "x");
-    for (int i = 0; i < kCount; i += 7) tree.SetString(tree.Place(tree.Root(), {"tags", "t_" + std::to_string(i), "id"}), "y");
+    for (int i = 0; i < kCount; ++i)
+        tree.SetString(tree.Place(tree.Root(), {"tags", "t_" + std::to_string(i), "id"}), "x");
+    for (int i = 0; i < kCount; i += 7)
+        tree.SetString(tree.Place(tree.Root(), {"tags", "t_" + std::to_string(i), "id"}), "y");
     const auto tags = tree.FindMember(tree.Root(), "tags");
     const auto names = MemberNames(tree, tags);
     ASSERT_EQ(names.size(), static_cast<std::size_t>(kCount));

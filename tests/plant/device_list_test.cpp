@@ -1,9 +1,9 @@
 // Reading the device list of --devices.
 #include <gtest/gtest.h>
 
+#include "conversion/output_path.h"
 #include "plant/device_list.h"
 #include "platform/file_system.h"
-#include "conversion/output_path.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -33,19 +33,24 @@ TEST_P(DeviceListRows, AreReadInOrder) { EXPECT_EQ(Rows(GetParam().text), GetPar
 INSTANTIATE_TEST_SUITE_P(
     Lists, DeviceListRows,
     ::testing::Values(
-        ListCase{"Commas", "export,ip,name\na.json,10.0.0.1,PLC-1\nb.json,10.0.0.2,PLC-2\n",
+        ListCase{"Commas",
+                 "export,ip,name\na.json,10.0.0.1,PLC-1\nb.json,10.0.0.2,PLC-2\n",
                  {"2|plant/a.json|10.0.0.1|PLC-1", "3|plant/b.json|10.0.0.2|PLC-2"}},
-        ListCase{"SemicolonsCrLfNoFinalBreak", "export;ip;name\r\na.json;10.0.0.1;PLC,1\r\nb.json;;",
+        ListCase{"SemicolonsCrLfNoFinalBreak",
+                 "export;ip;name\r\na.json;10.0.0.1;PLC,1\r\nb.json;;",
                  {"2|plant/a.json|10.0.0.1|PLC,1", "3|plant/b.json||"}},
         ListCase{"ByteOrderMarkAndHeaderCase", "\xEF\xBB\xBF Export ;IP;Name\na.json;1;x\n", {"2|plant/a.json|1|x"}},
         ListCase{"ColumnsInAnyOrder", "name,export,ip\nx,a.json,1\n", {"2|plant/a.json|1|x"}},
-        ListCase{"QuotedFields", "export,ip,name\n\"my, export.json\",\"10.0.0.1\",\"say \"\"hi\"\"\"\n",
+        ListCase{"QuotedFields",
+                 "export,ip,name\n\"my, export.json\",\"10.0.0.1\",\"say \"\"hi\"\"\"\n",
                  {"2|plant/my, export.json|10.0.0.1|say \"hi\""}},
-        ListCase{"QuotedLineBreakCountsLines", "export,ip,name\na.json,1,\"two\r\nlines\"\nb.json,2,y\n",
+        ListCase{"QuotedLineBreakCountsLines",
+                 "export,ip,name\na.json,1,\"two\r\nlines\"\nb.json,2,y\n",
                  {"2|plant/a.json|1|two\r\nlines", "4|plant/b.json|2|y"}},
         ListCase{"BlankRowsSkipped", "export;ip;name\n\n;;\r\na.json;1;x\n\n", {"4|plant/a.json|1|x"}},
         ListCase{"FieldsKeptExactly", "export,ip,name\na.json, 10.0.0.1 ,  \n", {"2|plant/a.json| 10.0.0.1 |  "}},
-        ListCase{"AbsolutePathsKept", "export,ip,name\n/data/a.json,1,x\nC:\\x\\b.json,2,y\n\\\\srv\\c.json,3,z\n",
+        ListCase{"AbsolutePathsKept",
+                 "export,ip,name\n/data/a.json,1,x\nC:\\x\\b.json,2,y\n\\\\srv\\c.json,3,z\n",
                  {"2|/data/a.json|1|x", "3|C:\\x\\b.json|2|y", "4|\\\\srv\\c.json|3|z"}},
         ListCase{"SubfoldersRelative", "export,ip,name\nsub/a.json,1,x\n", {"2|plant/sub/a.json|1|x"}}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -74,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadListCase{"Empty", "", "line 1: the header is not export,ip,name (comma or semicolon separated)"},
         BadListCase{"NoHeader", "a.json\n", "line 1: the header is not export,ip,name (comma or semicolon separated)"},
-        BadListCase{"UnknownColumn", "export,ip,nmae\n", "line 1: unknown column \"nmae\"; the header is export,ip,name"},
+        BadListCase{"UnknownColumn", "export,ip,nmae\n",
+                    "line 1: unknown column \"nmae\"; the header is export,ip,name"},
         BadListCase{"MissingColumn", "export,ip\na,1\n", "line 1: the header has no column \"name\""},
         BadListCase{"ColumnTwice", "export,ip,name,ip\n", "line 1: the column \"ip\" stands twice"},
         BadListCase{"OnlyHeader", "export,ip,name\r\n", "the list names no devices"},

@@ -129,6 +129,5 @@ TEST(DeviceSet, ReusesIdsPerDeviceByName) {
     EXPECT_EQ(ReuseCountLine(reuse.Counts()[1]), "device \"B\": id reused, tag ids: 1 reused, 2 new");
 }
 
-
 }  // namespace
 }  // namespace zorvan

@@ -23,7 +23,7 @@ using Ids = std::vector<std::string>;
 struct ReadCase {
     const char* name;
     std::string bytes;
-    std::string failure;  ///< the start of the failure's text, or empty when the bytes read
+    std::string failure;    ///< the start of the failure's text, or empty when the bytes read
     std::string read = {};  ///< when the bytes read: what was read, as Described gives it
 
     friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"address\": \"10\", \"memaddress\": \"400000\"}}}\r\n]\r\n",
                  "", R"(d_1 "A" {t_1 "Run" "10" "400000"})"},
         ReadCase{"ByteOrderMark",
-                 "\xEF\xBB\xBF[{\"id\": \"d_1\", \"name\": \"B\", \"tags\": {\"t_9\": {\"id\": \"t_9\", \"name\": \"Level\", "
+                 "\xEF\xBB\xBF[{\"id\": \"d_1\", \"name\": \"B\", \"tags\": {\"t_9\": {\"id\": \"t_9\", \"name\": "
+                 "\"Level\", "
                  "\"address\": \"3\", \"memaddress\": \"300000\"}}}]",
                  "", R"(d_1 "B" {t_9 "Level" "3" "300000"})"},
         ReadCase{"TagsAsArray",
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NotJson", "[{", "the earlier import is not valid JSON: "},
         ReadCase{"Object", R"({"id": "d_1"})", kNotDevices},
         ReadCase{"DeviceNotAnObject", "[1]", kNotDevices + ": device [0] is not an object"},
-        ReadCase{"DeviceWithoutId", R"([{"id": "d_1"}, {"name": "B"}])", kNotDevices + ": device [1] has no \"id\" text"},
+        ReadCase{"DeviceWithoutId", R"([{"id": "d_1"}, {"name": "B"}])",
+                 kNotDevices + ": device [1] has no \"id\" text"},
         ReadCase{"DeviceWithEmptyId", R"([{"id": ""}])", kNotDevices + ": device [0] has no \"id\" text"},
         ReadCase{"DeviceIdNumber", R"([{"id": 4}])", kNotDevices + ": device [0] has no \"id\" text"},
         ReadCase{"TagsNotContainers", R"([{"id": "d_1", "tags": "x"}])",
@@ -189,21 +191,22 @@ std::string Export(const std::vector<std::string>& variables) {
 TEST(ReuseIds, ARenamedAddedAndRemovedVariableGetNewIdsTheOthersKeepTheirs) {
     const std::string first = Export({Variable("Pump1#Running", "0"), Variable("TankLevel", "9", "holding_register"),
                                       Variable("FlowRate", "20", "imput_register"), Variable("Valve", "3")});
-    const Conversion before =
-        Convert(first, "PLC-1", {"aaaaaaaa-00000001", "dddddddd-00000000", "aaaaaaaa-00000002", "aaaaaaaa-00000003",
-                                 "aaaaaaaa-00000004"});
+    const Conversion before = Convert(
+        first, "PLC-1",
+        {"aaaaaaaa-00000001", "dddddddd-00000000", "aaaaaaaa-00000002", "aaaaaaaa-00000003", "aaaaaaaa-00000004"});
     // Pump1#Running removed, TankLevel renamed, Pressure added, Valve moved to another address.
-    const std::string edited = Export({Variable("Level", "9", "holding_register"), Variable("FlowRate", "20", "imput_register"),
-                                       Variable("Valve", "4"), Variable("Pressure", "30", "holding_register")});
-    const Conversion after = Convert(edited, "PLC-1",
-                                     {"bbbbbbbb-00000001", "eeeeeeee-00000000", "bbbbbbbb-00000002", "bbbbbbbb-00000003",
-                                      "bbbbbbbb-00000004"},
-                                     before.bytes);
+    const std::string edited =
+        Export({Variable("Level", "9", "holding_register"), Variable("FlowRate", "20", "imput_register"),
+                Variable("Valve", "4"), Variable("Pressure", "30", "holding_register")});
+    const Conversion after = Convert(
+        edited, "PLC-1",
+        {"bbbbbbbb-00000001", "eeeeeeee-00000000", "bbbbbbbb-00000002", "bbbbbbbb-00000003", "bbbbbbbb-00000004"},
+        before.bytes);
     const Written written = ReadWritten(after.bytes);
     EXPECT_EQ(written.deviceId, "d_dddddddd-00000000");
     EXPECT_EQ(written.tagNames, (Ids{"Level", "FlowRate", "Valve", "Pressure"}));
-    EXPECT_EQ(written.tagIds, (Ids{"t_bbbbbbbb-00000001", "t_aaaaaaaa-00000003", "t_aaaaaaaa-00000004",
-                                   "t_bbbbbbbb-00000004"}));
+    EXPECT_EQ(written.tagIds,
+              (Ids{"t_bbbbbbbb-00000001", "t_aaaaaaaa-00000003", "t_aaaaaaaa-00000004", "t_bbbbbbbb-00000004"}));
     ASSERT_EQ(after.counts.size(), 1u);
     EXPECT_EQ(ReuseCountLine(after.counts[0]), "device \"PLC-1\": id reused, tag ids: 2 reused, 2 new");
 }
@@ -211,9 +214,9 @@ TEST(ReuseIds, ARenamedAddedAndRemovedVariableGetNewIdsTheOthersKeepTheirs) {
 TEST(ReuseIds, ReconvertingTheSameExportGivesTheSameBytes) {
     const std::string exportText = Export({Variable("A", "0"), Variable("B", "1"), Variable("A", "2")});
     const Conversion before = Convert(exportText, "", {});
-    const Conversion again = Convert(exportText, "", {"99999999-00000001", "99999999-00000002", "99999999-00000003",
-                                                      "99999999-00000004"},
-                                     before.bytes);
+    const Conversion again =
+        Convert(exportText, "", {"99999999-00000001", "99999999-00000002", "99999999-00000003", "99999999-00000004"},
+                before.bytes);
     EXPECT_EQ(again.bytes, before.bytes);
     EXPECT_EQ(ReuseCountLine(again.counts[0]), "device \"ZORVAN\": id reused, tag ids: 3 reused, 0 new");
 }
@@ -244,8 +247,8 @@ std::string Device(const std::string& id, const std::string& name, const std::ve
     std::string text = R"({"id": ")" + id + R"(", "name": ")" + name + R"(", "tags": {)";
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const Ids& t = tags[i];
-        text += (i ? "," : "") + ("\"" + t[0] + R"(": {"id": ")" + t[0] + R"(", "name": ")" + t[1] + R"(", "address": ")" +
-                                  t[2] + R"(", "memaddress": ")" + t[3] + "\"}");
+        text += (i ? "," : "") + ("\"" + t[0] + R"(": {"id": ")" + t[0] + R"(", "name": ")" + t[1] +
+                                  R"(", "address": ")" + t[2] + R"(", "memaddress": ")" + t[3] + "\"}");
     }
     return text + "}}";
 }
@@ -256,41 +259,93 @@ std::string Devices(const std::vector<std::string>& devices) {
     return text + "]";
 }
 
-const Ids kFresh{"f0000000-00000001", "f0000000-0000000d", "f0000000-00000002", "f0000000-00000003", "f0000000-00000004"};
+const Ids kFresh{"f0000000-00000001", "f0000000-0000000d", "f0000000-00000002", "f0000000-00000003",
+                 "f0000000-00000004"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReuseRules,
     ::testing::Values(
-        MatchCase{"ExactMatchBeforeNameOnly", Devices({Device("d_old", "P", {{"t_x2", "X", "2", "000000"}})}),
-                  {Variable("X", "0"), Variable("X", "1")}, "P", kFresh, "d_old",
+        MatchCase{"ExactMatchBeforeNameOnly",
+                  Devices({Device("d_old", "P", {{"t_x2", "X", "2", "000000"}})}),
+                  {Variable("X", "0"), Variable("X", "1")},
+                  "P",
+                  kFresh,
+                  "d_old",
                   {"t_f0000000-00000001", "t_x2"}},
-        MatchCase{"OnlyTagOfThatNameMovedAddress", Devices({Device("d_old", "P", {{"t_x", "X", "1", "000000"}})}),
-                  {Variable("X", "41", "holding_register")}, "P", kFresh, "d_old", {"t_x"}},
+        MatchCase{"OnlyTagOfThatNameMovedAddress",
+                  Devices({Device("d_old", "P", {{"t_x", "X", "1", "000000"}})}),
+                  {Variable("X", "41", "holding_register")},
+                  "P",
+                  kFresh,
+                  "d_old",
+                  {"t_x"}},
         MatchCase{"AmbiguousNameGivesAFreshId",
                   Devices({Device("d_old", "P", {{"t_x1", "X", "1", "000000"}, {"t_x2", "X", "2", "000000"}})}),
-                  {Variable("X", "5")}, "P", kFresh, "d_old", {"t_f0000000-00000001"}},
-        MatchCase{"TwoNewTagsNeverShareAnId", Devices({Device("d_old", "P", {{"t_x", "X", "1", "000000"}})}),
-                  {Variable("X", "0"), Variable("X", "0")}, "P", kFresh, "d_old", {"t_x", "t_f0000000-00000002"}},
-        MatchCase{"NamesAreCaseSensitive", Devices({Device("d_old", "P", {{"t_x", "x", "1", "000000"}})}),
-                  {Variable("X", "0")}, "P", kFresh, "d_old", {"t_f0000000-00000001"}},
+                  {Variable("X", "5")},
+                  "P",
+                  kFresh,
+                  "d_old",
+                  {"t_f0000000-00000001"}},
+        MatchCase{"TwoNewTagsNeverShareAnId",
+                  Devices({Device("d_old", "P", {{"t_x", "X", "1", "000000"}})}),
+                  {Variable("X", "0"), Variable("X", "0")},
+                  "P",
+                  kFresh,
+                  "d_old",
+                  {"t_x", "t_f0000000-00000002"}},
+        MatchCase{"NamesAreCaseSensitive",
+                  Devices({Device("d_old", "P", {{"t_x", "x", "1", "000000"}})}),
+                  {Variable("X", "0")},
+                  "P",
+                  kFresh,
+                  "d_old",
+                  {"t_f0000000-00000001"}},
         MatchCase{"FreshIdEqualToAnEarlierIdIsDrawnAgain",
                   Devices({Device("d_old", "P", {{"t_f0000000-00000002", "Gone", "9", "000000"}})}),
-                  {Variable("A", "0"), Variable("B", "1")}, "P", kFresh, "d_old",
+                  {Variable("A", "0"), Variable("B", "1")},
+                  "P",
+                  kFresh,
+                  "d_old",
                   {"t_f0000000-00000001", "t_f0000000-00000003"}},
         MatchCase{"DeviceByName",
-                  Devices({Device("d_a", "A", {{"t_a", "X", "1", "000000"}}), Device("d_b", "B", {{"t_b", "X", "1", "000000"}})}),
-                  {Variable("X", "0")}, "B", kFresh, "d_b", {"t_b"}},
+                  Devices({Device("d_a", "A", {{"t_a", "X", "1", "000000"}}),
+                           Device("d_b", "B", {{"t_b", "X", "1", "000000"}})}),
+                  {Variable("X", "0")},
+                  "B",
+                  kFresh,
+                  "d_b",
+                  {"t_b"}},
         MatchCase{"NoDeviceOfThatNameAmongSeveral",
-                  Devices({Device("d_a", "A", {{"t_a", "X", "1", "000000"}}), Device("d_b", "B", {{"t_b", "X", "1", "000000"}})}),
-                  {Variable("X", "0")}, "C", kFresh, "d_f0000000-0000000d", {"t_f0000000-00000001"}},
-        MatchCase{"TheOnlyDeviceWhateverItsName", Devices({Device("d_a", "Old name", {{"t_a", "X", "1", "000000"}})}),
-                  {Variable("X", "0")}, "New name", kFresh, "d_a", {"t_a"}},
-        MatchCase{"EmptyEarlierImport", "[]", {Variable("X", "0")}, "P", kFresh, "d_f0000000-0000000d",
+                  Devices({Device("d_a", "A", {{"t_a", "X", "1", "000000"}}),
+                           Device("d_b", "B", {{"t_b", "X", "1", "000000"}})}),
+                  {Variable("X", "0")},
+                  "C",
+                  kFresh,
+                  "d_f0000000-0000000d",
                   {"t_f0000000-00000001"}},
-        MatchCase{"TheScadaExportWithNumbers",
-                  R"([{"id": "dev-7", "name": "P", "tags": [{"id": "tag-3", "name": "X", "address": 1, "memaddress": "000000"},
+        MatchCase{"TheOnlyDeviceWhateverItsName",
+                  Devices({Device("d_a", "Old name", {{"t_a", "X", "1", "000000"}})}),
+                  {Variable("X", "0")},
+                  "New name",
+                  kFresh,
+                  "d_a",
+                  {"t_a"}},
+        MatchCase{"EmptyEarlierImport",
+                  "[]",
+                  {Variable("X", "0")},
+                  "P",
+                  kFresh,
+                  "d_f0000000-0000000d",
+                  {"t_f0000000-00000001"}},
+        MatchCase{
+            "TheScadaExportWithNumbers",
+            R"([{"id": "dev-7", "name": "P", "tags": [{"id": "tag-3", "name": "X", "address": 1, "memaddress": "000000"},
                                                              {"id": "tag-4", "name": "X", "address": 2, "memaddress": "000000"}]}])",
-                  {Variable("X", "1"), Variable("X", "0")}, "P", kFresh, "dev-7", {"tag-4", "tag-3"}}),
+            {Variable("X", "1"), Variable("X", "0")},
+            "P",
+            kFresh,
+            "dev-7",
+            {"tag-4", "tag-3"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReuseIds, SeveralDevicesOfARunClaimEachEarlierDeviceOnce) {

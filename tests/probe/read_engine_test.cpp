@@ -23,8 +23,8 @@ ScadaDevice Device(std::string name, std::string type, std::string address, int 
     device.slaveId = "1";
     for (int i = 0; i < tags; ++i) {
         // 50 registers apart: a request each.
-        device.tags.push_back({"t_" + std::to_string(i), {"T" + std::to_string(i), std::to_string(i * 50 + 1), "400000"},
-                               "UInt16", {}});
+        device.tags.push_back(
+            {"t_" + std::to_string(i), {"T" + std::to_string(i), std::to_string(i * 50 + 1), "400000"}, "UInt16", {}});
     }
     return device;
 }
@@ -47,7 +47,8 @@ TEST(ModbusTcpTargets, KeepsTheModbusTcpDevicesAndSaysWhyOfTheOthers) {
 class CountingReader final : public RegisterReader {
 public:
     CountingReader(std::size_t& requests, std::size_t failAt) : requests_(requests), failAt_(failAt) {}
-    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count, const StopCheck& /*stop*/) override {
+    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
+                     const StopCheck& /*stop*/) override {
         if (++requests_ > failAt_) return {ReadOutcome::Status::Timeout, 0, {}, {}};
         return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 7), {}};
     }
@@ -84,7 +85,8 @@ private:
 };
 
 TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
-    const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "10.0.0.1", 3), Device("B", "ModbusTCP", "10.0.0.2", 2)};
+    const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "10.0.0.1", 3),
+                                              Device("B", "ModbusTCP", "10.0.0.2", 2)};
     std::size_t requests = 0;
     ReadSettings settings;
     // Device B never answers; device A always does.
@@ -99,9 +101,9 @@ TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
     Recorder recorder(11);
     const ReadCounts total = RunRead(devices, settings, recorder);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{
-                                   "start 1", "device 0 3", "device 1 2", "end 1: 3 tags read, 2 failed",
-                                   "start 2", "device 0 3", "device 1 2", "end 2: 3 tags read, 2 failed",
-                                   "start 3", "device 0 3", "device 1 2", "end 3: 1 tags read, 0 failed, 4 stopped"}));
+                                   "start 1", "device 0 3", "device 1 2", "end 1: 3 tags read, 2 failed", "start 2",
+                                   "device 0 3", "device 1 2", "end 2: 3 tags read, 2 failed", "start 3", "device 0 3",
+                                   "device 1 2", "end 3: 1 tags read, 0 failed, 4 stopped"}));
     EXPECT_EQ(total, (ReadCounts{7, 4, 4}));
     EXPECT_EQ(recorder.statuses[0], Status::Read);
     EXPECT_EQ(recorder.statuses[3], Status::Failed);

@@ -24,9 +24,14 @@ TEST(NameConnectFailure, ReadsTheSystemsCodeAndTheTimeTaken) {
         Status status;
         const char* reason;  ///< nullptr: the system's own words, checked below
     } kCases[] = {
-        {"refused", {-1, testing::kRefusedCode, false, milliseconds(3)}, Status::ConnectionRefused, "connection refused"},
+        {"refused",
+         {-1, testing::kRefusedCode, false, milliseconds(3)},
+         Status::ConnectionRefused,
+         "connection refused"},
         {"timed out", {-1, testing::kTimedOutCode, false, milliseconds(1000)}, Status::Timeout, "timeout"},
-        {"unreachable", {-1, testing::kUnreachableCode, false, milliseconds(40)}, Status::HostUnreachable,
+        {"unreachable",
+         {-1, testing::kUnreachableCode, false, milliseconds(40)},
+         Status::HostUnreachable,
          "host unreachable"},
         {"stopped", {-1, 0, true, milliseconds(5)}, Status::Stopped, "stopped"},
         // Windows names no code for a connect that never completes: the time tells.
@@ -42,7 +47,8 @@ TEST(NameConnectFailure, ReadsTheSystemsCodeAndTheTimeTaken) {
         }
     }
     // A code of no name of ours says what the system calls it.
-    const std::string other = FailureReason(NameConnectFailure({-1, testing::kOtherCode, false, milliseconds(10)}, timeout));
+    const std::string other =
+        FailureReason(NameConnectFailure({-1, testing::kOtherCode, false, milliseconds(10)}, timeout));
 #ifdef _WIN32
     EXPECT_GT(other.size(), std::string("cannot connect: ").size()) << other;
     EXPECT_EQ(other.rfind("cannot connect: ", 0), 0u) << other;

@@ -294,7 +294,8 @@ public:
     explicit ScriptedReader(const std::vector<ReadOutcome::Status>& statuses) {
         for (auto status : statuses) script_.push_back({status, 0, {}, {}});
     }
-    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t start, std::uint16_t count, const StopCheck& /*stop*/) override {
+    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t start, std::uint16_t count,
+                     const StopCheck& /*stop*/) override {
         starts.push_back(start);
         ReadOutcome outcome = starts.size() <= script_.size() ? script_[starts.size() - 1] : ReadOutcome{};
         if (outcome.status == ReadOutcome::Status::Read) outcome.words.assign(count, 7);
@@ -377,10 +378,9 @@ TEST(ProbeTags, CountsEveryFailureButAnAddressExceptionTowardsGivingUp) {
         {"an address exception between two failures resets the count",
          {Exception(11), read, Exception(2), timeout, Exception(3), wrongUnit, Exception(6)},
          7,
-         {"exception 11 (gateway target device failed to respond)", std::nullopt,
-          "exception 2 (illegal data address)", "timeout", "exception 3 (illegal data value)",
-          "answer from unit 7, asked unit 5", "exception 6 (server device busy)",
-          "exception 6 (server device busy)"}},
+         {"exception 11 (gateway target device failed to respond)", std::nullopt, "exception 2 (illegal data address)",
+          "timeout", "exception 3 (illegal data value)", "answer from unit 7, asked unit 5",
+          "exception 6 (server device busy)", "exception 6 (server device busy)"}},
         {"two exceptions in a row give up with the second",
          {read, Exception(10), Exception(4)},
          3,
@@ -397,7 +397,8 @@ TEST(ProbeTags, CountsEveryFailureButAnAddressExceptionTowardsGivingUp) {
         ScriptedReader reader(c.script);
         const auto readings = ProbeTags(SingleTags(8), reader);
         EXPECT_EQ(reader.starts.size(), c.requests) << c.name;
-        for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(readings[i].error, c.errors[i]) << c.name << " " << i;
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            EXPECT_EQ(readings[i].error, c.errors[i]) << c.name << " " << i;
     }
 }
 
@@ -478,7 +479,8 @@ TEST(ProbeAgainstServer, BoundsTheWholeAnswerByTheTimeout) {
     const auto tags = ValuedBlocks(quick, 3, 3);
     quick.Start();
     const auto read = Probe(quick.Address(), tags, milliseconds(2000));
-    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].value, std::to_string(ValueAt(ValuedAddress(i, 3)))) << i;
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].value, std::to_string(ValueAt(ValuedAddress(i, 3)))) << i;
 }
 
 TEST(ProbeAgainstServer, SplitsARequestOnlyForAnAddressException) {
@@ -493,8 +495,9 @@ TEST(ProbeAgainstServer, SplitsARequestOnlyForAnAddressException) {
         ModbusTestServer server(options);
         for (int i = 0; i < 4; ++i) server.SetRegister(3, i, static_cast<std::uint16_t>(100 + i));
         server.Start();
-        const auto readings = Probe(server.Address(), {Tag("a", "UInt16", "400000", 1), Tag("b", "UInt16", "400000", 2),
-                                                       Tag("c", "UInt16", "400000", 3), Tag("d", "UInt16", "400000", 4)});
+        const auto readings =
+            Probe(server.Address(), {Tag("a", "UInt16", "400000", 1), Tag("b", "UInt16", "400000", 2),
+                                     Tag("c", "UInt16", "400000", 3), Tag("d", "UInt16", "400000", 4)});
         for (std::size_t i = 0; i < readings.size(); ++i) {
             if (c.split && i != 2) {
                 EXPECT_EQ(readings[i].value, std::to_string(100 + i)) << c.code << " " << i;
@@ -522,7 +525,8 @@ TEST(ProbeAgainstServer, EndsThePassAfterTwoLateGatewayExceptions) {
     const auto started = Clock::now();
     const auto readings = Probe(server.Address(), tags);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
-    for (const auto& reading : readings) EXPECT_EQ(reading.error, "exception 11 (gateway target device failed to respond)");
+    for (const auto& reading : readings)
+        EXPECT_EQ(reading.error, "exception 11 (gateway target device failed to respond)");
     EXPECT_EQ(server.Requests(), 2u);
 }
 
@@ -640,8 +644,7 @@ TEST(HostLookup, LooksUpOncePerPassAndNamesWhatItFound) {
             return c.code == 0 ? SystemLookup("127.0.0.1", port) : LookupAnswer{c.code, {}};
         };
         // The lookup has a thread of its own: the bound leaves a loaded machine (Wine) room to start it.
-        const auto readings =
-            ProbeNamed("plc.example:" + std::to_string(server.Port()), lookup, milliseconds(1000));
+        const auto readings = ProbeNamed("plc.example:" + std::to_string(server.Port()), lookup, milliseconds(1000));
         for (const auto& reading : readings) EXPECT_EQ(reading.error, c.reason) << c.code;
         EXPECT_EQ(calls->load(), 1) << c.code << ": looked up once, whatever the connects";
     }
@@ -658,7 +661,8 @@ TEST(ProbeAgainstServer, StopsARequestThatWaitsForItsAnswer) {
     device.tags = TagsInBlocks(3);
     StopAfter stop(milliseconds(150));
     const auto started = Clock::now();
-    const auto readings = ProbeDevice(device, server.Address(), ModbusTcpReaders(milliseconds(20000)), std::nullopt, &stop);
+    const auto readings =
+        ProbeDevice(device, server.Address(), ModbusTcpReaders(milliseconds(20000)), std::nullopt, &stop);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
     for (const auto& reading : readings) EXPECT_EQ(reading.error, "stopped");
     EXPECT_EQ(server.Requests(), 1u);

@@ -92,15 +92,33 @@ const Shown kShown[] = {
     {"Int16", H, Divisor("1"), {0x0010}, "16", nullptr},
     {"Int16", H, Divisor("0"), {0x0010}, "16", "divisor \"0\" ignored, as it is no non-zero number"},
     {"UInt16", H, Scale("linear", 0, 65535, 0, 100), {0xBEEF}, "74.58457312886244", "scale 0..65535 to 0..100"},
-    {"UInt16", H, Scale("undefined", std::nullopt, std::nullopt, std::nullopt, std::nullopt), {0xBEEF}, "48879", nullptr},
+    {"UInt16",
+     H,
+     Scale("undefined", std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+     {0xBEEF},
+     "48879",
+     nullptr},
     {"UInt16", H, Scale("linear", 5, 5, 0, 100), {0xBEEF}, "48879", "scale left out: rawLow and rawHigh are equal"},
-    {"UInt16", H, Scale("linear", 0, std::nullopt, 0, 100), {0xBEEF}, "48879", "scale left out: rawHigh is not a number"},
+    {"UInt16",
+     H,
+     Scale("linear", 0, std::nullopt, 0, 100),
+     {0xBEEF},
+     "48879",
+     "scale left out: rawHigh is not a number"},
     {"UInt16", H, Scale("expression", 0, 1, 0, 1), {0xBEEF}, "48879", "scale mode \"expression\" not applied"},
     {"Float64", H, Format("2"), {0xC093, 0x4A45, 0x6D5C, 0xFAAD}, "-1234.57", "format 2"},
     {"Float64", H, Format("0"), {0xC093, 0x4A45, 0x6D5C, 0xFAAD}, "-1234.5678", nullptr},
-    {"Float64", H, Format("two"), {0xC093, 0x4A45, 0x6D5C, 0xFAAD}, "-1234.5678",
+    {"Float64",
+     H,
+     Format("two"),
+     {0xC093, 0x4A45, 0x6D5C, 0xFAAD},
+     "-1234.5678",
      "format \"two\" is not a number of decimals: left out"},
-    {"Int16", H, TagOptions{"10", TagScale{"linear", 0, 100, 0, 1}, "1", false}, {0x03E8}, "1",
+    {"Int16",
+     H,
+     TagOptions{"10", TagScale{"linear", 0, 100, 0, 1}, "1", false},
+     {0x03E8},
+     "1",
      "divisor 10, scale 0..100 to 0..1, format 1"},
     {"Int16", H, ReadScript(), {0x0007}, "7", "the SCADA then runs its read script"},
     {"Bool", H, Divisor("2"), {0x0101}, "0.5", "the SCADA reads bit 8 of this register; divisor 2"},
@@ -136,12 +154,12 @@ TEST(ShowAsScada, CoversEveryTypeAndReadsNothingElse) {
 
 TEST(TypeOwners, TheFirstReadableTagAtARegisterGivesItsTypeToTheLaterOnes) {
     const std::vector<ScadaTag> tags = {
-        Tag("Bad", "Bogus", H, "11"),     // reads nothing, so it owns nothing
-        Tag("Pi", "Float32", H, "11"),    // the first readable tag at 400011
-        Tag("Count", "Int32", H, "11"),   // read as Float32
-        Tag("Other", "Int16", I, "11"),   // another kind: its own item
-        Tag("Flag", "Bool", H, "011"),    // the same register written another way
-        Tag("Next", "Int16", H, "12"),    // overlaps Pi but starts elsewhere: its own
+        Tag("Bad", "Bogus", H, "11"),    // reads nothing, so it owns nothing
+        Tag("Pi", "Float32", H, "11"),   // the first readable tag at 400011
+        Tag("Count", "Int32", H, "11"),  // read as Float32
+        Tag("Other", "Int16", I, "11"),  // another kind: its own item
+        Tag("Flag", "Bool", H, "011"),   // the same register written another way
+        Tag("Next", "Int16", H, "12"),   // overlaps Pi but starts elsewhere: its own
         Tag("NoAddress", "Int16", H, ""),
     };
     EXPECT_EQ(TypeOwners(tags), (std::vector<std::size_t>{0, 1, 1, 3, 1, 5, 6}));
@@ -185,9 +203,10 @@ TEST(RoundToDecimals, RoundsTheExactValueHalfAwayFromZero) {
         unsigned decimals;
         double rounded;
     } kRounds[] = {
-        {0.125, 2, 0.13},  {-0.125, 2, -0.13}, {0.25, 1, 0.3},      {1.005, 2, 1.0},  // 1.005 is a little below
-        {999.995, 2, 1000}, {9.5, 1, 9.5},     {-1234.5678, 2, -1234.57}, {1e21, 2, 1e21},
-        {5e-324, 3, 0},     {0.5, 100, 0.5},
+        {0.125, 2, 0.13},   {-0.125, 2, -0.13}, {0.25, 1, 0.3},
+        {1.005, 2, 1.0},  // 1.005 is a little below
+        {999.995, 2, 1000}, {9.5, 1, 9.5},      {-1234.5678, 2, -1234.57},
+        {1e21, 2, 1e21},    {5e-324, 3, 0},     {0.5, 100, 0.5},
     };
     for (const auto& [number, decimals, rounded] : kRounds) {
         EXPECT_EQ(RoundToDecimals(number, decimals), rounded) << number << " to " << decimals;
@@ -200,9 +219,9 @@ TEST(LeadingNumber, ReadsThePrefixThatIsANumber) {
         const char* text;
         std::optional<double> number;
     } kNumbers[] = {
-        {"10", 10},   {"10abc", 10},         {"  -.5e3x", -500}, {"5.", 5},          {"1e", 1},
-        {"0x10", 0},  {"1e400", HUGE_VAL},   {"-1e-400", -0.0},  {"+Infinityx", HUGE_VAL},
-        {"e5", {}},   {".", {}},             {"", {}},           {"abc", {}},
+        {"10", 10},          {"10abc", 10},     {"  -.5e3x", -500},       {"5.", 5},  {"1e", 1}, {"0x10", 0},
+        {"1e400", HUGE_VAL}, {"-1e-400", -0.0}, {"+Infinityx", HUGE_VAL}, {"e5", {}}, {".", {}}, {"", {}},
+        {"abc", {}},
     };
     for (const auto& [text, number] : kNumbers) EXPECT_EQ(LeadingNumber(text), number) << text;
 }

@@ -64,11 +64,20 @@ TEST(ReadRegisterAddress, TellsWholeNumbersInRangeFromTheRest) {
         Form form;
         std::uint32_t number;
     } kCases[] = {
-        {"1", Form::Register, 1},          {"65536", Form::Register, 65536}, {"007", Form::Register, 7},
-        {"0", Form::OutOfRange, 0},        {"-1", Form::OutOfRange, 0},      {"65537", Form::OutOfRange, 0},
-        {"99999999999999999999", Form::OutOfRange, 0},                        {"-0", Form::OutOfRange, 0},
-        {"", Form::NotWhole, 0},           {"-", Form::NotWhole, 0},         {"1.5", Form::NotWhole, 0},
-        {"1E3", Form::NotWhole, 0},        {"+5", Form::NotWhole, 0},        {"0x10", Form::NotWhole, 0},
+        {"1", Form::Register, 1},
+        {"65536", Form::Register, 65536},
+        {"007", Form::Register, 7},
+        {"0", Form::OutOfRange, 0},
+        {"-1", Form::OutOfRange, 0},
+        {"65537", Form::OutOfRange, 0},
+        {"99999999999999999999", Form::OutOfRange, 0},
+        {"-0", Form::OutOfRange, 0},
+        {"", Form::NotWhole, 0},
+        {"-", Form::NotWhole, 0},
+        {"1.5", Form::NotWhole, 0},
+        {"1E3", Form::NotWhole, 0},
+        {"+5", Form::NotWhole, 0},
+        {"0x10", Form::NotWhole, 0},
     };
     for (const auto& c : kCases) {
         const RegisterAddress address = ReadRegisterAddress(c.text);

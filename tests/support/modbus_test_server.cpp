@@ -53,7 +53,9 @@ std::set<int> ModbusTestServer::FunctionCodes() const {
     return functionCodes_;
 }
 
-void ModbusTestServer::Start() { thread_ = std::thread([this] { Serve(); }); }
+void ModbusTestServer::Start() {
+    thread_ = std::thread([this] { Serve(); });
+}
 
 void ModbusTestServer::Serve() {
     std::vector<int> clients;
@@ -77,10 +79,11 @@ void ModbusTestServer::Serve() {
             if (client >= 0) clients.push_back(client);
             // Frames sent back to back go out at once, not held for the probe's acknowledgement.
             const int noDelay = 1;
-            if (client >= 0) setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+            if (client >= 0)
+                setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
             if (client >= 0 && options_.behaviour == Behaviour::FrameFirst) {
-                const std::uint8_t unsolicited[] = {0, 0, 0, 0, 0, 5, static_cast<std::uint8_t>(options_.unitId), 3, 2,
-                                                    0xBA, 0xD0};
+                const std::uint8_t unsolicited[] = {0, 0, 0,    0,   0, 5, static_cast<std::uint8_t>(options_.unitId),
+                                                    3, 2, 0xBA, 0xD0};
                 SendTestBytes(client, unsolicited, sizeof unsolicited);
             }
         }
@@ -107,7 +110,8 @@ std::vector<int> ModbusTestServer::TransactionIds() const {
 
 void ModbusTestServer::Pause(std::chrono::milliseconds delay) const {
     const auto until = std::chrono::steady_clock::now() + delay;
-    while (!stop_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!stop_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::vector<std::uint8_t> ModbusTestServer::AnswerFrame(const std::uint8_t* query, std::size_t shortBy) {
@@ -122,7 +126,8 @@ std::vector<std::uint8_t> ModbusTestServer::AnswerFrame(const std::uint8_t* quer
             const auto* bits = functionCode == 1 ? mapping_->tab_bits : mapping_->tab_input_bits;
             data.assign(static_cast<std::size_t>((count + 7) / 8), 0);
             for (int i = 0; i < count && start + i < kAddresses; ++i) {
-                if (bits[start + i] != 0) data[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(1 << (i % 8));
+                if (bits[start + i] != 0)
+                    data[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(1 << (i % 8));
             }
         } else {
             const auto* registers = functionCode == 3 ? mapping_->tab_registers : mapping_->tab_input_registers;
@@ -134,9 +139,15 @@ std::vector<std::uint8_t> ModbusTestServer::AnswerFrame(const std::uint8_t* quer
     }
     data.erase(data.end() - static_cast<std::ptrdiff_t>(std::min(shortBy, data.size())), data.end());
     const std::size_t length = 3 + data.size();  // unit id, function code, byte count, data
-    const std::uint8_t header[] = {query[0], query[1], 0, 0, static_cast<std::uint8_t>(length >> 8),
-                                   static_cast<std::uint8_t>(length & 0xFF), query[6],
-                                   static_cast<std::uint8_t>(functionCode), static_cast<std::uint8_t>(data.size())};
+    const std::uint8_t header[] = {query[0],
+                                   query[1],
+                                   0,
+                                   0,
+                                   static_cast<std::uint8_t>(length >> 8),
+                                   static_cast<std::uint8_t>(length & 0xFF),
+                                   query[6],
+                                   static_cast<std::uint8_t>(functionCode),
+                                   static_cast<std::uint8_t>(data.size())};
     std::vector<std::uint8_t> frame(sizeof header + data.size());
     std::copy(std::begin(header), std::end(header), frame.begin());
     std::copy(data.begin(), data.end(), frame.begin() + sizeof header);
@@ -146,11 +157,20 @@ std::vector<std::uint8_t> ModbusTestServer::AnswerFrame(const std::uint8_t* quer
 namespace {
 
 std::vector<std::uint8_t> ExceptionFrame(const std::uint8_t* query, int code) {
-    return {query[0], query[1], 0, 0, 0, 3, query[6], static_cast<std::uint8_t>(query[7] | 0x80),
+    return {query[0],
+            query[1],
+            0,
+            0,
+            0,
+            3,
+            query[6],
+            static_cast<std::uint8_t>(query[7] | 0x80),
             static_cast<std::uint8_t>(code)};
 }
 
-bool Send(int client, const std::vector<std::uint8_t>& frame) { return SendTestBytes(client, frame.data(), frame.size()); }
+bool Send(int client, const std::vector<std::uint8_t>& frame) {
+    return SendTestBytes(client, frame.data(), frame.size());
+}
 
 }  // namespace
 

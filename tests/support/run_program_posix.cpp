@@ -110,8 +110,7 @@ void ChildProcessDeleter::operator()(ChildProcess* child) const { delete child; 
 bool RunningProgram::Running() const {
     if (waited_) return false;
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(child_->pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
+    return ::waitid(P_PID, static_cast<id_t>(child_->pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 void RunningProgram::Signal(int signal) const {
@@ -162,8 +161,7 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    return RunningProgram(ChildProcessPointer(new ChildProcess{child, in[1], out[0], err[0]}),
-                          options.standardInput);
+    return RunningProgram(ChildProcessPointer(new ChildProcess{child, in[1], out[0], err[0]}), options.standardInput);
 }
 
 }  // namespace zorvan::testing

@@ -10,7 +10,6 @@ namespace {
 
 using testing::RunProgram;
 
-
 /// The set of ignored signals of a program started by RunProgram, as the
 /// kernel shows it for that program.
 std::string IgnoredSignalsOfAChild(const testing::RunOptions& options) {
@@ -28,7 +27,6 @@ TEST(StartedProgram, BeginsWithDefaultSignalsWhateverThisProcessSet) {
     limited.fileSizeLimit = 1 << 20;
     EXPECT_EQ(IgnoredSignalsOfAChild(limited), "SigIgn:\t0000000001000000\n");  // bit 25 - 1: SIGXFSZ
 }
-
 
 }  // namespace
 }  // namespace zorvan

@@ -171,8 +171,8 @@ RunningProgram StartProgram(const std::string& program, const std::vector<std::s
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
-        throw std::runtime_error("CreateProcessW failed for " + program + " (error " +
-                                 std::to_string(GetLastError()) + ")");
+        throw std::runtime_error("CreateProcessW failed for " + program + " (error " + std::to_string(GetLastError()) +
+                                 ")");
     }
     CloseHandle(started.hThread);
     *child->process.out() = started.hProcess;

@@ -31,7 +31,8 @@ std::string ScadaRulesImport(const std::string& address) {
            Tag("Temp", "Int16", "400000", "21", R"(, "divisor": "10")") + ",\n" +
            Tag("Level", "UInt16", "400000", "22",
                R"(, "scale": {"mode": "linear", "rawLow": 0, "rawHigh": 65535, "scaledLow": 0, "scaledHigh": 100})") +
-           ",\n" + Tag("Flow", "Float64", "300000", "1", R"(, "format": 2, "divisor": 1, "scale": {"mode": "undefined"})") +
+           ",\n" +
+           Tag("Flow", "Float64", "300000", "1", R"(, "format": 2, "divisor": 1, "scale": {"mode": "undefined"})") +
            ",\n" + Tag("Run", "Bool", "300000", "10") + ",\n" +
            Tag("Mode", "UInt16", "300000", "11", R"(, "scaleReadFunction": "s_1")") + "]}]";
 }

@@ -18,9 +18,9 @@ inline std::string SystemErrorText([[maybe_unused]] std::errc posix, [[maybe_unu
 }
 
 /// Windows error codes of the failures the tests provoke.
-inline constexpr int kWindowsFileNotFound = 2;     // ERROR_FILE_NOT_FOUND
-inline constexpr int kWindowsPathNotFound = 3;     // ERROR_PATH_NOT_FOUND
-inline constexpr int kWindowsAccessDenied = 5;     // ERROR_ACCESS_DENIED
+inline constexpr int kWindowsFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr int kWindowsPathNotFound = 3;       // ERROR_PATH_NOT_FOUND
+inline constexpr int kWindowsAccessDenied = 5;       // ERROR_ACCESS_DENIED
 inline constexpr int kWindowsSharingViolation = 32;  // ERROR_SHARING_VIOLATION
 
 }  // namespace zorvan::testing

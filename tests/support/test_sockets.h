@@ -31,7 +31,8 @@ inline void AddToSet(int socket, fd_set& set) { FD_SET(static_cast<SOCKET>(socke
 /// Sends all of `size` bytes; false when the connection is gone.
 inline bool SendTestBytes(int socket, const unsigned char* bytes, std::size_t size) {
     while (size > 0) {
-        const int sent = send(static_cast<SOCKET>(socket), reinterpret_cast<const char*>(bytes), static_cast<int>(size), 0);
+        const int sent =
+            send(static_cast<SOCKET>(socket), reinterpret_cast<const char*>(bytes), static_cast<int>(size), 0);
         if (sent <= 0) return false;
         bytes += sent;
         size -= static_cast<std::size_t>(sent);

@@ -72,10 +72,12 @@ std::string WrittenImportFile(const fs::path& folder) {
 
 TEST(OpenWith, TheExportOnTheCommandLineIsPickedAndConverted) {
     TempFolder folder;
-    const std::string exportPath = folder.Write("exportación año.json", ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json"));
+    const std::string exportPath =
+        folder.Write("exportación año.json", ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json"));
     const StartedWindow window(exportPath);
     HWND shown = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (shown = FindWindowW(nullptr, L"Convert Zorvan Export to Zorvan SCADA")) != nullptr; }, 60))
+    ASSERT_TRUE(WaitFor(
+        [&] { return (shown = FindWindowW(nullptr, L"Convert Zorvan Export to Zorvan SCADA")) != nullptr; }, 60))
         << "the window did not appear";
 
     // A click in the middle of Convert (686, 488, 94 x 31 at 120 pixels per

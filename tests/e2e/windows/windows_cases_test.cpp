@@ -148,9 +148,8 @@ std::vector<FailureCase> FailureCases() {
              SetFileAttributesW(Wide(arranged.outputPath).c_str(), FILE_ATTRIBUTE_READONLY);
              const std::wstring output = Wide(arranged.outputPath);
              // Writable again afterwards, so that the folder can be removed.
-             arranged.keepAlive = std::shared_ptr<void>(nullptr, [output](void*) {
-                 SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
-             });
+             arranged.keepAlive = std::shared_ptr<void>(
+                 nullptr, [output](void*) { SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL); });
              return arranged;
          },
          {kUnableToCreate}},
@@ -163,12 +162,19 @@ std::vector<FailureCase> FailureCases() {
          {kUnableToCreate}},
         // One file to Windows: the conversion would replace its own export.
         {"OutputDiffersFromTheExportOnlyInCase",
-         [](const TempFolder& folder) { return Arranged{folder.Write("plant.json", Example()), folder.File("plant.JSON")}; },
+         [](const TempFolder& folder) {
+             return Arranged{folder.Write("plant.json", Example()), folder.File("plant.JSON")};
+         },
          {"Unable to create file \"\\{output\\}\": the output file is the export itself"}},
-        {"ExportIsTheConsoleDevice", [](const TempFolder& folder) { return Arranged{"CON", folder.File("import.JSON")}; },
+        {"ExportIsTheConsoleDevice",
+         [](const TempFolder& folder) {
+             return Arranged{"CON", folder.File("import.JSON")};
+         },
          {"no file at \\{export\\}"}},
         {"ExportIsAReservedName",
-         [](const TempFolder& folder) { return Arranged{folder.File("aux.json"), folder.File("import.JSON")}; },
+         [](const TempFolder& folder) {
+             return Arranged{folder.File("aux.json"), folder.File("import.JSON")};
+         },
          {"no file at \\{export\\}"}},
     };
 }
@@ -205,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsFailure, ::testing::ValuesIn(FailureCases
 
 struct PathCase {
     std::string name;
-    std::string folder;      ///< the export's folder under the temporary folder ("" for itself)
+    std::string folder;  ///< the export's folder under the temporary folder ("" for itself)
     std::string exportName;
     /// How the export path is written on the command line, from its plain form.
     std::function<std::string(const std::string&)> spell = [](const std::string& path) { return path; };
