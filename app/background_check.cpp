@@ -1,5 +1,6 @@
 #include "background_check.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -7,12 +8,18 @@
 #include <QMetaObject>
 
 #include "conversion/export_document.h"
+#include "conversion/export_walk.h"
 #include "conversion/tag_order.h"
 
 namespace zorvan {
 
+std::size_t ExportFindings::TagCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(tagOfVariable.begin(), tagOfVariable.end(), [](const auto& tag) { return tag.has_value(); }));
+}
+
 ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators, std::stop_token stop) {
-    ExportFindings findings{exportPath, {}, {}};
+    ExportFindings findings{exportPath, {}, {}, {}};
     std::unique_ptr<ExportDocument> document;
     try {
         document = std::make_unique<ExportDocument>(exportPath);
@@ -24,76 +31,98 @@ ExportFindings FindExportFindings(const std::string& exportPath, const Separator
     findings.report = CheckDocument(*document, separators, stop);
     if (stop.stop_requested()) return findings;
     findings.tagOfVariable = TagOfEachVariable(*document);
+    findings.slaveId = DeviceSlaveId(*document);
     return findings;
 }
 
-BackgroundCheck::BackgroundCheck(QObject* parent) : QObject(parent), worker_([this] { Work(); }) {}
+BackgroundChecks::BackgroundChecks(QObject* parent) : QObject(parent), worker_([this] { Work(); }) {}
 
-BackgroundCheck::~BackgroundCheck() {
-    lastStop_.request_stop();
+BackgroundChecks::~BackgroundChecks() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
-        pending_.reset();
+        pending_.clear();
+        runningStop_.request_stop();
     }
     wake_.notify_one();
     worker_.join();
 }
 
-void BackgroundCheck::Start(std::string exportPath, Separators separators) {
-    busy_ = true;
-    lastStop_.request_stop();
-    lastStop_ = std::stop_source();
+BackgroundChecks::Key BackgroundChecks::Start(std::string exportPath, Separators separators) {
+    const Key key = ++lastKey_;
+    waiting_.insert(key);
     {
         const std::lock_guard lock(mutex_);
-        pending_ = Request{std::move(exportPath), std::move(separators), ++lastNumber_, lastStop_.get_token()};
+        pending_.push_back(Request{key, std::move(exportPath), std::move(separators)});
     }
     wake_.notify_one();
+    return key;
 }
 
-void BackgroundCheck::Cancel() {
-    ++lastNumber_;
-    busy_ = false;
-    lastStop_.request_stop();
+void BackgroundChecks::Cancel(Key key) {
+    if (waiting_.erase(key) == 0) return;
     const std::lock_guard lock(mutex_);
-    pending_.reset();
+    if (running_ == key) runningStop_.request_stop();
+    std::erase_if(pending_, [key](const Request& request) { return request.key == key; });
 }
 
-void BackgroundCheck::Work() {
+void BackgroundChecks::Work() {
     // Freeing the findings of a large abandoned check takes a while: it waits
     // until no check is asked for, so that the next one reports first.
-    std::shared_ptr<ExportFindings> abandoned;
+    std::vector<std::shared_ptr<ExportFindings>> abandoned;
     for (;;) {
         Request request;
+        std::stop_token stop;
         {
             std::unique_lock lock(mutex_);
-            if (!abandoned) wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
+            running_ = 0;
+            if (abandoned.empty()) wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
             if (stopping_) return;
-            if (!pending_) {
+            if (pending_.empty()) {
                 lock.unlock();
-                abandoned.reset();
+                abandoned.clear();
                 continue;
             }
-            request = std::move(*pending_);
-            pending_.reset();
+            request = std::move(pending_.front());
+            pending_.pop_front();
+            running_ = request.key;
+            runningStop_ = std::stop_source();
+            stop = runningStop_.get_token();
         }
         auto findings =
-            std::make_shared<ExportFindings>(FindExportFindings(request.exportPath, request.separators, request.stop));
-        if (request.stop.stop_requested()) {
-            abandoned = std::move(findings);  // a later check, or none, reports
+            std::make_shared<ExportFindings>(FindExportFindings(request.exportPath, request.separators, stop));
+        if (stop.stop_requested()) {
+            abandoned.push_back(std::move(findings));
             continue;
         }
         // Runs on this object's thread; the destructor joins this thread
         // before the object goes, and a call still queued goes with it.
         QMetaObject::invokeMethod(
-            this, [this, number = request.number, findings] { Deliver(number, *findings); }, Qt::QueuedConnection);
+            this, [this, key = request.key, findings] { Deliver(key, *findings); }, Qt::QueuedConnection);
     }
 }
 
-void BackgroundCheck::Deliver(std::uint64_t number, ExportFindings& findings) {
-    if (number != lastNumber_) return;
-    busy_ = false;
-    emit Finished(findings);
+void BackgroundChecks::Deliver(Key key, ExportFindings& findings) {
+    if (waiting_.erase(key) == 0) return;
+    emit Finished(key, findings);
+}
+
+BackgroundCheck::BackgroundCheck(QObject* parent) : QObject(parent) {
+    connect(&checks_, &BackgroundChecks::Finished, this, [this](BackgroundChecks::Key key, ExportFindings& findings) {
+        if (key != last_) return;
+        last_.reset();
+        emit Finished(findings);
+    });
+}
+
+void BackgroundCheck::Start(std::string exportPath, Separators separators) {
+    if (last_) checks_.Cancel(*last_);
+    last_ = checks_.Start(std::move(exportPath), std::move(separators));
+}
+
+void BackgroundCheck::Cancel() {
+    if (last_) checks_.Cancel(*last_);
+    last_.reset();
 }
 
 }  // namespace zorvan

@@ -8,20 +8,31 @@
 
 namespace zorvan {
 
-std::optional<QString> DraggedFile(const QMimeData& data) {
+std::optional<QStringList> DraggedFiles(const QMimeData& data) {
     if (!data.hasUrls()) {
         return std::nullopt;
     }
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+    QStringList paths;
+    for (const QUrl& url : data.urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (path.isEmpty() || QFileInfo(path).isDir()) {
+            return std::nullopt;
+        }
+        // Shown as the system writes paths: C:\folder\file.json on Windows.
+        paths.push_back(QDir::toNativeSeparators(path));
+    }
+    if (paths.isEmpty()) {
         return std::nullopt;
     }
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir()) {
+    return paths;
+}
+
+std::optional<QString> DraggedFile(const QMimeData& data) {
+    const std::optional<QStringList> paths = DraggedFiles(data);
+    if (!paths || paths->size() != 1) {
         return std::nullopt;
     }
-    // Shown as the system writes paths: C:\folder\file.json on Windows.
-    return QDir::toNativeSeparators(path);
+    return paths->front();
 }
 
 std::optional<Qt::DropAction> FileDropAction(Qt::DropActions offered) {
@@ -37,17 +48,17 @@ std::optional<QString> ExportNameFromArguments(const QStringList& arguments) {
     return QDir::toNativeSeparators(QFileInfo(arguments.at(1)).absoluteFilePath());
 }
 
-std::optional<QString> AnswerFileDrag(QDropEvent& event) {
+std::optional<QStringList> AnswerFileDrag(QDropEvent& event) {
     const QMimeData* data = event.mimeData();
-    std::optional<QString> path = data != nullptr ? DraggedFile(*data) : std::nullopt;
+    std::optional<QStringList> paths = data != nullptr ? DraggedFiles(*data) : std::nullopt;
     const std::optional<Qt::DropAction> action = FileDropAction(event.possibleActions());
-    if (!path || !action) {
+    if (!paths || !action) {
         event.ignore();
         return std::nullopt;
     }
     event.setDropAction(*action);
     event.accept();
-    return path;
+    return paths;
 }
 
 }  // namespace zorvan

@@ -16,6 +16,11 @@ namespace zorvan {
 /// folder, a web address, plain text).
 std::optional<QString> DraggedFile(const QMimeData& data);
 
+/// The paths of the local files a drag carries, in its order: one or more
+/// URLs, every one a local file that is not a folder. Nothing when any URL
+/// is something else.
+std::optional<QStringList> DraggedFiles(const QMimeData& data);
+
 /// The action to take a dragged file with: copying (or, when the source
 /// offers only that, linking), never moving, since a move would have the
 /// file manager delete the export. Nothing when the source offers neither.
@@ -27,8 +32,8 @@ std::optional<Qt::DropAction> FileDropAction(Qt::DropActions offered);
 std::optional<QString> ExportNameFromArguments(const QStringList& arguments);
 
 /// Answers a drag-enter, drag-move or drop event that carries URLs: accepts
-/// it with `FileDropAction` and gives the dragged file's path, or refuses it
-/// (no drop cursor) and gives nothing.
-std::optional<QString> AnswerFileDrag(QDropEvent& event);
+/// it with `FileDropAction` and gives the dragged files' paths
+/// (DraggedFiles), or refuses it (no drop cursor) and gives nothing.
+std::optional<QStringList> AnswerFileDrag(QDropEvent& event);
 
 }  // namespace zorvan

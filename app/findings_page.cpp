@@ -37,6 +37,13 @@ void FindingsPage::Check(const std::string& exportPath, const Separators& separa
     ShowState();
 }
 
+void FindingsPage::Show(const ExportFindings& findings) {
+    check_.Cancel();
+    checkedExport_ = findings.exportPath;
+    ExportFindings copy = findings;
+    ShowFindings(copy);
+}
+
 void FindingsPage::ShowFindings(ExportFindings& findings) {
     emit Listed(findings.exportPath, findings.report);
     findings_.SetReport(std::move(findings.report), std::move(findings.tagOfVariable));

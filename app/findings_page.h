@@ -31,6 +31,10 @@ public:
     /// an empty path clears the list.
     void Check(const std::string& exportPath, const Separators& separators);
 
+    /// Lists `findings`, found by a check elsewhere (a row of the Plant
+    /// page), abandoning a check in progress.
+    void Show(const ExportFindings& findings);
+
     /// The findings listed.
     const FindingsModel& Findings() const { return findings_; }
 

@@ -34,6 +34,24 @@ void HideFileTypeSelector(QFileDialog& dialog) {
     }
 }
 
+void SetFileTypes(QFileDialog& dialog, const QStringList& fileTypes) {
+    if (fileTypes.isEmpty()) {
+        dialog.setNameFilter(QString());
+        HideFileTypeSelector(dialog);
+    } else {
+        dialog.setNameFilters(fileTypes);
+    }
+}
+
+// The files confirmed, as the system writes paths; none when cancelled.
+QStringList Run(QFileDialog& dialog) {
+    QStringList chosen;
+    if (dialog.exec() == QDialog::Accepted) {
+        for (const QString& file : dialog.selectedFiles()) chosen.push_back(QDir::toNativeSeparators(file));
+    }
+    return chosen;
+}
+
 }  // namespace
 
 void QtWindowDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
@@ -65,19 +83,43 @@ std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFile
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is accepted as well.
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (request.fileTypes.isEmpty()) {
-        dialog.setNameFilter(QString());
-        HideFileTypeSelector(dialog);
-    } else {
-        dialog.setNameFilters(request.fileTypes);
-    }
+    SetFileTypes(dialog, request.fileTypes);
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(QDir::fromNativeSeparators(request.fileName));
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const QStringList chosen = Run(dialog);
+    if (chosen.isEmpty()) {
         return std::nullopt;
     }
-    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    return chosen.constFirst();
+}
+
+std::optional<QStringList> QtWindowDialogs::OpenFiles(QWidget* parent, const OpenFileRequest& request) {
+    QFileDialog dialog(parent, request.title, QDir::fromNativeSeparators(request.initialDir));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    SetFileTypes(dialog, request.fileTypes);
+    const QStringList chosen = Run(dialog);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+std::optional<QString> QtWindowDialogs::SaveFile(QWidget* parent, const SaveFileRequest& request) {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    SetFileTypes(dialog, request.fileTypes);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(QDir::fromNativeSeparators(request.fileName));
+    }
+    const QStringList chosen = Run(dialog);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen.constFirst();
 }
 
 }  // namespace zorvan

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "conversion/convert_export.h"
 #include "conversion/output_path.h"
 #include "file_drop.h"
+#include "plant/device_set.h"
 #include "platform/file_system.h"
 #include "regional_separators.h"
 #include "run_messages_line.h"
@@ -51,20 +53,52 @@ constexpr int kTypedPathPauseMs = 600;
 const QString kInitialDir = QStringLiteral("/mnt/disc1t/downloads/");
 const QString kFilter = QStringLiteral("*.json;*.JSON");
 
+// What the Plant page's dialogs offer.
+const QString kExportTypes = QStringLiteral("Exports (*.json *.JSON)");
+const QString kListTypes = QStringLiteral("Device lists (*.csv)");
+const QString kAllFiles = QStringLiteral("All files (*)");
+const QString kNothingWritten = QStringLiteral("Nothing written");
+
 std::string Utf8(const QString& text) { return text.toStdString(); }
+
+/// The tags of a built device record.
+std::size_t TagsOf(const JsonTree& device) {
+    std::size_t tags = 0;
+    const JsonTree::NodeId list = device.FindMember(device.Root(), "tags");
+    if (list == JsonTree::kNone) return tags;
+    for (auto tag = device.FirstChild(list); tag != JsonTree::kNone; tag = device.NextSibling(tag)) ++tags;
+    return tags;
+}
 
 /// Counts the tags of the device record a conversion built, and leaves it as it is.
 class TagCount final : public DeviceTreeStep {
 public:
     std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
-        tags = 0;
-        const JsonTree::NodeId list = built->FindMember(built->Root(), "tags");
-        if (list == JsonTree::kNone) return built;
-        for (auto tag = built->FirstChild(list); tag != JsonTree::kNone; tag = built->NextSibling(tag)) ++tags;
+        tags = TagsOf(*built);
         return built;
     }
     std::size_t tags = 0;
 };
+
+/// Counts the tags of every device record of a plant, after `then` (when
+/// not null) has reworked each.
+class PlantTagCount final : public DeviceTreeStep {
+public:
+    explicit PlantTagCount(DeviceTreeStep* then) : then_(then) {}
+    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
+        if (then_ != nullptr) built = then_->Apply(std::move(built));
+        tags += TagsOf(*built);
+        return built;
+    }
+    std::size_t tags = 0;
+
+private:
+    DeviceTreeStep* then_;
+};
+
+QString Counted(std::size_t count, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
 
 }  // namespace
 
@@ -74,7 +108,8 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
       dialogs_(dialogs),
-      separators_(RegionalSeparators(QLocale::system())) {
+      separators_(RegionalSeparators(QLocale::system())),
+      ids_(std::make_unique<RandomIdSource>()) {
     LoadWindowResources();
     ui->setupUi(this);
     // Labels take the size of their text in the font in use, as they grow with it.
@@ -96,6 +131,21 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);
+    // The plant: a selected row's findings show under Findings.
+    ui->PlantPage->Attach(*ui->PlantStatus, *ui->PlantTable);
+    connect(ui->PlantPage, &PlantPage::RowSelected, this,
+            [this](const std::string& exportPath, const ExportFindings* findings) {
+                if (findings != nullptr) {
+                    ui->FindingsPage->Show(*findings);
+                } else {
+                    ui->FindingsPage->Check(exportPath, separators_);
+                }
+            });
+    connect(ui->AddExportsButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::AddExportsClick); });
+    connect(ui->OpenListButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::OpenListClick); });
+    connect(ui->SaveListButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SaveListClick); });
+    connect(ui->ConvertPlantButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ConvertPlantClick); });
+    connect(ui->SavePlantAsButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SavePlantAsClick); });
     ShowConvertStatus(QString());
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
@@ -251,6 +301,87 @@ const ReadingsModel& TForm1::Readings() const { return ui->ReadingsPage->Reading
 
 bool TForm1::IsReading() const { return ui->ReadingsPage->IsBusy(); }
 
+QString TForm1::PlantFolder() const {
+    const std::string place = ui->PlantPage->PlacePath();
+    return place.empty() ? QString() : QFileInfo(QString::fromStdString(place)).absolutePath();
+}
+
+void TForm1::AddExportsClick() {
+    const std::optional<QStringList> exports =
+        dialogs_.OpenFiles(this, {QStringLiteral("Add exports"), PlantFolder(), {kExportTypes, kAllFiles}, {}});
+    if (!exports) return;
+    ui->PlantPage->AddExports(*exports, separators_);
+}
+
+void TForm1::OpenListClick() {
+    const std::optional<QString> list =
+        dialogs_.OpenFile(this, {QStringLiteral("Open list"), PlantFolder(), {kListTypes, kAllFiles}, {}});
+    if (!list) return;
+    ui->PlantPage->OpenList(Utf8(*list), separators_);
+}
+
+void TForm1::SaveListClick() {
+    if (ui->PlantPage->RefuseEmpty(QStringLiteral("Nothing saved"))) return;
+    QString start = QString::fromStdString(ui->PlantPage->ListPath());
+    if (start.isEmpty()) start = QDir(PlantFolder()).filePath(QStringLiteral("plant.csv"));
+    const std::optional<QString> list = dialogs_.SaveFile(
+        this, {QStringLiteral("Save list"), QDir::toNativeSeparators(start), {kListTypes}, QStringLiteral("csv")});
+    if (!list) return;
+    ui->PlantPage->SaveList(Utf8(*list));
+}
+
+void TForm1::ConvertPlantClick() { ConvertPlantTo(ui->PlantPage->OutputPath(SystemClock())); }
+
+void TForm1::SavePlantAsClick() {
+    if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
+    const QString start = QString::fromStdString(ui->PlantPage->OutputPath(SystemClock()));
+    const std::optional<QString> path = dialogs_.SaveFile(
+        this, {QStringLiteral("Save as"), start, {QStringLiteral("Import files (*.JSON)")}, QStringLiteral("JSON")});
+    if (!path) return;
+    ConvertPlantTo(Utf8(*path));
+}
+
+void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
+    if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
+    const std::vector<DeviceRow> rows = ui->PlantPage->Devices();
+    PlantTagCount tags(keptIds);
+    const DeviceSet set = BuildDeviceSet(rows, *ids_, separators_, &tags);
+    ui->PlantPage->MarkFailures(set.failures);
+    if (!set.failures.empty()) {
+        ui->PlantPage->Say(QStringLiteral("%1: %2 of %3 failed; the marked rows say why.")
+                               .arg(kNothingWritten)
+                               .arg(set.failures.size())
+                               .arg(Counted(rows.size(), "device", "devices")));
+        return;
+    }
+    WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
+    try {
+        // As --devices: the file replaces neither the list nor an export.
+        if (!ui->PlantPage->ListPath().empty()) RefuseToReplaceDeviceList(outputPath, ui->PlantPage->ListPath());
+        for (const DeviceRow& row : rows) RefuseToReplaceExport(outputPath, row.exportPath);
+        report.WriteOutput(outputPath, set.bytes);
+    } catch (const ConversionError& failure) {
+        ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+        return;
+    }
+    report.ShowOutputFile(set.bytes);
+    report.ShowPendingMemo();
+    // The memo holds no single export's file now.
+    memoExport_.clear();
+    convertWrote_.clear();
+    const QString wrote = QStringLiteral("Wrote %1: %2, %3")
+                              .arg(QFileInfo(QString::fromStdString(outputPath)).fileName(),
+                                   Counted(rows.size(), "device", "devices"), Counted(tags.tags, "tag", "tags"));
+    ui->PlantPage->Say(wrote);
+    ShowConvertStatus(wrote);
+}
+
+const PlantModel& TForm1::Plant() const { return ui->PlantPage->Plant(); }
+
+bool TForm1::IsCheckingPlant() const { return ui->PlantPage->IsChecking(); }
+
+void TForm1::UseIdSource(std::unique_ptr<IdSource> ids) { ids_ = std::move(ids); }
+
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (layout_) layout_->Apply(event->size());
@@ -275,10 +406,15 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(*event); }
 void TForm1::dropEvent(QDropEvent* event) { AnswerDrag(*event); }
 
 void TForm1::AnswerDrag(QDropEvent& event) {
-    const std::optional<QString> path = AnswerFileDrag(event);
-    if (path && event.type() == QEvent::Drop) {
-        TakeExportName(*path);
+    const std::optional<QStringList> paths = AnswerFileDrag(event);
+    if (!paths || event.type() != QEvent::Drop) return;
+    if (paths->size() == 1) {
+        TakeExportName(paths->front());
+        return;
     }
+    // Several exports are devices of a plant.
+    ui->PlantPage->AddExports(*paths, separators_);
+    ui->PageTabs->setCurrentWidget(ui->PlantPage);
 }
 
 bool TForm1::event(QEvent* event) {

@@ -10,8 +10,11 @@
 
 #include "checker/export_check.h"
 #include "conversion/separators.h"
+#include "conversion/short_id.h"
 #include "findings_page.h"
 #include "open_dialog.h"
+#include "plant/id_reuse.h"
+#include "plant_page.h"
 #include "readings_page.h"
 #include "window_dialogs.h"
 
@@ -34,7 +37,8 @@ class WindowLayout;
 /// "File to Import" and "Convert" buttons, the logo, "Read device" with
 /// "Repeat", its interval and "Stop", and under them the tabs "Import File"
 /// (the memo with the last import file's text), "Findings" (what checking
-/// the export found) and "Readings" (what each tag reads from the device).
+/// the export found), "Readings" (what each tag reads from the device) and
+/// "Plant" (several devices converted into one import file).
 /// Its controls come from the stored layout unit1.ui and keep the names
 /// given there.
 class TForm1 : public QWidget {
@@ -89,6 +93,41 @@ public:
     /// Whether a read is going on, or the file to read is being loaded.
     bool IsReading() const;
 
+    /// "Add exports…": adds a row to the Plant page for each export picked.
+    void AddExportsClick();
+
+    /// "Open list…": replaces the Plant page's rows with a device list's.
+    void OpenListClick();
+
+    /// "Save list…": saves the Plant page's rows as a device list.
+    void SaveListClick();
+
+    /// "Convert plant": ConvertPlantTo the Plant page's OutputPath.
+    void ConvertPlantClick();
+
+    /// "Save as…": ConvertPlantTo where the save dialog puts the file.
+    void SavePlantAsClick();
+
+    /// Converts every row of the Plant page into one import file at
+    /// `outputPath`, byte for byte what `zorvan-convert --devices` writes for
+    /// a list of those rows, identifiers from the window's id source and,
+    /// when `keptIds` is not null, the ids of an earlier import. All or
+    /// nothing: rows that fail are marked in the table and nothing is
+    /// written. The file written is shown in the memo, and the Plant page's
+    /// status line and the one above the memo say what was written; why
+    /// nothing was, the Plant page's alone.
+    void ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds = nullptr);
+
+    /// The Plant page's rows and what checking them found.
+    const PlantModel& Plant() const;
+
+    /// Whether a row of the Plant page is being checked.
+    bool IsCheckingPlant() const;
+
+    /// Where Convert plant draws fresh identifiers from (random ones at
+    /// start); tests put in scripted ones.
+    void UseIdSource(std::unique_ptr<IdSource> ids);
+
 protected:
     /// Re-reads the regional number separators when the system's change.
     bool event(QEvent* event) override;
@@ -136,6 +175,9 @@ private:
     /// Shows a message box titled with the program's title.
     void ShowMessageBox(const QString& text);
 
+    /// The dialogs' starting folder for the Plant page's files.
+    QString PlantFolder() const;
+
     std::unique_ptr<Ui::TForm1> ui;
     WindowDialogs& dialogs_;
     Separators separators_;
@@ -143,6 +185,7 @@ private:
     std::string memoExport_;  ///< the export whose import file the last Convert put in the memo
     QString convertWrote_;    ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
     QTimer typedPathTimer_;   ///< checks a typed export path once typing stops
+    std::unique_ptr<IdSource> ids_;  ///< where Convert plant draws identifiers from
 };
 
 /// The title of every box of the window: the running program file's name

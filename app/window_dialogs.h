@@ -23,6 +23,14 @@ struct OpenFileRequest {
     QString fileName;       ///< what the file-name box starts with
 };
 
+/// How the save-file dialog is to be shown.
+struct SaveFileRequest {
+    QString title;
+    QString fileName;       ///< the file the dialog starts with, its folder included
+    QStringList fileTypes;  ///< Qt name filters ("Device lists (*.csv)")
+    QString defaultSuffix;  ///< added to a name typed without one ("csv")
+};
+
 /// The modal boxes of the window. The program uses the Qt ones; tests put in
 /// replacements that answer without blocking.
 class WindowDialogs {
@@ -40,6 +48,16 @@ public:
     /// Runs the open-file dialog; gives the confirmed name as a full path, or
     /// nothing when the user cancelled.
     virtual std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) = 0;
+
+    /// Runs the open-file dialog for one or more existing files; gives the
+    /// confirmed names as full paths in the order the dialog gives them, or
+    /// nothing when the user cancelled.
+    virtual std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) = 0;
+
+    /// Runs the save-file dialog, which asks before an existing file is
+    /// replaced; gives the confirmed name as a full path, or nothing when the
+    /// user cancelled.
+    virtual std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) = 0;
 };
 
 }  // namespace zorvan

@@ -27,7 +27,7 @@ void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_
     SetNull(tree, {"property", "port"});
     SetNull(tree, {"property", "slot"});
     SetNull(tree, {"property", "rack"});
-    SetString(tree, {"property", "slaveid"}, slaveText.empty() ? kDefaultSlaveId : slaveText);
+    SetString(tree, {"property", "slaveid"}, SlaveIdOf(slaveText));
     // Whole numbers: their number text is the same digits in every region.
     SetNumber(tree, {"property", "baudrate"}, "9600");
     SetNumber(tree, {"property", "databits"}, "8");
@@ -38,6 +38,8 @@ void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_
     SetString(tree, {"type"}, "ModbusTCP");
     SetNumber(tree, {"polling"}, "1000");
 }
+
+std::string_view SlaveIdOf(std::string_view slaveText) { return slaveText.empty() ? kDefaultSlaveId : slaveText; }
 
 std::string TagKey(std::string_view tagId) {
     std::string key = "t_";

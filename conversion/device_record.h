@@ -16,6 +16,10 @@ namespace zorvan {
 void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_view deviceName,
                         std::string_view slaveText, IdSource& ids);
 
+/// The slave id a device record gets from `slaveText`: the text itself, or
+/// "1" when it is empty.
+std::string_view SlaveIdOf(std::string_view slaveText);
+
 /// The member name of a tag record, "t_" followed by its short identifier.
 std::string TagKey(std::string_view tagId);
 

@@ -30,6 +30,12 @@ std::string_view TextOf(element value) {
     return value.get_string().get(text) ? std::string_view{} : text;
 }
 
+/// The "modbusSlave" text the device record is made with: empty (the
+/// default) when it is missing, no string or ignored.
+std::string_view SlaveText(const RootMembers& members) {
+    return members.hasSlave && !members.SlaveIgnored() ? TextOf(members.slave) : std::string_view{};
+}
+
 bool IsEmpty(element value) {
     simdjson::dom::object object;
     if (!value.get_object().get(object)) return object.begin() == object.end();
@@ -200,6 +206,12 @@ RootMembers ReadRootMembers(simdjson::dom::object root) {
     return members;
 }
 
+std::string DeviceSlaveId(const ExportDocument& document) {
+    simdjson::dom::object rootObject;
+    if (document.Root().get_object().get(rootObject)) return {};
+    return std::string(SlaveIdOf(SlaveText(ReadRootMembers(rootObject))));
+}
+
 WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& device, IdSource& ids,
                            const Separators& separators, JsonTree& tree, FailingVariables failing) {
     WalkResult result;
@@ -213,8 +225,7 @@ WalkResult BuildDeviceTree(const ExportDocument& document, const DeviceInputs& d
 
     const RootMembers members = ReadRootMembers(rootObject);
     VariableMapper mapper(device, ids, separators, tree, failing);
-    if (members.hasSlave && members.slave.is_string() && !members.SlaveIgnored())
-        mapper.SetSlaveText(TextOf(members.slave));
+    mapper.SetSlaveText(SlaveText(members));
     if (members.hasVariables) MapVariables(members.variables, mapper, tree);
     result.deviceCreated = mapper.DeviceCreated();
     result.leftOut = mapper.TakeLeftOut();

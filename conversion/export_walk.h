@@ -87,6 +87,12 @@ struct RootMembers {
 };
 RootMembers ReadRootMembers(simdjson::dom::object root);
 
+/// The slave id that converting `document` gives its device record: the
+/// "modbusSlave" text when it is a string standing before "variables", "1"
+/// when it is missing, empty, of another JSON kind or ignored; empty when
+/// the root is no object, of which no device record is made.
+std::string DeviceSlaveId(const ExportDocument& document);
+
 /// The texts the device record is made from.
 struct DeviceInputs {
     std::string_view ipAddress;

@@ -133,6 +133,29 @@ bool AllEmpty(const std::vector<std::string>& fields) {
     return true;
 }
 
+/// `field` as a CSV field: quoted, with its quotes doubled, when it holds
+/// what an unquoted field cannot; else as it stands, spaces kept.
+void AppendField(std::string& text, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        text += field;
+        return;
+    }
+    text += '"';
+    for (const char c : field) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    text += '"';
+}
+
+/// The export column of `exportPath`: relative to `folder` when it lies there
+/// and the rest reads back as relative.
+std::string_view ExportColumn(std::string_view exportPath, std::string_view folder) {
+    if (!exportPath.starts_with(folder)) return exportPath;
+    const std::string_view rest = exportPath.substr(folder.size());
+    return rest.empty() || IsAbsoluteOnAnyPlatform(rest) ? exportPath : rest;
+}
+
 }  // namespace
 
 std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view folder) {
@@ -163,6 +186,29 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
     }
     if (rows.empty()) throw DeviceListError("the list names no devices");
     return rows;
+}
+
+std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view folder) {
+    std::string text = "export,ip,name\r\n";
+    for (const DeviceRow& row : rows) {
+        AppendField(text, ExportColumn(row.exportPath, folder));
+        text += ',';
+        AppendField(text, row.ipAddress);
+        text += ',';
+        AppendField(text, row.deviceName);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void WriteDeviceList(const std::string& listPath, const std::vector<DeviceRow>& rows) {
+    try {
+        WriteFileAtomically(listPath, DeviceListText(rows, PlatformFolderPart(listPath)));
+    } catch (const std::system_error& e) {
+        throw DeviceListError("cannot write the device list: " + e.code().message());
+    } catch (const std::exception& e) {
+        throw DeviceListError(std::string("cannot write the device list: ") + e.what());
+    }
 }
 
 std::vector<DeviceRow> ReadDeviceList(const std::string& listPath) {

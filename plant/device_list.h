@@ -38,4 +38,18 @@ std::vector<DeviceRow> ReadDeviceList(const std::string& listPath);
 /// ReadDeviceList of `text`; relative export paths are joined to `folder`.
 std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view folder);
 
+/// The device list of `rows` as ParseDeviceList(text, folder) reads them
+/// back: the header export,ip,name, then one line per row, CR LF line ends.
+/// A field holding a comma, a double quote or a line break is quoted. The
+/// export column is each row's exportPath, written relative to `folder`
+/// when the path begins with it (an export in or below the list's folder),
+/// else as it stands. Rows keep their order; each has an exportPath, and
+/// their `line` and `exportText` are not used.
+std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view folder);
+
+/// Saves the DeviceListText of `rows` at `listPath` atomically, relative
+/// exports taken from its folder as ReadDeviceList takes them. Throws
+/// DeviceListError ("cannot write the device list: <why>") when it cannot.
+void WriteDeviceList(const std::string& listPath, const std::vector<DeviceRow>& rows);
+
 }  // namespace zorvan

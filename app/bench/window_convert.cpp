@@ -110,6 +110,8 @@ public:
         return zorvan::ExceptionChoice::Ok;
     }
     std::optional<QString> OpenFile(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QStringList> OpenFiles(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
+    std::optional<QString> SaveFile(QWidget*, const zorvan::SaveFileRequest&) override { return std::nullopt; }
 
     bool failed = false;
 };

@@ -99,9 +99,10 @@ TEST_F(FileDrop, OneFileDroppedAnywhereBecomesTheExportAndNamesTheOutput) {
     }
     EXPECT_TRUE(harness.dialogs.shown.empty());
     EXPECT_TRUE(harness.dialogs.openRequests.empty()) << "no dialog opens";
+    EXPECT_EQ(harness.window.Plant().rowCount(), 0) << "one file is no plant";
 }
 
-TEST_F(FileDrop, SeveralFilesAFolderOrAWebAddressAreRefusedWithoutAMessage) {
+TEST_F(FileDrop, AFolderOrAWebAddressAmongTheFilesAreRefusedWithoutAMessage) {
     const QString file = Q(folder.Write("a.json", "{}"));
     const QString other = Q(folder.Write("b.json", "{}"));
     const QString subfolder = Q(folder.File("carpeta.json"));
@@ -111,8 +112,9 @@ TEST_F(FileDrop, SeveralFilesAFolderOrAWebAddressAreRefusedWithoutAMessage) {
         std::unique_ptr<QMimeData> data;
     };
     Case cases[] = {
-        {"two files", FilesAt({file, other})},
         {"a folder", FilesAt({subfolder})},
+        {"a file and a web address",
+         Urls({QUrl::fromLocalFile(other), QUrl(QStringLiteral("https://example.com/e.json"))})},
         {"a folder and a file", FilesAt({subfolder, file})},
         {"a web address", Urls({QUrl(QStringLiteral("https://example.com/export.json"))})},
         {"a remote file", Urls({QUrl(QStringLiteral("sftp://host/export.json"))})},
@@ -165,6 +167,8 @@ TEST(DraggedFile, IsTheOneLocalFileThatIsNotAFolder) {
     EXPECT_EQ(DraggedFile(*FilesAt({file})), file);
     EXPECT_EQ(DraggedFile(*FilesAt({Q(folder.Path().string())})), std::nullopt);
     EXPECT_EQ(DraggedFile(*FilesAt({file, file})), std::nullopt);
+    EXPECT_EQ(DraggedFiles(*FilesAt({file, file})), (QStringList{file, file}));
+    EXPECT_EQ(DraggedFiles(*FilesAt({file, Q(folder.Path().string())})), std::nullopt);
     EXPECT_EQ(DraggedFile(*Urls({QUrl(QStringLiteral("http://h/x.json"))})), std::nullopt);
     QMimeData text;
     text.setText(file);

@@ -31,6 +31,32 @@ std::optional<QString> RecordingDialogs::OpenFile(QWidget* /*parent*/, const Ope
     return name;
 }
 
+namespace {
+
+/// The next of `answers`, which it takes; nullopt (cancel) when none is left.
+template <typename Answer>
+std::optional<Answer> NextAnswer(std::deque<std::optional<Answer>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    // Taken apart: g++ 12 takes a moved optional for uninitialised.
+    const bool confirmed = answers.front().has_value();
+    Answer answer = answers.front().value_or(Answer());
+    answers.pop_front();
+    if (!confirmed) return std::nullopt;
+    return answer;
+}
+
+}  // namespace
+
+std::optional<QStringList> RecordingDialogs::OpenFiles(QWidget* /*parent*/, const OpenFileRequest& request) {
+    openFilesRequests.push_back(request);
+    return NextAnswer(openFilesAnswers);
+}
+
+std::optional<QString> RecordingDialogs::SaveFile(QWidget* /*parent*/, const SaveFileRequest& request) {
+    saveRequests.push_back(request);
+    return NextAnswer(saveAnswers);
+}
+
 std::vector<QString> RecordingDialogs::Texts() const {
     std::vector<QString> texts;
     for (const ShownBox& box : shown) {

@@ -33,16 +33,22 @@ struct ShownBox {
     QString memoWhenShown;
 };
 
-/// Records every box and answers the open-file dialog from a queue.
+/// Records every box and answers the file dialogs from queues.
 class RecordingDialogs final : public WindowDialogs {
 public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
     ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
+    std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
 
     std::vector<ShownBox> shown;
     std::vector<OpenFileRequest> openRequests;
     std::deque<std::optional<QString>> openAnswers;  ///< next answers of the dialog; nullopt = cancel
+    std::vector<OpenFileRequest> openFilesRequests;
+    std::deque<std::optional<QStringList>> openFilesAnswers;  ///< of the several-files dialog; nullopt = cancel
+    std::vector<SaveFileRequest> saveRequests;
+    std::deque<std::optional<QString>> saveAnswers;  ///< of the save dialog; nullopt = cancel
     ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
 
     /// The texts of the boxes shown, in order.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "conversion/convert_export.h"
+#include "conversion/export_document.h"
+#include "conversion/export_walk.h"
 #include "scada/import_reader.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/system_error_text.h"
@@ -311,6 +313,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"variables\": [{\"modbusRegType\": \"input_register\"}]}", kTag, "id",
                     "\"t_ffffffff-ffff0000\""}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DeviceSlaveId, IsTheSlaveIdTheConversionWrites) {
+    for (const char* exportText : {
+             R"({"modbusSlave": "0", "variables": [{"variable": "a"}]})",
+             R"({"modbusSlave": 5, "variables": [{"variable": "a"}]})",
+             R"({"modbusSlave": "", "variables": [{"variable": "a"}]})",
+             R"({"modbusSlave": null, "variables": [{"variable": "a"}]})",
+             R"({"modbusSlave": "3", "variables": [{"variable": "a"}], "modbusSlave": "12"})",
+             R"({"variables": [{"variable": "a"}], "modbusSlave": "7"})",
+             R"({"variables": [{"variable": "a"}]})",
+         }) {
+        SCOPED_TRACE(exportText);
+        ExportRun run(exportText);
+        ASSERT_EQ(run.Convert(), ConversionOutcome::Written);
+        EXPECT_EQ("\"" + DeviceSlaveId(ExportDocument(run.Inputs().exportPath)) + "\"",
+                  FieldOf(run.Output(), "slaveid"));
+    }
+    ExportRun arrayRoot(R"([{"modbusSlave": "2"}])");
+    EXPECT_EQ(DeviceSlaveId(ExportDocument(arrayRoot.Inputs().exportPath)), "") << "no device record is made";
+}
 
 TEST(ConvertExport, DrawsATagIdentifierForEveryNonEmptyObjectAndTheDeviceOnItsFirstKey) {
     ExportRun run("{\"variables\": [{\"unit\": \"cm\"}, 5, {}, {\"variable\": \"a\"}, {\"variable\": \"b\"}]}");

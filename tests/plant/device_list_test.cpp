@@ -1,6 +1,8 @@
 // Reading the device list of --devices.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "conversion/output_path.h"
 #include "plant/device_list.h"
 #include "platform/file_system.h"
@@ -127,6 +129,96 @@ TEST(DeviceList, PlatformFolderPartFollowsThisSystemsPaths) {
     EXPECT_EQ(PlatformFolderPart("/a/b/list.csv"), "/a/b/");
 #endif
     EXPECT_EQ(PlatformFolderPart("list.csv"), "");
+}
+
+// ---- writing a list ----
+
+/// A row of a list to write: only its export path, address and name count.
+DeviceRow Device(std::string exportPath, std::string ip, std::string name) {
+    DeviceRow row;
+    row.exportPath = std::move(exportPath);
+    row.ipAddress = std::move(ip);
+    row.deviceName = std::move(name);
+    return row;
+}
+
+struct WrittenListCase {
+    const char* name;
+    std::string folder;
+    DeviceRow row;
+    std::string line;  ///< the row's line as written, without its CR LF
+
+    friend void PrintTo(const WrittenListCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WrittenDeviceList : public ::testing::TestWithParam<WrittenListCase> {};
+
+TEST_P(WrittenDeviceList, ReadsBackAsTheSameRows) {
+    const WrittenListCase& c = GetParam();
+    const DeviceRow other = Device(c.folder + "other.json", "10.0.0.9", "PLC-9");
+    const std::string text = DeviceListText({c.row, other}, c.folder);
+    EXPECT_EQ(text, "export,ip,name\r\n" + c.line + "\r\nother.json,10.0.0.9,PLC-9\r\n");
+    const auto rows = ParseDeviceList(text, c.folder);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].exportPath, c.row.exportPath);
+    EXPECT_EQ(rows[0].ipAddress, c.row.ipAddress);
+    EXPECT_EQ(rows[0].deviceName, c.row.deviceName);
+    EXPECT_EQ(rows[1].exportPath, other.exportPath) << "the next row starts where the tricky one ends";
+    EXPECT_EQ(rows[1].deviceName, other.deviceName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, WrittenDeviceList,
+    ::testing::Values(
+        WrittenListCase{"Plain", "/plant/", Device("/plant/a.json", "10.0.0.1", "PLC-1"), "a.json,10.0.0.1,PLC-1"},
+        WrittenListCase{"Subfolder", "/plant/", Device("/plant/sub/a.json", "10.0.0.1:1502", "PLC-1"),
+                        "sub/a.json,10.0.0.1:1502,PLC-1"},
+        WrittenListCase{"OutsideTheFolder", "/plant/", Device("/data/a.json", "1", "x"), "/data/a.json,1,x"},
+        WrittenListCase{"FolderNameIsOnlyAPrefix", "/plant/", Device("/plantation/a.json", "1", "x"),
+                        "/plantation/a.json,1,x"},
+        WrittenListCase{"RestThatWouldReadAsAbsolute", "/plant/", Device("/plant/C:a.json", "1", "x"),
+                        "/plant/C:a.json,1,x"},
+        WrittenListCase{"CommasAndQuotes", "/plant/", Device("/plant/my, \"best\".json", "1", "say \"hi\", twice"),
+                        "\"my, \"\"best\"\".json\",1,\"say \"\"hi\"\", twice\""},
+        WrittenListCase{"QuoteFirst", "/plant/", Device("/plant/a.json", "\"10.0.0.1\"", "\""),
+                        "a.json,\"\"\"10.0.0.1\"\"\",\"\"\"\""},
+        WrittenListCase{"SpacesAndSemicolonsKeptUnquoted", "/plant/",
+                        Device("/plant/my export.json", " 10.0.0.1 ", "  Line; 2 "),
+                        "my export.json, 10.0.0.1 ,  Line; 2 "},
+        WrittenListCase{"EmptyAddressAndName", "/plant/", Device("/plant/a.json", "", ""), "a.json,,"},
+        WrittenListCase{"LineBreaksInAName", "/plant/", Device("/plant/a.json", "1", "two\r\nlines\nand\rmore"),
+                        "a.json,1,\"two\r\nlines\nand\rmore\""},
+        WrittenListCase{"BeyondAscii", "/planta/año/", Device("/planta/año/estación ñandú.json", "1", "Насос №1 ✓"),
+                        "estación ñandú.json,1,Насос №1 ✓"},
+        WrittenListCase{"WindowsFolder", "C:\\plant\\", Device("C:\\plant\\sub\\a.json", "1", "x"), "sub\\a.json,1,x"},
+        WrittenListCase{"WindowsOtherDrive", "C:\\plant\\", Device("D:\\data\\a.json", "1", "x"),
+                        "D:\\data\\a.json,1,x"},
+        WrittenListCase{"WindowsShare", "C:\\plant\\", Device("\\\\srv\\share\\a.json", "1", "x"),
+                        "\\\\srv\\share\\a.json,1,x"},
+        WrittenListCase{"NoFolder", "", Device("a.json", "1", "x"), "a.json,1,x"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DeviceList, WrittenListReplacesTheFileAndReadsBackFromItsFolder) {
+    testing::TempFolder temp;
+    const std::string list = temp.Write("plant.csv", "old");
+    WriteDeviceList(list, {Device(temp.File("a.json"), "10.0.0.1", "PLC-1"), Device("/elsewhere/b.json", "", "")});
+    EXPECT_EQ(testing::ReadBytes(list), "export,ip,name\r\na.json,10.0.0.1,PLC-1\r\n/elsewhere/b.json,,\r\n");
+    const auto rows = ReadDeviceList(list);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].exportPath, temp.File("a.json"));
+    EXPECT_EQ(rows[1].exportPath, "/elsewhere/b.json");
+}
+
+TEST(DeviceList, AListThatCannotBeWrittenFailsAndLeavesNoFile) {
+    testing::TempFolder temp;
+    const std::string list = temp.File("no-such-folder/plant.csv");
+    try {
+        WriteDeviceList(list, {Device(temp.File("a.json"), "1", "x")});
+        ADD_FAILURE() << "written without failure";
+    } catch (const DeviceListError& failure) {
+        EXPECT_TRUE(std::string(failure.what()).starts_with("cannot write the device list: ")) << failure.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "no-such-folder"));
 }
 
 #ifndef _WIN32

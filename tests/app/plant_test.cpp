@@ -1,0 +1,383 @@
+// The Plant page through its buttons, with the dialogs replaced by a
+// recorder: rows added, edited in place and removed, device lists opened and
+// saved, and Convert plant checked against `zorvan-convert --devices`.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "app/memo.h"
+#include "conversion/output_path.h"
+#include "plant/device_list.h"
+#include "tests/support/built_programs.h"
+#include "tests/support/recording_report.h"
+#include "tests/support/temp_folder.h"
+#include "window_harness.h"
+
+namespace zorvan {
+namespace {
+
+using test::Q;
+
+const std::string kExample = zorvan::testing::ReadBytes(ZORVAN_EXAMPLES_DIR "/rio8-export.json");
+
+/// An export of two tags on unit 7, with a warning (a word on a coil).
+const char* const kSecondExport = R"({"modbusSlave": "7", "variables": [
+    {"variable": "Nivel depósito", "dataType": "uint16", "modbusAddress": "3", "modbusRegType": "coil"},
+    {"variable": "Caudal", "dataType": "float32", "modbusAddress": "10", "modbusRegType": "holding_register"}
+]})";
+
+/// The worked example with an address that is no number: it does not convert.
+std::string Unconvertible() {
+    std::string text = kExample;
+    text.replace(text.find("\"9\""), 3, "\"n/a\"");
+    return text;
+}
+
+/// `text` with each short identifier replaced by the order of its first
+/// appearance ("<id1>", "<id2>", ...): two files compare equal when they
+/// differ only in the identifiers drawn, each used in the same places.
+std::string NumberedIds(const std::string& text) {
+    static const std::regex id("[0-9a-f]{8}-[0-9a-f]{8}");
+    std::map<std::string, std::size_t> numbers;
+    std::string out;
+    auto last = text.cbegin();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it) {
+        out.append(last, (*it)[0].first);
+        const auto [entry, added] = numbers.emplace(it->str(), numbers.size() + 1);
+        out += "<id" + std::to_string(entry->second) + ">";
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+class Plant : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.window.UseIdSource(std::make_unique<zorvan::testing::ScriptedIds>());
+        ASSERT_TRUE(harness.ShowActive());
+        Tabs().setCurrentWidget(&harness.Control<QWidget>("PlantPage"));
+    }
+
+    QTabWidget& Tabs() { return harness.Control<QTabWidget>("PageTabs"); }
+    QTableView& Table() { return harness.Control<QTableView>("PlantTable"); }
+    const QAbstractItemModel& Rows() { return *Table().model(); }
+    QString Cell(int row, int column, int role = Qt::DisplayRole) {
+        return Rows().data(Rows().index(row, column), role).toString();
+    }
+    QString Status() { return harness.Control<QLabel>("PlantStatus").text(); }
+    void Click(const char* button) { QTest::mouseClick(&harness.Control<QPushButton>(button), Qt::LeftButton); }
+
+    /// "Add exports…" with the dialog answering `paths`.
+    void AddExports(const std::vector<std::string>& paths) {
+        QStringList files;
+        for (const std::string& path : paths) files.push_back(QDir::toNativeSeparators(Q(path)));
+        harness.dialogs.openFilesAnswers.push_back(files);
+        Click("AddExportsButton");
+    }
+
+    /// Runs the event loop until no row is being checked.
+    void WaitForTheChecks() {
+        const QDeadlineTimer deadline(60000);
+        while (harness.window.IsCheckingPlant() && !deadline.hasExpired()) QTest::qWait(5);
+        ASSERT_FALSE(harness.window.IsCheckingPlant());
+    }
+
+    /// Types `text` into the cell, in place, as a user does: F2, the text, Enter.
+    void TypeInto(int row, int column, const QString& text) {
+        Table().setFocus();
+        Table().setCurrentIndex(Rows().index(row, column));
+        QTest::keyClick(&Table(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, &Table()) << "F2 opens an editor in the cell";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) {
+            // QTest knows the keys of ASCII alone; other letters come as text.
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(editor, c.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the delegate closes its editor a moment later
+        ASSERT_EQ(QApplication::focusWidget(), &Table()) << "Enter takes the text and closes the editor";
+    }
+
+    /// The files in `folder`, by name.
+    static std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(zorvan::testing::Utf8Text(entry.path().filename()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    zorvan::testing::TempFolder folder;
+    test::WindowHarness harness;
+};
+
+TEST_F(Plant, ConvertPlantWritesWhatDevicesWritesForTheSameRowsBesideTheList) {
+    std::filesystem::create_directories(folder.Path() / "exports" / "año");
+    std::filesystem::create_directories(folder.Path() / "lists");
+    const std::string first = folder.Write("exports/rio8-export.json", kExample);
+    const std::string second = folder.Write("exports/año/bomba ñ.json", kSecondExport);
+    AddExports({first, second, first});
+    ASSERT_EQ(Rows().rowCount(), 3);
+    EXPECT_EQ(Cell(1, PlantModel::kExport), QStringLiteral("bomba ñ.json"));
+    EXPECT_EQ(Cell(1, PlantModel::kName), QStringLiteral("bomba ñ")) << "named after its file";
+    EXPECT_EQ(Cell(1, PlantModel::kAddress), QString());
+
+    // Edited in place; one export twice is two devices.
+    TypeInto(0, PlantModel::kAddress, QStringLiteral("192.168.1.50"));
+    TypeInto(0, PlantModel::kName, QStringLiteral("PLC-1, \"north\""));
+    TypeInto(1, PlantModel::kAddress, QStringLiteral("192.168.1.51:1502"));
+    TypeInto(2, PlantModel::kAddress, QStringLiteral("192.168.1.52"));
+    TypeInto(2, PlantModel::kName, QStringLiteral("Estación 2"));
+    EXPECT_EQ(Cell(0, PlantModel::kName), QStringLiteral("PLC-1, \"north\""));
+
+    WaitForTheChecks();
+    // What each export makes, as the conversion reads it.
+    for (const auto& [row, slave, tags, findings] : {std::tuple{0, "5", "3", "0"}, {1, "7", "2", "1"}}) {
+        EXPECT_EQ(Cell(row, PlantModel::kSlaveId), QLatin1String(slave)) << row;
+        EXPECT_EQ(Cell(row, PlantModel::kTags), QLatin1String(tags)) << row;
+        EXPECT_EQ(Cell(row, PlantModel::kFindings), QLatin1String(findings)) << row;
+    }
+    EXPECT_FALSE(Rows().data(Rows().index(1, PlantModel::kFindings), Qt::DecorationRole).value<QIcon>().isNull())
+        << "the warning's icon";
+    for (int column : {PlantModel::kExport, PlantModel::kSlaveId, PlantModel::kTags, PlantModel::kFindings}) {
+        EXPECT_FALSE(Rows().flags(Rows().index(0, column)).testFlag(Qt::ItemIsEditable)) << column;
+    }
+
+    // Saved as a device list, the plant file goes beside it.
+    const std::string list = folder.File("lists/plant.csv");
+    harness.dialogs.saveAnswers.push_back(QDir::toNativeSeparators(Q(list)));
+    Click("SaveListButton");
+    ASSERT_TRUE(std::filesystem::exists(list)) << Status().toStdString();
+    EXPECT_EQ(ReadDeviceList(list).size(), 3u);
+    const std::string before = DefaultOutputPath(list, SystemClock());
+    Click("ConvertPlantButton");
+    const std::string after = DefaultOutputPath(list, SystemClock());
+    const std::string written = std::filesystem::exists(before) ? before : after;
+    ASSERT_TRUE(std::filesystem::exists(written)) << Status().toStdString();
+    const std::string bytes = zorvan::testing::ReadBytes(written);
+
+    const std::string cliOutput = folder.File("cli.JSON");
+    const auto cli = zorvan::testing::RunZorvanConvert({"--devices", list, "-o", cliOutput});
+    ASSERT_EQ(cli.exitCode, 0) << cli.standardError;
+    EXPECT_EQ(NumberedIds(bytes), NumberedIds(zorvan::testing::ReadBytes(cliOutput)));
+    EXPECT_NE(bytes.find("\"t_ffffffff-ffff0000\""), std::string::npos) << "the window's id source drew the ids";
+
+    // Shown in the memo as Convert shows its file, and said.
+    test::WaitUntilFilled(harness.Control<Memo>("Memo4"));
+    QString memo = Q(bytes);
+    memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    memo.chop(1);
+    EXPECT_EQ(harness.Memo().toPlainText(), memo);
+    const QString wrote = QStringLiteral("Wrote %1: 3 devices, 8 tags").arg(QFileInfo(Q(written)).fileName());
+    EXPECT_EQ(Status(), wrote);
+    EXPECT_EQ(harness.Control<QLabel>("ConvertStatus").text(), wrote);
+
+    // "Save as…" puts the same plant where the dialog says.
+    const std::string chosen = folder.File("elsewhere.JSON");
+    harness.dialogs.saveAnswers.push_back(QDir::toNativeSeparators(Q(chosen)));
+    Click("SavePlantAsButton");
+    ASSERT_EQ(harness.dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(QFileInfo(harness.dialogs.saveRequests.back().fileName).absolutePath(), QFileInfo(Q(list)).absolutePath())
+        << "the dialog starts beside the list";
+    EXPECT_EQ(NumberedIds(zorvan::testing::ReadBytes(chosen)), NumberedIds(bytes));
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+}
+
+TEST_F(Plant, WithoutAListThePlantFileGoesBesideTheFirstExport) {
+    std::filesystem::create_directories(folder.Path() / "b");
+    AddExports({folder.Write("a.json", kExample), folder.Write("b/b.json", kSecondExport)});
+    const std::string before = DefaultOutputPath(folder.File("a.json"), SystemClock());
+    Click("ConvertPlantButton");
+    const std::string after = DefaultOutputPath(folder.File("a.json"), SystemClock());
+    EXPECT_TRUE(std::filesystem::exists(before) || std::filesystem::exists(after)) << Status().toStdString();
+}
+
+TEST_F(Plant, AListThatDoesNotParseNamesItsLineAndChangesNothing) {
+    const std::string exportPath = folder.Write("a.json", kExample);
+    AddExports({exportPath});
+    const std::string good = folder.Write("good.csv", "export,ip,name\na.json,10.0.0.1,PLC-1\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        QString said;
+    } const cases[] = {
+        {"short.csv", "export,ip,name\na.json,1,x\nb.json,2\n",
+         QStringLiteral("short.csv not opened: line 3: 2 fields, but the header has 3")},
+        {"quote.csv", "export;ip;name\na.json;1;\"x\n",
+         QStringLiteral("quote.csv not opened: line 2: a quoted field is not closed")},
+        {"header.csv", "file,ip,name\n",
+         QStringLiteral("header.csv not opened: line 1: unknown column \"file\"; the header is export,ip,name")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.dialogs.openAnswers.push_back(QDir::toNativeSeparators(Q(folder.Write(c.name, c.text))));
+        Click("OpenListButton");
+        EXPECT_EQ(Status(), c.said);
+        ASSERT_EQ(Rows().rowCount(), 1);
+        EXPECT_EQ(Cell(0, PlantModel::kExport, Qt::ToolTipRole), QDir::toNativeSeparators(Q(exportPath)));
+    }
+    // Nor is the list taken as the plant's: Convert plant writes beside the export, not beside a bad list.
+    std::filesystem::create_directories(folder.Path() / "lists");
+    harness.dialogs.openAnswers.push_back(QDir::toNativeSeparators(Q(folder.Write("lists/bad.csv", "export\n"))));
+    Click("OpenListButton");
+    Click("ConvertPlantButton");
+    EXPECT_EQ(FilesIn(folder.Path() / "lists"), std::vector<std::string>{"bad.csv"});
+
+    // A good list replaces the rows, its exports taken from its folder.
+    harness.dialogs.openAnswers.push_back(QDir::toNativeSeparators(Q(good)));
+    Click("OpenListButton");
+    EXPECT_EQ(Status(), QStringLiteral("Opened good.csv: 1 device."));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    EXPECT_EQ(Cell(0, PlantModel::kAddress), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(Cell(0, PlantModel::kName), QStringLiteral("PLC-1"));
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+}
+
+TEST_F(Plant, AFailingRowIsMarkedWithItsReasonAndNothingIsWritten) {
+    const std::string good = folder.Write("good.json", kExample);
+    const std::string broken = folder.Write("broken.json", Unconvertible());
+    const std::string missing = folder.File("missing.json");
+    AddExports({good, broken, missing});
+    WaitForTheChecks();
+    harness.Memo().setPlainText(QStringLiteral("previous text"));
+    const auto before = zorvan::testing::Snapshot(folder.Path());
+    Click("ConvertPlantButton");
+
+    EXPECT_EQ(zorvan::testing::Snapshot(folder.Path()), before) << "nothing written";
+    EXPECT_EQ(Status(), QStringLiteral("Nothing written: 2 of 3 devices failed; the marked rows say why."));
+    EXPECT_EQ(harness.Memo().toPlainText(), QStringLiteral("previous text"));
+    const QString brokenTip = Cell(1, PlantModel::kExport, Qt::ToolTipRole);
+    EXPECT_TRUE(brokenTip.endsWith(
+        QStringLiteral("Not converted: variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number")))
+        << brokenTip.toStdString();
+    EXPECT_TRUE(Cell(2, PlantModel::kExport, Qt::ToolTipRole)
+                    .endsWith(QStringLiteral("Not converted: no file at ") + QDir::toNativeSeparators(Q(missing))));
+    EXPECT_EQ(Cell(1, PlantModel::kExport, Qt::AccessibleDescriptionRole), brokenTip) << "a screen reader hears why";
+    for (int row = 0; row < 3; ++row) {
+        const bool marked = row > 0;
+        EXPECT_EQ(!Rows().data(Rows().index(row, PlantModel::kExport), Qt::DecorationRole).value<QIcon>().isNull(),
+                  marked)
+            << row;
+        EXPECT_EQ(Cell(row, PlantModel::kExport, Qt::ToolTipRole).contains(QStringLiteral("Not converted")), marked)
+            << row;
+    }
+
+    // The broken row's findings show under Findings when it is selected.
+    Table().selectRow(1);
+    EXPECT_EQ(harness.window.Findings().Report().Errors(), 1u);
+    EXPECT_EQ(Cell(1, PlantModel::kFindings), QStringLiteral("1"));
+    EXPECT_EQ(Cell(1, PlantModel::kFindings, Qt::AccessibleTextRole), QStringLiteral("1 error, 0 warnings"));
+    Table().selectRow(0);
+    EXPECT_TRUE(harness.window.Findings().HasReport());
+    EXPECT_TRUE(harness.window.Findings().Report().findings.empty());
+
+    // Delete removes the selected rows; what is left converts, and the marks go.
+    Table().setFocus();
+    Table().selectRow(1);
+    Table().selectionModel()->select(Rows().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&Table(), Qt::Key_Delete);
+    ASSERT_EQ(Rows().rowCount(), 1);
+    EXPECT_EQ(Cell(0, PlantModel::kExport), QStringLiteral("good.json"));
+    Click("ConvertPlantButton");
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Wrote "))) << Status().toStdString();
+    EXPECT_FALSE(Cell(0, PlantModel::kExport, Qt::ToolTipRole).contains(QStringLiteral("Not converted")));
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+}
+
+TEST_F(Plant, SeveralDroppedFilesBecomeRowsAndOneStaysTheExport) {
+    const QString a = QDir::toNativeSeparators(Q(folder.Write("a.json", kExample)));
+    const QString b = QDir::toNativeSeparators(Q(folder.Write("b.json", kSecondExport)));
+    harness.Edit(1).setText(QStringLiteral("before.json"));
+    Tabs().setCurrentWidget(&harness.Control<QWidget>("MemoPage"));
+    const auto dropped = [&](QWidget& target, const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        // As a file manager's drag: it enters, then drops.
+        QDragEnterEvent enter(target.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        QDropEvent drop(QPointF(target.rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    };
+    EXPECT_TRUE(dropped(*harness.Memo().viewport(), {a, b}));
+    ASSERT_EQ(Rows().rowCount(), 2);
+    EXPECT_EQ(Cell(0, PlantModel::kExport, Qt::ToolTipRole), a);
+    EXPECT_EQ(Cell(1, PlantModel::kExport, Qt::ToolTipRole), b);
+    EXPECT_EQ(Tabs().currentWidget(), &harness.Control<QWidget>("PlantPage")) << "the rows are shown";
+    EXPECT_EQ(harness.Edit(1).text(), QStringLiteral("before.json"));
+
+    EXPECT_TRUE(dropped(harness.window, {b}));
+    EXPECT_EQ(harness.Edit(1).text(), b) << "one file is the export, as today";
+    EXPECT_EQ(Rows().rowCount(), 2);
+
+    std::filesystem::create_directory(folder.Path() / "sub");
+    EXPECT_FALSE(dropped(harness.window, {a, Q(folder.File("sub"))})) << "a folder among them: all refused";
+    EXPECT_EQ(Rows().rowCount(), 2);
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+}
+
+TEST_F(Plant, EmptyPlantAndCancelledDialogsWriteNothing) {
+    Click("ConvertPlantButton");
+    EXPECT_EQ(Status(), QStringLiteral("Nothing written: the plant has no devices; add exports first."));
+    Click("SaveListButton");
+    EXPECT_EQ(Status(), QStringLiteral("Nothing saved: the plant has no devices; add exports first."));
+    EXPECT_TRUE(harness.dialogs.saveRequests.empty()) << "no dialog for an empty plant";
+    Click("AddExportsButton");  // cancelled
+    EXPECT_EQ(Rows().rowCount(), 0);
+    AddExports({folder.Write("a.json", kExample)});
+    const auto before = zorvan::testing::Snapshot(folder.Path());
+    Click("SavePlantAsButton");  // cancelled
+    Click("SaveListButton");     // cancelled
+    EXPECT_EQ(zorvan::testing::Snapshot(folder.Path()), before);
+    EXPECT_EQ(harness.dialogs.openFilesRequests.size(), 2u);
+    EXPECT_EQ(harness.dialogs.saveRequests.size(), 2u);
+    EXPECT_TRUE(harness.dialogs.shown.empty());
+}
+
+TEST(BackgroundChecks, ReportEachCheckInTurnButNotACancelledOne) {
+    zorvan::testing::TempFolder folder;
+    BackgroundChecks checks;
+    std::vector<std::pair<BackgroundChecks::Key, std::string>> reported;
+    QObject::connect(&checks, &BackgroundChecks::Finished, [&](BackgroundChecks::Key key, ExportFindings& findings) {
+        reported.emplace_back(key, findings.slaveId);
+    });
+    const auto a = checks.Start(folder.Write("a.json", kExample), {});
+    const auto b = checks.Start(folder.Write("b.json", kSecondExport), {});
+    const auto c = checks.Start(folder.Write("c.json", kSecondExport), {});
+    checks.Cancel(b);
+    const QDeadlineTimer deadline(60000);
+    while (reported.size() < 2 && !deadline.hasExpired()) QTest::qWait(5);
+    QTest::qWait(50);
+    const std::vector<std::pair<BackgroundChecks::Key, std::string>> expected{{a, "5"}, {c, "7"}};
+    EXPECT_EQ(reported, expected);
+}
+
+}  // namespace
+}  // namespace zorvan
