@@ -19,7 +19,7 @@ std::size_t ExportFindings::TagCount() const {
 }
 
 ExportFindings FindExportFindings(const std::string& exportPath, const Separators& separators, std::stop_token stop) {
-    ExportFindings findings{exportPath, {}, {}, {}};
+    ExportFindings findings{exportPath, false, {}, {}, {}};
     std::unique_ptr<ExportDocument> document;
     try {
         document = std::make_unique<ExportDocument>(exportPath);
@@ -28,6 +28,7 @@ ExportFindings FindExportFindings(const std::string& exportPath, const Separator
         findings.report = CheckExport(exportPath, separators);
         return findings;
     }
+    findings.loaded = true;
     findings.report = CheckDocument(*document, separators, stop);
     if (stop.stop_requested()) return findings;
     findings.tagOfVariable = TagOfEachVariable(*document);

@@ -21,6 +21,7 @@ namespace zorvan {
 /// What checking one export found, with what the findings' variables make.
 struct ExportFindings {
     std::string exportPath;
+    bool loaded = false;  ///< whether the export loaded
     CheckReport report;
     /// For each variable, the place among the import file's tags of the tag
     /// it makes (empty when the export does not load).

@@ -128,8 +128,8 @@ QVariant PlantModel::data(const QModelIndex& index, int role) const {
             if (column == kFindings) return FindingsIcon(row);
             return {};
         case Qt::TextAlignmentRole:
-            if (column == kSlaveId || column == kTags || column == kFindings)
-                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            // The findings' count stands beside its icon.
+            if (column == kSlaveId || column == kTags) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default: return {};
     }
@@ -141,7 +141,7 @@ QVariant PlantModel::Text(const Row& row, int column) const {
         case kAddress: return FromUtf8(row.device.ipAddress);
         case kName: return FromUtf8(row.device.deviceName);
         case kSlaveId: return row.findings ? FromUtf8(row.findings->slaveId) : QString();
-        case kTags: return row.findings ? QString::number(row.findings->TagCount()) : QString();
+        case kTags: return row.findings && row.findings->loaded ? QString::number(row.findings->TagCount()) : QString();
         case kFindings:
             if (!row.findings) return QStringLiteral("Checking\u2026");
             return QString::number(row.findings->report.findings.size());

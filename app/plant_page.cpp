@@ -7,15 +7,16 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
 
 namespace zorvan {
 namespace {
 
-// Logical pixels of the columns that do not fit their texts.
-constexpr int kExportWidth = 150;
-constexpr int kAddressWidth = 120;
-constexpr int kNameWidth = 110;
+// The widest texts of the columns that are edited: their width does not
+// follow what the rows hold at a moment.
+const QString kWidestAddress = QStringLiteral("255.255.255.255:65535");
+const QString kWidestName = QStringLiteral("Pump station 12");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
@@ -31,12 +32,15 @@ void PlantPage::Attach(QLabel& status, QTableView& table) {
     table_->setModel(&plant_);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    // The export's name takes what the other columns leave, so that the
+    // columns fit across the table without a scroll bar.
     QHeaderView& header = *table_->horizontalHeader();
-    header.setStretchLastSection(true);
-    header.resizeSection(PlantModel::kExport, kExportWidth);
-    header.resizeSection(PlantModel::kAddress, kAddressWidth);
-    header.resizeSection(PlantModel::kName, kNameWidth);
-    for (const int column : {PlantModel::kSlaveId, PlantModel::kTags}) {
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(PlantModel::kExport, QHeaderView::Stretch);
+    const int padding = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 8;
+    header.resizeSection(PlantModel::kAddress, table_->fontMetrics().horizontalAdvance(kWidestAddress) + padding);
+    header.resizeSection(PlantModel::kName, table_->fontMetrics().horizontalAdvance(kWidestName) + padding);
+    for (const int column : {PlantModel::kSlaveId, PlantModel::kTags, PlantModel::kFindings}) {
         header.setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     // Tab moves on from the table as from every other control; the arrows move within it.

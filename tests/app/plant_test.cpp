@@ -287,6 +287,7 @@ TEST_F(Plant, AFailingRowIsMarkedWithItsReasonAndNothingIsWritten) {
             << row;
     }
 
+    EXPECT_EQ(Cell(2, PlantModel::kTags), QString()) << "no export, no tag count";
     // The broken row's findings show under Findings when it is selected.
     Table().selectRow(1);
     EXPECT_EQ(harness.window.Findings().Report().Errors(), 1u);

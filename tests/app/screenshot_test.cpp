@@ -2,7 +2,9 @@
 // on one), checks that it was mapped and looks like the layout, and saves a
 // screenshot to the path given as first argument; then the findings of a
 // converted export, to the second; then the readings of a device read pass
-// after pass, with a value that changed, to the third.
+// after pass, with a value that changed, to the third; then the same with
+// the device gone, to the fourth; then a plant of three devices after a
+// Convert plant that one of them failed, to the fifth.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -29,6 +32,7 @@
 #include "wine_qt_environment.h"
 
 #include "app/logo_view.h"
+#include "app/plant_page.h"
 #include "app/qt_window_dialogs.h"
 #include "app/unit1.h"
 #include "tests/support/modbus_test_server.h"
@@ -39,6 +43,7 @@ QString g_screenshotPath;
 QString g_findingsShotPath;
 QString g_readingsShotPath;
 QString g_lostShotPath;
+QString g_plantShotPath;
 
 /// The window's frame as the screen shows it, saved as PNG at `path`.
 QImage SaveShot(const QWidget& window, const QString& path) {
@@ -204,6 +209,47 @@ TEST(Screenshot, ReadingsOfADeviceThatStoppedAnsweringAreShownAndSavedAsPicture)
     EXPECT_FALSE(SaveShot(read.Window(), g_lostShotPath).isNull());
 }
 
+TEST(Screenshot, APlantWithAFailedRowIsShownAndSavedAsPicture) {
+    if (g_plantShotPath.isEmpty()) GTEST_SKIP() << "no path for the plant's picture";
+    QTemporaryDir folder;
+    const QString withFindings = WrittenExport(folder);
+    ASSERT_FALSE(withFindings.isEmpty());
+    const QString clean = QDir::toNativeSeparators(folder.filePath(QStringLiteral("pump-station.json")));
+    QFile cleanFile(clean);
+    ASSERT_TRUE(cleanFile.open(QIODevice::WriteOnly));
+    cleanFile.write(R"({"modbusSlave": "3", "variables": [
+        {"variable": "Running", "dataType": "bool", "modbusAddress": "0", "modbusRegType": "coil"},
+        {"variable": "Speed", "dataType": "uint16", "modbusAddress": "4", "modbusRegType": "holding_register"}]})");
+    cleanFile.close();
+    zorvan::QtWindowDialogs dialogs;
+    zorvan::TForm1 window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
+    auto* page = window.findChild<zorvan::PlantPage*>(QStringLiteral("PlantPage"));
+    page->AddExports({withFindings, clean, QDir::toNativeSeparators(folder.filePath(QStringLiteral("gone.json")))},
+                     window.NumberSeparators());
+    auto* table = window.findChild<QTableView*>(QStringLiteral("PlantTable"));
+    const char* const typed[3][2] = {{"192.168.1.50", "PLC-1"}, {"192.168.1.51:1502", "Pump station"}, {"", ""}};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            if (*typed[row][column] == '\0') continue;
+            table->model()->setData(table->model()->index(row, zorvan::PlantModel::kAddress + column),
+                                    QString::fromUtf8(typed[row][column]));
+        }
+    }
+    const QDeadlineTimer deadline(30000);
+    while (window.IsCheckingPlant() && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(window.IsCheckingPlant());
+    window.ConvertPlantClick();
+    ASSERT_FALSE(window.Plant().FailureOf(2).isEmpty()) << "the missing export fails";
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
+    tabs->setCurrentWidget(page);
+    table->setFocus();
+    table->selectRow(0);
+    QTest::qWait(300);  // let the paint reach the screen
+    EXPECT_FALSE(SaveShot(window, g_plantShotPath).isNull());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -215,5 +261,6 @@ int main(int argc, char* argv[]) {
     if (argc > 2) g_findingsShotPath = QString::fromLocal8Bit(argv[2]);
     if (argc > 3) g_readingsShotPath = QString::fromLocal8Bit(argv[3]);
     if (argc > 4) g_lostShotPath = QString::fromLocal8Bit(argv[4]);
+    if (argc > 5) g_plantShotPath = QString::fromLocal8Bit(argv[5]);
     return RUN_ALL_TESTS();
 }
