@@ -1,14 +1,19 @@
 """Drives the real ZorvanConvert through the accessibility tree, as a screen
 reader does (AT-SPI): finds the boxes by their accessible names, fills them,
 presses Convert, and reads the findings list's entries, which must be the
-lines `zorvan-convert --check` prints for the same export.
+lines `zorvan-convert --check` prints for the same export. Then opens a
+device list on the Plant page through its dialog, reads the Plant table,
+presses Convert plant, and walks the page's controls with Tab.
 
 Usage: accessibility_test.py ZORVANCONVERT ZORVAN_CONVERT
 Run inside an X server and a D-Bus session (run_with_screen_reader_bus.sh).
 """
 
+import ctypes
+import ctypes.util
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -82,6 +87,105 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+def give_keyboard_focus(title):
+    """Xvfb has no window manager: gives the largest window titled `title`
+    the keyboard focus, as a window manager would when it is clicked."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    windows = [(int(width) * int(height), int(window, 16)) for window, width, height in
+               re.findall(r'(0x[0-9a-f]+) "' + re.escape(title) + r'":.*?(\d+)x(\d+)\+', tree)]
+    assert windows, f"no window titled {title!r}"
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "cannot open the display"
+    revert_to_parent, current_time = 2, 0
+    x11.XSetInputFocus(display, max(windows)[1], revert_to_parent, current_time)
+    x11.XCloseDisplay(display)  # flushes the request
+
+
+def focused(app):
+    """The role and name of the control with the keyboard focus; a table's
+    cell stands for its table. A page tab is left out: the current one
+    always says it is focused."""
+    for node in descendants(app):
+        if node.getRoleName() != "page tab" and node.getState().contains(pyatspi.STATE_FOCUSED):
+            if node.getRoleName() == "table cell":
+                node = node.parent
+            return node.getRoleName(), node.name
+    return None
+
+
+def press_tab():
+    pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # XK_Tab
+
+
+def table_rows(table):
+    """The cells of an AT-SPI table, row by row, as a screen reader names them."""
+    grid = table.queryTable()
+    return [[grid.getAccessibleAt(row, column).name for column in range(grid.nColumns)]
+            for row in range(grid.nRows)]
+
+
+PLANT_BUTTONS = ("Add exports…", "Open list…", "Save list…", "Convert plant", "Save as…")
+
+
+def check_plant(app, folder, export_path, expected_findings):
+    """The Plant page: its controls named and described, a device list
+    opened through the dialog and read back from the table, Convert plant
+    pressed, and Tab passing every control of the page."""
+    list_path = os.path.join(folder, "plant.csv")
+    with open(list_path, "w", encoding="utf-8", newline="") as plant:
+        plant.write(f"export,ip,name\r\n{os.path.basename(export_path)},192.168.1.50,PLC-1\r\n"
+                    f"{export_path},192.168.1.51:1502,\"PLC-2, north\"\r\n")
+    wait_for("the tab 'Plant'", lambda: named(app, "page tab", "Plant")).queryAction().doAction(0)
+    buttons = {name: wait_for(f"the button {name!r}", lambda name=name: named(app, "push button", name))
+               for name in PLANT_BUTTONS}
+    for name, button in buttons.items():
+        assert button.description, f"the button {name!r} has a description"
+    table = named(app, "table", "Plant")
+    assert table is not None and table.description, "the table 'Plant' has a description"
+
+    buttons["Open list…"].queryAction().doAction(0)
+    dialog = wait_for("the dialog 'Open list'", lambda: named(app, "dialog", "Open list"))
+    wait_for("its file name box", lambda: named(dialog, "text", "File name:")).queryEditableText() \
+        .setTextContents(list_path)
+    named(dialog, "push button", "Open").queryAction().doAction(0)
+    errors = sum(line.startswith("error:") for line in expected_findings)
+    said = f"{errors} errors, {len(expected_findings) - errors} warnings"
+    name = os.path.basename(export_path)
+    expected = [[name, "192.168.1.50", "PLC-1", "1", "4", said],
+                [name, "192.168.1.51:1502", "PLC-2, north", "1", "4", said]]
+    rows = wait_for("the plant's checked rows", lambda: (lambda got: got if got == expected else None)(table_rows(table)))
+    assert rows == expected, rows
+    grid = table.queryTable()
+    columns = [grid.getColumnHeader(column).name for column in range(grid.nColumns)]
+    assert columns == ["Export", "IP address", "Device name", "Slave id", "Tags", "Findings"], columns
+
+    buttons["Convert plant"].queryAction().doAction(0)
+    # The status line is a label named by what it says.
+    wrote = wait_for("what Convert plant wrote", lambda: next(
+        (n.name for n in descendants(app) if n.getRoleName() == "label" and n.name.startswith("Wrote ")), None))
+    assert wrote.endswith(": 2 devices, 8 tags"), wrote
+    written = os.path.join(folder, wrote[len("Wrote "):wrote.index(":")])
+    assert os.path.isfile(written), f"the plant file {written!r} was written beside the list"
+
+    # From the interval box, Tab passes the tabs ("Views"), then every control of the page.
+    give_keyboard_focus("Convert Zorvan Export to Zorvan SCADA")
+    interval = named(app, "spin button", "Repeat interval")
+    assert interval.queryComponent().grabFocus(), "the interval box takes the focus"
+    wait_for("the focus in the interval box", lambda: focused(app) == ("spin button", "Repeat interval"))
+    walked = []
+    for _ in range(len(PLANT_BUTTONS) + 3):
+        before = focused(app)
+        press_tab()
+        wait_for("the focus to move on", lambda: focused(app) not in (None, before))
+        walked.append(focused(app))
+    assert walked == [("filler", "Views"), *[("push button", b) for b in PLANT_BUTTONS], ("table", "Plant"),
+                      ("push button", "Convert")], walked
+
+
 def main():
     window_program, cli_program = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="zorvan-a11y-")
@@ -124,10 +228,12 @@ def main():
         assert entries == expected, f"the list reads {entries}, --check prints {expected}"
         output = text_of(boxes["Output File"])
         assert os.path.isfile(output), f"the import file {output!r} was written"
+
+        check_plant(app, folder, export_path, expected)
     finally:
         window.terminate()
         window.wait()
-    print(f"read {len(expected)} findings through the accessibility tree")
+    print(f"read {len(expected)} findings and the plant through the accessibility tree")
 
 
 if __name__ == "__main__":

@@ -87,6 +87,20 @@ TEST_F(WindowState, WithTheFindingsShownTabWalksFromTheTabsToTheListAndBack) {
     EXPECT_EQ(tabs.tabText(1), QStringLiteral("&Findings"));
 }
 
+TEST_F(WindowState, WithThePlantShownTabWalksEveryControlOfThePage) {
+    QTest::keyClick(&harness.window, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(harness.Control<QTabWidget>("PageTabs").currentWidget(), &harness.Control<QWidget>("PlantPage"))
+        << "Alt+L shows the plant";
+    harness.Control<QWidget>("RepeatInterval").setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QApplication::focusWidget()->inherits("QTabBar"));
+    for (const char* expected : {"AddExportsButton", "OpenListButton", "SaveListButton", "ConvertPlantButton",
+                                 "SavePlantAsButton", "PlantTable", "Button4"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), expected);
+    }
+}
+
 TEST_F(WindowState, BoxesMemoLogoAndFindingsHaveAccessibleNames) {
     struct Named {
         const char* control;
@@ -95,7 +109,7 @@ TEST_F(WindowState, BoxesMemoLogoAndFindingsHaveAccessibleNames) {
     } const named[] = {
         {"Edit1", "File to Import", false}, {"Edit2", "IP Address", false}, {"Edit3", "Device Name", false},
         {"Edit4", "Output File", false},    {"Memo4", "Import File", true}, {"Image1", "ZorvanConvert logo", true},
-        {"FindingsList", "Findings", true},
+        {"FindingsList", "Findings", true}, {"PlantTable", "Plant", true},
     };
     for (const Named& n : named) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&harness.Control<QWidget>(n.control));
