@@ -121,8 +121,9 @@ QVariant PlantModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole: return Text(row, column);
         case Qt::AccessibleTextRole: return column == kFindings ? QVariant(FindingsSaid(row)) : Text(row, column);
-        case Qt::ToolTipRole:
-        case Qt::AccessibleDescriptionRole: return ToolTip(row);
+        case Qt::ToolTipRole: return ToolTip(row);
+        // Said once per row, with the export's cell, rather than with every cell.
+        case Qt::AccessibleDescriptionRole: return column == kExport ? QVariant(ToolTip(row)) : QVariant();
         case Qt::DecorationRole:
             if (column == kExport && !row.failure.isEmpty()) return errorIcon_;
             if (column == kFindings) return FindingsIcon(row);

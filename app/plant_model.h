@@ -18,8 +18,9 @@ namespace zorvan {
 /// with the columns Export (the file's name), IP address and Device name
 /// (these two edited in place), then what checking the export found, read
 /// only: Slave id, Tags and Findings (their count, with the worst
-/// severity's icon). A row whose export did not convert shows the error
-/// icon and, as its tooltip, why.
+/// severity's icon). Each row's tooltip is its export's full path; a row
+/// whose export did not convert shows the error icon and adds why, which a
+/// screen reader hears as the export cell's description.
 class PlantModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
