@@ -14,11 +14,11 @@ namespace {
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-QString Plural(std::size_t count, const char* one, const char* many) {
+}  // namespace
+
+QString CountOf(std::size_t count, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
-
-}  // namespace
 
 PlantModel::PlantModel(QObject* parent)
     : QAbstractTableModel(parent),
@@ -161,8 +161,8 @@ QString PlantModel::FindingsSaid(const Row& row) const {
     if (!row.findings) return QStringLiteral("Checking\u2026");
     const CheckReport& report = row.findings->report;
     if (report.findings.empty()) return QStringLiteral("No findings");
-    return Plural(report.Errors(), "error", "errors") + QStringLiteral(", ") +
-           Plural(report.Warnings(), "warning", "warnings");
+    return CountOf(report.Errors(), "error", "errors") + QStringLiteral(", ") +
+           CountOf(report.Warnings(), "warning", "warnings");
 }
 
 QString PlantModel::ToolTip(const Row& row) const {

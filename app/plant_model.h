@@ -14,6 +14,9 @@
 
 namespace zorvan {
 
+/// `count` and the noun that goes with it: "1 device", "3 devices".
+QString CountOf(std::size_t count, const char* one, const char* many);
+
 /// The "Plant" table: one row per device of the plant, in the order added,
 /// with the columns Export (the file's name), IP address and Device name
 /// (these two edited in place), then what checking the export found, read

@@ -64,9 +64,8 @@ void PlantPage::AddExports(const QStringList& exportPaths, const Separators& sep
     const int first = plant_.rowCount();
     plant_.Append(devices);
     CheckRowsFrom(first, separators);
-    Say(QStringLiteral("%1 %2 added; IP address and device name are edited in place.")
-            .arg(devices.size())
-            .arg(devices.size() == 1 ? QStringLiteral("export") : QStringLiteral("exports")));
+    Say(CountOf(devices.size(), "export", "exports") +
+        QStringLiteral(" added; IP address and device name are edited in place."));
 }
 
 bool PlantPage::OpenList(const std::string& listPath, const Separators& separators) {
@@ -85,10 +84,7 @@ bool PlantPage::OpenList(const std::string& listPath, const Separators& separato
     plant_.Append(devices);
     listPath_ = listPath;
     CheckRowsFrom(0, separators);
-    Say(QStringLiteral("Opened %1: %2 %3.")
-            .arg(name)
-            .arg(devices.size())
-            .arg(devices.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices")));
+    Say(QStringLiteral("Opened %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")));
     return true;
 }
 
@@ -103,10 +99,7 @@ bool PlantPage::SaveList(const std::string& listPath) {
         return false;
     }
     listPath_ = listPath;
-    Say(QStringLiteral("Saved %1: %2 %3.")
-            .arg(name)
-            .arg(devices.size())
-            .arg(devices.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices")));
+    Say(QStringLiteral("Saved %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")));
     return true;
 }
 

@@ -96,10 +96,6 @@ private:
     DeviceTreeStep* then_;
 };
 
-QString Counted(std::size_t count, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
-}
-
 }  // namespace
 
 QString ApplicationTitle() { return ProgramTitle(QCoreApplication::applicationFilePath()); }
@@ -351,7 +347,7 @@ void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
         ui->PlantPage->Say(QStringLiteral("%1: %2 of %3 failed; the marked rows say why.")
                                .arg(kNothingWritten)
                                .arg(set.failures.size())
-                               .arg(Counted(rows.size(), "device", "devices")));
+                               .arg(CountOf(rows.size(), "device", "devices")));
         return;
     }
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
@@ -371,7 +367,7 @@ void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
     convertWrote_.clear();
     const QString wrote = QStringLiteral("Wrote %1: %2, %3")
                               .arg(QFileInfo(QString::fromStdString(outputPath)).fileName(),
-                                   Counted(rows.size(), "device", "devices"), Counted(tags.tags, "tag", "tags"));
+                                   CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
     ui->PlantPage->Say(wrote);
     ShowConvertStatus(wrote);
 }

@@ -137,7 +137,7 @@ protected:
 };
 
 TEST_F(Plant, ConvertPlantWritesWhatDevicesWritesForTheSameRowsBesideTheList) {
-    std::filesystem::create_directories(folder.Path() / "exports" / "año");
+    std::filesystem::create_directories(folder.Path() / zorvan::testing::PathFromUtf8("exports/año"));
     std::filesystem::create_directories(folder.Path() / "lists");
     const std::string first = folder.Write("exports/rio8-export.json", kExample);
     const std::string second = folder.Write("exports/año/bomba ñ.json", kSecondExport);
