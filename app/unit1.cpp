@@ -92,7 +92,8 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->FindingsPage, &FindingsPage::Listed, this, &TForm1::ShowConvertWarnings);
     connect(ui->FindingsPage, &FindingsPage::TagActivated, this, &TForm1::ShowTagInMemo);
     ui->FindingsPage->Check({}, separators_);
-    ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable);
+    ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable, *ui->UnitBox, *ui->TimeoutBox, *ui->ShownBox,
+                             *ui->SearchBox);
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);
