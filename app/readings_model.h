@@ -60,7 +60,7 @@ public:
     /// number (a double), every other cell as its text.
     static constexpr int kSortRole = Qt::UserRole + 1;
 
-    /// The rows of `indexes` (any column), in table order, as tab-separated
+    /// The rows of `indexes` (any column, of this model), in file order, as tab-separated
     /// text with a header row and CR LF line ends, for a spreadsheet.
     QString RowsText(const QModelIndexList& indexes) const;
 
