@@ -247,6 +247,8 @@ void TForm1::KeepIdsFrom(const QString& path) {
 
 void TForm1::ShowConvertStatus(const QString& line) {
     ui->ConvertStatus->setText(line);
+    // The label's name says what it is; screen readers read its text here.
+    ui->ConvertStatus->setAccessibleDescription(line);
     ui->ConvertStatus->setVisible(!line.isEmpty());
 }
 
