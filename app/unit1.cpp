@@ -166,6 +166,7 @@ void TForm1::Button4Click() {
         } catch (const PreviousImportError& failure) {
             // Nothing is converted: the boxes and the memo stay as they are.
             convertWrote_.clear();
+            convertKept_.clear();
             ShowConvertStatus(QStringLiteral("Nothing written: ") + QString::fromUtf8(failure.what()));
             return;
         }

@@ -33,9 +33,9 @@ class WindowLayout;
 /// The main window, `Form1`: the four edit boxes of a conversion, the
 /// "File to Import" and "Convert" buttons, the logo, "Read device" with
 /// "Repeat", its interval and "Stop", "Keep ids from" beside Convert, and
-/// under them the tabs "Import File"
-/// (the memo with the last import file's text), "Findings" (what checking
-/// the export found) and "Readings" (what each tag reads from the device).
+/// under them the tabs "Import File" (the memo with the last import file's
+/// text), "Findings" (what checking the export found) and "Readings" (what
+/// each tag reads from the device).
 /// Its controls come from the stored layout unit1.ui and keep the names
 /// given there.
 class TForm1 : public QWidget {

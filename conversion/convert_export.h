@@ -111,9 +111,10 @@ void RefuseToReplaceDeviceList(const std::string& outputPath, const std::string&
 /// Converts the export at `inputs.exportPath` into a device-import file.
 /// Names the output when `inputs.outputPath` is empty, shows the run's
 /// messages, writes the file all or nothing (when the report's MayWrite
-/// agrees), and shows the file then at the output path. Throws ConversionError when writing or reading it back
-/// fails, and when the output path names the export itself (then nothing is
-/// written and the export stays as it was).
+/// agrees), and shows the file then at the output path. Throws
+/// ConversionError when writing or reading it back fails, and when the
+/// output path names the export itself (then nothing is written and the
+/// export stays as it was).
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report);
 

@@ -20,7 +20,6 @@ namespace zorvan {
 struct GoneTag {
     std::string id;
     std::optional<std::string> name;
-    bool operator==(const GoneTag&) const = default;
 };
 
 /// How one device of a run came by its identifiers.

@@ -94,21 +94,22 @@ def keep_ids_again(app, output, reuse_command):
     assert keep.getState().contains(pyatspi.STATE_READ_ONLY), "'Keep ids from' is read-only"
     assert text_of(keep) == "", f"'Keep ids from' is empty at start: {text_of(keep)!r}"
     named(app, "push button", "Choose the file to keep ids from").queryAction().doAction(0)
+    # Dialogs coming and going take objects out of the tree: each look is waited for.
     dialog = wait_for("the dialog 'Keep ids from'", lambda: named(app, "dialog", "Keep ids from"))
-    file_name = named(dialog, "text", "File name:")
+    file_name = wait_for("the dialog's file name", lambda: named(dialog, "text", "File name:"))
     assert text_of(file_name) == os.path.basename(output), f"the dialog proposes {text_of(file_name)!r}"
-    named(dialog, "push button", "Open").queryAction().doAction(0)
+    wait_for("the dialog's Open", lambda: named(dialog, "push button", "Open")).queryAction().doAction(0)
     wait_for("the file chosen in 'Keep ids from'", lambda: text_of(keep) == output)
 
     before = open(output, "rb").read()
-    named(app, "push button", "Convert").queryAction().doAction(0)
+    wait_for("Convert", lambda: named(app, "push button", "Convert")).queryAction().doAction(0)
     # The file is there already: the window asks first what the SCADA will see.
     yes = wait_for("the question's Yes", lambda: named(app, "push button", "Yes"))
     yes.queryAction().doAction(0)
     reuse = subprocess.run(reuse_command, capture_output=True, text=True)
     said = reuse.stderr.strip()
     assert reuse.returncode == 0 and said.startswith('device "ZORVAN": id reused'), reuse.stderr
-    status = named(app, "label", "Conversion status")
+    status = wait_for("the status line", lambda: named(app, "label", "Conversion status"))
     wait_for(f"the status line ending in {said!r}", lambda: status.description.endswith("\n" + said))
     assert open(output, "rb").read() == before, "every id kept: the same bytes"
 
