@@ -7,10 +7,13 @@
 #include <exception>
 #include <utility>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -26,6 +30,9 @@
 #include "conversion/convert_export.h"
 #include "conversion/output_path.h"
 #include "file_drop.h"
+#include "keep_ids.h"
+#include "plant/id_reuse.h"
+#include "plant/previous_import.h"
 #include "platform/file_system.h"
 #include "regional_separators.h"
 #include "run_messages_line.h"
@@ -53,10 +60,14 @@ const QString kFilter = QStringLiteral("*.json;*.JSON");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-/// Counts the tags of the device record a conversion built, and leaves it as it is.
+/// Counts the tags of the device record a conversion built, after `before`
+/// (when not null) has reworked it, and leaves it as that gives it.
 class TagCount final : public DeviceTreeStep {
 public:
+    explicit TagCount(DeviceTreeStep* before) : before_(before) {}
+
     std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
+        if (before_ != nullptr) built = before_->Apply(std::move(built));
         tags = 0;
         const JsonTree::NodeId list = built->FindMember(built->Root(), "tags");
         if (list == JsonTree::kNone) return built;
@@ -64,6 +75,9 @@ public:
         return built;
     }
     std::size_t tags = 0;
+
+private:
+    DeviceTreeStep* before_;
 };
 
 }  // namespace
@@ -104,6 +118,16 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
+    connect(ui->KeepIdsBrowse, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::KeepIdsBrowseClick); });
+    // "Keep ids from" is emptied by its clear button, or Delete while it has the focus.
+    QAction* forget =
+        ui->KeepIdsFrom->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    forget->setText(QStringLiteral("Empty Keep ids from"));
+    forget->setVisible(false);
+    connect(forget, &QAction::triggered, this, [this] { KeepIdsFrom(QString()); });
+    connect(ui->KeepIdsFrom, &QLineEdit::textChanged, forget,
+            [forget](const QString& path) { forget->setVisible(!path.isEmpty()); });
+    ui->KeepIdsFrom->installEventFilter(this);
     // Convert's caption has no mnemonic: Ctrl+Return presses it from anywhere in the window.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* convert = new QShortcut(keys, this);
@@ -136,9 +160,29 @@ void TForm1::Button4Click() {
     const ConversionInputs inputs{Utf8(ui->Edit1->text()), Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()),
                                   Utf8(ui->Edit4->text())};
     RandomIdSource ids;
+    std::unique_ptr<IdReuse> reuse;
+    if (const QString previous = ui->KeepIdsFrom->text(); !previous.isEmpty()) {
+        try {
+            reuse = IdReuseFromFile(Utf8(previous), 1, ids);
+        } catch (const PreviousImportError& failure) {
+            // Nothing is converted: the boxes and the memo stay as they are.
+            convertWrote_.clear();
+            convertKept_.clear();
+            ShowConvertStatus(QStringLiteral("Nothing written: ") + QString::fromUtf8(failure.what()));
+            return;
+        }
+    }
     const SystemClock clock;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
-    TagCount tags;
+    if (reuse) {
+        // Kept ids written over an earlier import: the user sees first what the SCADA will.
+        report.AskBeforeWriting([&](const std::string& path) {
+            return !IsExistingFile(path) ||
+                   dialogs_.Confirm(this, ApplicationTitle(),
+                                    ReplaceQuestion(QString::fromStdString(path), reuse->Counts()));
+        });
+    }
+    TagCount tags(reuse.get());
     // Whatever the run's end, the memo shows what it gave, the status line
     // says it, and the export is checked again. The memo holds the export's
     // import file once the run wrote it.
@@ -146,14 +190,19 @@ void TForm1::Button4Click() {
         report.ShowPendingMemo();
         memoExport_ = outcome == ConversionOutcome::Written ? inputs.exportPath : std::string();
         convertWrote_.clear();
+        convertKept_.clear();
         if (outcome == ConversionOutcome::Written) {
             convertWrote_ = QStringLiteral("Wrote %1: 1 device, %2 %3")
                                 .arg(QFileInfo(ui->Edit4->text()).fileName())
                                 .arg(tags.tags)
                                 .arg(tags.tags == 1 ? QStringLiteral("tag") : QStringLiteral("tags"));
-            ShowConvertStatus(convertWrote_);
+            if (reuse) convertKept_ = ReuseStatusText(*reuse);
+            ShowConvertStatus(WithKeptIds(convertWrote_));
         } else if (outcome == ConversionOutcome::NoExportFile) {
             ShowConvertStatus(QStringLiteral("Nothing written: there is no export at \"%1\".").arg(ui->Edit1->text()));
+        } else if (outcome == ConversionOutcome::Declined) {
+            ShowConvertStatus(
+                QStringLiteral("Nothing written: %1 is left as it was.").arg(QFileInfo(ui->Edit4->text()).fileName()));
         } else {
             RunMessagesLine said = report.Said();
             if (!failure.isEmpty()) said.Add(failure);
@@ -174,8 +223,34 @@ void TForm1::Button4Click() {
     finish(outcome, QString());
 }
 
+QString TForm1::WithKeptIds(const QString& line) const {
+    return convertKept_.isEmpty() ? line : line + QLatin1Char('\n') + convertKept_;
+}
+
+void TForm1::KeepIdsBrowseClick() {
+    OpenFileRequest request;
+    request.title = QStringLiteral("Keep ids from");
+    request.fileTypes = {QStringLiteral("Import files (*.JSON *.json)"), QStringLiteral("All files (*)")};
+    const QString chosen = ui->KeepIdsFrom->text();
+    request.fileName = chosen.isEmpty() ? LikelyPreviousImport(ui->Edit1->text(), ui->Edit3->text()) : chosen;
+    const QString near = request.fileName.isEmpty() ? ui->Edit1->text() : request.fileName;
+    if (!near.isEmpty() && QFileInfo(near).dir().exists()) {
+        request.initialDir = QDir::toNativeSeparators(QFileInfo(near).absolutePath());
+    }
+    if (const std::optional<QString> picked = dialogs_.OpenFile(this, request)) KeepIdsFrom(*picked);
+}
+
+void TForm1::KeepIdsFrom(const QString& path) {
+    ui->KeepIdsFrom->setText(path);
+    // The end shows the file's name when the whole path does not fit.
+    ui->KeepIdsFrom->setCursorPosition(static_cast<int>(path.size()));
+    ui->KeepIdsFrom->setToolTip(path);
+}
+
 void TForm1::ShowConvertStatus(const QString& line) {
     ui->ConvertStatus->setText(line);
+    // The label's name says what it is; screen readers read its text here.
+    ui->ConvertStatus->setAccessibleDescription(line);
     ui->ConvertStatus->setVisible(!line.isEmpty());
 }
 
@@ -203,10 +278,10 @@ void TForm1::ShowConvertWarnings(const std::string& exportPath, const CheckRepor
     // The file just written gets its warnings once the check of its export is in.
     if (convertWrote_.isEmpty() || exportPath != memoExport_) return;
     const std::size_t warnings = report.Warnings();
-    ShowConvertStatus(QStringLiteral("%1, %2 %3")
-                          .arg(convertWrote_)
-                          .arg(warnings)
-                          .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
+    ShowConvertStatus(WithKeptIds(QStringLiteral("%1, %2 %3")
+                                      .arg(convertWrote_)
+                                      .arg(warnings)
+                                      .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings"))));
     convertWrote_.clear();
 }
 
@@ -259,6 +334,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == ui->KeepIdsFrom && type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            KeepIdsFrom(QString());
+            return true;
+        }
+    }
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         auto& drag = static_cast<QDropEvent&>(*event);
         if (drag.mimeData() != nullptr && drag.mimeData()->hasUrls()) {

@@ -32,9 +32,10 @@ class WindowLayout;
 
 /// The main window, `Form1`: the four edit boxes of a conversion, the
 /// "File to Import" and "Convert" buttons, the logo, "Read device" with
-/// "Repeat", its interval and "Stop", and under them the tabs "Import File"
-/// (the memo with the last import file's text), "Findings" (what checking
-/// the export found) and "Readings" (what each tag reads from the device).
+/// "Repeat", its interval and "Stop", "Keep ids from" beside Convert, and
+/// under them the tabs "Import File" (the memo with the last import file's
+/// text), "Findings" (what checking the export found) and "Readings" (what
+/// each tag reads from the device).
 /// Its controls come from the stored layout unit1.ui and keep the names
 /// given there.
 class TForm1 : public QWidget {
@@ -47,8 +48,17 @@ public:
 
     /// "Convert": converts the export named in Edit1 into the file named in
     /// Edit4 (named first when empty), then checks that export again.
+    /// With "Keep ids from" filled, the file gets the ids of that earlier
+    /// import as --reuse-ids gives them, and the status line says how; a
+    /// file there already is written over only once the user confirms what
+    /// the SCADA will see change. An earlier import that cannot be read
+    /// writes nothing and says why in the status line.
     /// Throws what the conversion does not catch.
     void Button4Click();
+
+    /// The button beside "Keep ids from": lets the user choose the earlier
+    /// import file, starting at the likely one (LikelyPreviousImport).
+    void KeepIdsBrowseClick();
 
     /// "File to Import": lets the user pick the export, then refreshes Edit4.
     void Button5Click();
@@ -133,6 +143,12 @@ private:
     /// it wrote nothing; hidden while there is nothing to say.
     void ShowConvertStatus(const QString& line);
 
+    /// Fills "Keep ids from" with `path` (empty: Convert draws new ids).
+    void KeepIdsFrom(const QString& path);
+
+    /// The status line of a written file: `line`, then the ids it kept.
+    QString WithKeptIds(const QString& line) const;
+
     /// Shows a message box titled with the program's title.
     void ShowMessageBox(const QString& text);
 
@@ -142,6 +158,7 @@ private:
     std::unique_ptr<WindowLayout> layout_;
     std::string memoExport_;  ///< the export whose import file the last Convert put in the memo
     QString convertWrote_;    ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
+    QString convertKept_;     ///< how that file kept the ids of "Keep ids from", as --reuse-ids says it
     QTimer typedPathTimer_;   ///< checks a typed export path once typing stops
 };
 

@@ -1,7 +1,10 @@
 """Drives the real ZorvanConvert through the accessibility tree, as a screen
 reader does (AT-SPI): finds the boxes by their accessible names, fills them,
 presses Convert, and reads the findings list's entries, which must be the
-lines `zorvan-convert --check` prints for the same export.
+lines `zorvan-convert --check` prints for the same export. Then converts
+again with "Keep ids from" the file just written, answers Yes when asked
+before it is written over, and reads in the status line what
+`zorvan-convert --reuse-ids` prints.
 
 Usage: accessibility_test.py ZORVANCONVERT ZORVAN_CONVERT
 Run inside an X server and a D-Bus session (run_with_screen_reader_bus.sh).
@@ -82,6 +85,35 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+def keep_ids_again(app, output, reuse_command):
+    """Converts again with "Keep ids from" the file at `output`, which the
+    open dialog proposes, and checks the status line against what
+    `reuse_command` (zorvan-convert --reuse-ids) prints."""
+    keep = named(app, "text", "Keep ids from")
+    assert keep is not None and keep.description, "'Keep ids from' has a name and a description"
+    assert keep.getState().contains(pyatspi.STATE_READ_ONLY), "'Keep ids from' is read-only"
+    assert text_of(keep) == "", f"'Keep ids from' is empty at start: {text_of(keep)!r}"
+    named(app, "push button", "Choose the file to keep ids from").queryAction().doAction(0)
+    # Dialogs coming and going take objects out of the tree: each look is waited for.
+    dialog = wait_for("the dialog 'Keep ids from'", lambda: named(app, "dialog", "Keep ids from"))
+    file_name = wait_for("the dialog's file name", lambda: named(dialog, "text", "File name:"))
+    assert text_of(file_name) == os.path.basename(output), f"the dialog proposes {text_of(file_name)!r}"
+    wait_for("the dialog's Open", lambda: named(dialog, "push button", "Open")).queryAction().doAction(0)
+    wait_for("the file chosen in 'Keep ids from'", lambda: text_of(keep) == output)
+
+    before = open(output, "rb").read()
+    wait_for("Convert", lambda: named(app, "push button", "Convert")).queryAction().doAction(0)
+    # The file is there already: the window asks first what the SCADA will see.
+    yes = wait_for("the question's Yes", lambda: named(app, "push button", "Yes"))
+    yes.queryAction().doAction(0)
+    reuse = subprocess.run(reuse_command, capture_output=True, text=True)
+    said = reuse.stderr.strip()
+    assert reuse.returncode == 0 and said.startswith('device "ZORVAN": id reused'), reuse.stderr
+    status = wait_for("the status line", lambda: named(app, "label", "Conversion status"))
+    wait_for(f"the status line ending in {said!r}", lambda: status.description.endswith("\n" + said))
+    assert open(output, "rb").read() == before, "every id kept: the same bytes"
+
+
 def main():
     window_program, cli_program = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="zorvan-a11y-")
@@ -124,6 +156,8 @@ def main():
         assert entries == expected, f"the list reads {entries}, --check prints {expected}"
         output = text_of(boxes["Output File"])
         assert os.path.isfile(output), f"the import file {output!r} was written"
+        keep_ids_again(app, output, [cli_program, export_path, "--ip", "192.168.1.50", "-o", "-",
+                                     "--reuse-ids", output])
     finally:
         window.terminate()
         window.wait()

@@ -27,23 +27,26 @@ namespace zorvan::test {
 
 /// One box the window showed, with the memo's text at that moment.
 struct ShownBox {
-    enum class Kind { Message, Exception } kind;
+    enum class Kind { Message, Exception, Question } kind;
     QString title;
     QString text;
     QString memoWhenShown;
 };
 
-/// Records every box and answers the open-file dialog from a queue.
+/// Records every box, answers questions with `confirmAnswer` and the
+/// open-file dialog from a queue.
 class RecordingDialogs final : public WindowDialogs {
 public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
     ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
 
     std::vector<ShownBox> shown;
     std::vector<OpenFileRequest> openRequests;
     std::deque<std::optional<QString>> openAnswers;  ///< next answers of the dialog; nullopt = cancel
     ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
+    bool confirmAnswer = true;  ///< Yes
 
     /// The texts of the boxes shown, in order.
     std::vector<QString> Texts() const;
