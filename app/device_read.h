@@ -34,8 +34,8 @@ public:
     DeviceRead& operator=(const DeviceRead&) = delete;
 
     /// Starts reading `devices` (each at its own "address", with its own
-    /// "slaveid") with readers that `readers` makes, one device after the
-    /// other; with `repeatEvery`, pass after pass, each starting that long
+    /// "slaveid") with readers that `readers` makes, several side by side as
+    /// RunRead reads them; with `repeatEvery`, pass after pass, each starting that long
     /// after the one before started, until Stop. A read still going is
     /// stopped first.
     void Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
