@@ -388,8 +388,10 @@ for setup in "40 1" "4 1" "40 10"; do
     measure_once "$bin_dir/zorvan-convert" --probe "$import_path" "${ip_option[@]}"
     best_seconds=$(minimum "${best_seconds:-$run_seconds}" "$run_seconds")
   done
+  probes=$runs
   # The window's Read device on the same file, while the device still serves.
   if [ -x "$bin_dir/zorvan-bench-window" ] && [ "$per_block" -eq 40 ]; then
+    probes=$((probes + runs))  # the device counts the window's requests too
     read_best="" read_longest=""
     for ((run = 1; run <= runs; run++)); do
       if ! line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" --read "$import_path" 2>"$work_dir/stderr"); then
@@ -406,7 +408,7 @@ for setup in "40 1" "4 1" "40 10"; do
       "$(ratio "$read_best" "$best_seconds" "$ratio_target")" "$read_longest")")
   fi
   stop_bench_device
-  requests_per_probe=$((requests / runs))
+  requests_per_probe=$((requests / probes))
   failed=0  # measure_once stops the script when any tag failed
   verdict=$([ "$requests_per_probe" -le $((blocks + failed)) ] && echo met || echo MISSED)
   printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$devices" "$blocks" "$requests_per_probe" "$failed" \

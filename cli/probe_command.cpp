@@ -131,16 +131,15 @@ bool IpHostFits(const std::optional<std::string>& ipAddress) {
 }  // namespace
 
 void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help) {
-    options.flag = app.add_flag(
-        "--probe", options.probe,
+    const std::string probeHelp =
         "Read every tag of EXPORT (an export, or a device-import file of one or more devices), or of every export of "
         "--devices LIST, from the live devices over Modbus TCP at --ip HOST[:PORT], or at each device's \"address\" "
         "(port 502 when it names none, as the SCADA does; \"port\" is ignored), and print what the SCADA would "
         "show. Several devices are read side by side, up to " +
-            std::to_string(kDevicesReadAtOnce) +
-            " at a time, each on a connection of its own, and printed in file order. A probe only reads (function "
-            "codes 01-04), never writes, and is safe on a running "
-            "plant; no file is written");
+        std::to_string(kDevicesReadAtOnce) +
+        " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
+        "01-04), never writes, and is safe on a running plant; no file is written";
+    options.flag = app.add_flag("--probe", options.probe, probeHelp);
     options.flag->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,
                    "With --probe: milliseconds to wait for the connection and for each answer (default: 1000)")
