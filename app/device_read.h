@@ -35,9 +35,9 @@ public:
 
     /// Starts reading `devices` (each at its own "address", with its own
     /// "slaveid", or `unitId` in place of every device's) with readers that
-    /// `readers` makes; with `repeatEvery`, pass after pass, each starting
-    /// that long after the one before started, until Stop. A read still
-    /// going is stopped first.
+    /// `readers` makes, several side by side as RunRead reads them; with
+    /// `repeatEvery`, pass after pass, each starting that long after the one
+    /// before started, until Stop. A read still going is stopped first.
     void Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
                std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt,
                std::optional<std::uint8_t> unitId = std::nullopt);
