@@ -16,6 +16,7 @@
 #include "plant/device_list.h"
 #include "probe/device_address.h"
 #include "probe/device_probe.h"
+#include "probe/plant_source.h"
 #include "probe/probe_output.h"
 #include "probe/probe_source.h"
 #include "probe/read_engine.h"
@@ -246,15 +247,6 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
     return counts.failed > 0 || someFailed ? kNotConverted : kConverted;
 }
 
-/// Why a row's export gives nothing to probe, from what its conversion said
-/// (`detail`, `lastMessage`) or from `failure`.
-std::string RowFailureReason(const ProbeSourceError& failure, const std::string& detail,
-                             const std::string& lastMessage) {
-    if (!detail.empty()) return detail;
-    if (failure.ConversionSaidWhy() && !lastMessage.empty()) return lastMessage;
-    return failure.what();
-}
-
 }  // namespace
 
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
@@ -292,28 +284,9 @@ int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& 
         PrintLine(stderr, listPath + ": " + failure.what());
         return kNotConverted;
     }
-    std::vector<ScadaDevice> devices;
-    bool someFailed = false;
-    for (const DeviceRow& row : rows) {
-        const std::string where = listPath + ": line " + std::to_string(row.line) + " (" + row.exportText + "): ";
-        std::string detail;
-        std::string lastMessage;
-        const ConversionMessages messages{[&](std::string_view text) { lastMessage = text; },
-                                          [&](std::string_view text) { detail = text; }};
-        try {
-            ProbeSource source = LoadProbeSource(row.exportPath, row.ipAddress, row.deviceName, separators, messages);
-            if (source.importFile) throw ProbeSourceError("a device-import file, not an export");
-            for (const auto& unconverted : source.unconvertedVariables) PrintLine(stderr, where + unconverted);
-            someFailed = someFailed || !source.unconvertedVariables.empty();
-            ReadTargets targets = ModbusTcpTargets(std::move(source.devices), !row.ipAddress.empty());
-            for (const auto& note : targets.notes) PrintLine(stderr, note);
-            for (auto& device : targets.devices) devices.push_back(std::move(device));
-        } catch (const ProbeSourceError& failure) {
-            PrintLine(stderr, where + RowFailureReason(failure, detail, lastMessage));
-            someFailed = true;
-        }
-    }
-    return ReadAndPrint(std::move(devices), listPath, std::nullopt, json, options, someFailed);
+    PlantSource plant = LoadPlantSource(rows, listPath, separators);
+    for (const auto& line : plant.lines) PrintLine(stderr, line);
+    return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
 }
 
 }  // namespace zorvan::cli
