@@ -28,12 +28,12 @@ DeviceRead::~DeviceRead() {
 }
 
 void DeviceRead::Start(const std::vector<ScadaDevice>& devices, ReaderFactory readers,
-                       std::optional<std::chrono::milliseconds> repeatEvery) {
-    Start(std::make_shared<const std::vector<ScadaDevice>>(devices), std::move(readers), repeatEvery);
+                       std::optional<std::chrono::milliseconds> repeatEvery, std::optional<std::uint8_t> unitId) {
+    Start(std::make_shared<const std::vector<ScadaDevice>>(devices), std::move(readers), repeatEvery, unitId);
 }
 
 void DeviceRead::Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
-                       std::optional<std::chrono::milliseconds> repeatEvery) {
+                       std::optional<std::chrono::milliseconds> repeatEvery, std::optional<std::uint8_t> unitId) {
     Stop();
     Join();
     {
@@ -42,9 +42,8 @@ void DeviceRead::Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, 
     }
     stop_ = false;
     running_ = true;
-    worker_ = std::thread([this, devices = std::move(devices), readers = std::move(readers), repeatEvery]() mutable {
-        Work(std::move(devices), std::move(readers), repeatEvery);
-    });
+    worker_ = std::thread([this, devices = std::move(devices), readers = std::move(readers), repeatEvery,
+                           unitId]() mutable { Work(std::move(devices), std::move(readers), repeatEvery, unitId); });
 }
 
 void DeviceRead::Stop() {
@@ -60,10 +59,11 @@ void DeviceRead::Join() {
 }
 
 void DeviceRead::Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
-                      std::optional<std::chrono::milliseconds> repeatEvery) {
+                      std::optional<std::chrono::milliseconds> repeatEvery, std::optional<std::uint8_t> unitId) {
     ReadSettings settings;
     settings.readers = [readers = std::move(readers)](const ScadaDevice& /*device*/) { return readers; };
     settings.repeatEvery = repeatEvery;
+    settings.unitId = unitId;
     Listener listener(*this);
     RunRead(*devices, settings, listener);
     Queue([this] {

@@ -34,15 +34,17 @@ public:
     DeviceRead& operator=(const DeviceRead&) = delete;
 
     /// Starts reading `devices` (each at its own "address", with its own
-    /// "slaveid") with readers that `readers` makes, one device after the
-    /// other; with `repeatEvery`, pass after pass, each starting that long
-    /// after the one before started, until Stop. A read still going is
-    /// stopped first.
+    /// "slaveid", or `unitId` in place of every device's) with readers that
+    /// `readers` makes, several side by side as RunRead reads them; with
+    /// `repeatEvery`, pass after pass, each starting that long after the one
+    /// before started, until Stop. A read still going is stopped first.
     void Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
-               std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt);
+               std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt,
+               std::optional<std::uint8_t> unitId = std::nullopt);
     /// Start with a copy of `devices`.
     void Start(const std::vector<ScadaDevice>& devices, ReaderFactory readers,
-               std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt);
+               std::optional<std::chrono::milliseconds> repeatEvery = std::nullopt,
+               std::optional<std::uint8_t> unitId = std::nullopt);
 
     /// Ends the read, the request in flight included; the tags not yet
     /// read are Stopped. Finished follows.
@@ -71,7 +73,7 @@ private:
 
     /// The worker: the read engine's passes over the devices.
     void Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
-              std::optional<std::chrono::milliseconds> repeatEvery);
+              std::optional<std::chrono::milliseconds> repeatEvery, std::optional<std::uint8_t> unitId);
     /// From the worker: queues `tell` to run on the window's thread, in order.
     void Queue(std::function<void()> tell);
     void Post(Pending reading);

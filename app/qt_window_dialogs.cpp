@@ -76,6 +76,18 @@ ExceptionChoice QtWindowDialogs::ShowException(QWidget* parent, const QString& t
     return box.clickedButton() == abort ? ExceptionChoice::Abort : ExceptionChoice::Ok;
 }
 
+bool QtWindowDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(parent);
+    SetBoxText(box, title, text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
     // Qt's dialog works with "/" and answers with it; the window shows and
     // passes paths as the system writes them (C:\folder\file.json on Windows).

@@ -9,6 +9,7 @@ class QtWindowDialogs final : public WindowDialogs {
 public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
     ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;

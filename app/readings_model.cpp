@@ -78,6 +78,17 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
+bool ReadingsModel::Failed(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
+    const auto& reading = rows_[static_cast<std::size_t>(row)].Get().reading;
+    return reading && reading->status == ReadingStatus::Failed;
+}
+
+QString ReadingsModel::TagName(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return FromUtf8(TagOf(rows_[static_cast<std::size_t>(row)]).identity.name);
+}
+
 bool ReadingsModel::Changed(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
@@ -170,6 +181,13 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
                 return bold;
             }
             return {};
+        case kSortRole: {
+            const QString text = Text(row, column);
+            if (column != Column::Value) return text;
+            bool number = false;
+            const double value = text.toDouble(&number);
+            return number ? QVariant(value) : QVariant(text);
+        }
         case Qt::AccessibleDescriptionRole:
             if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
             if (column == Column::Value && ShowsLastGood(row))

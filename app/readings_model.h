@@ -49,7 +49,18 @@ public:
     /// the two differ (false for a row the table does not have).
     bool Changed(int row) const;
 
-    /// The rows of `indexes` (any column), in table order, as tab-separated
+    /// Whether the reading of `row` in this pass failed (false for a row the
+    /// table does not have, or one not read yet).
+    bool Failed(int row) const;
+
+    /// The name of the tag of `row` (empty for a row the table does not have).
+    QString TagName(int row) const;
+
+    /// The role whose data orders a column: a value that is a number as that
+    /// number (a double), every other cell as its text.
+    static constexpr int kSortRole = Qt::UserRole + 1;
+
+    /// The rows of `indexes` (any column, of this model), in file order, as tab-separated
     /// text with a header row and CR LF line ends, for a spreadsheet.
     QString RowsText(const QModelIndexList& indexes) const;
 

@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QStringList>
 #include <QTableView>
 #include <QTime>
@@ -19,8 +22,6 @@
 namespace zorvan {
 namespace {
 
-// How long Read device waits for the connection and for each answer.
-constexpr std::chrono::milliseconds kReadTimeout{1000};
 // Rows of the Readings table that its columns are fitted to.
 constexpr int kRowsMeasured = 100;
 // How often the reading's progress line is brought up to date.
@@ -71,10 +72,19 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
     });
 }
 
-void ReadingsPage::Attach(QLabel& status, QTableView& table) {
+void ReadingsPage::Attach(QLabel& status, QTableView& table, QSpinBox& unitId, QSpinBox& timeout, QComboBox& shown,
+                          QLineEdit& search) {
     status_ = &status;
     table_ = &table;
-    table_->setModel(&readings_);
+    unitId_ = &unitId;
+    timeout_ = &timeout;
+    table_->setModel(&shownReadings_);
+    // File order until a column's header is clicked.
+    table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table_->setSortingEnabled(true);
+    connect(&shown, &QComboBox::currentIndexChanged, this,
+            [this](int index) { shownReadings_.SetShown(static_cast<ReadingsShown>(index)); });
+    connect(&search, &QLineEdit::textChanged, &shownReadings_, &ReadingsFilter::SetNameSearch);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
     // Columns fit the first rows' texts; measuring every row of a large plant takes long.
@@ -168,7 +178,9 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
     table_->resizeColumnsToContents();
     pass_ = 0;
     passFinished_ = false;
-    read_.Start(shared, ModbusTcpReaders(kReadTimeout), repeatEvery_);
+    std::optional<std::uint8_t> unitId;
+    if (unitId_->value() >= 0) unitId = static_cast<std::uint8_t>(unitId_->value());
+    read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(timeout_->value())), repeatEvery_, unitId);
     emit ReadStarted();
     emit BusyChanged();
     ShowState();
@@ -197,7 +209,9 @@ void ReadingsPage::ShowState() {
 void ReadingsPage::CopySelected() {
     const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(readings_.RowsText(selected));
+    QModelIndexList rows;
+    for (const QModelIndex& index : selected) rows << shownReadings_.mapToSource(index);
+    QGuiApplication::clipboard()->setText(readings_.RowsText(rows));
 }
 
 }  // namespace zorvan

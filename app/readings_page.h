@@ -13,9 +13,13 @@
 #include "device_read.h"
 #include "probe/read_engine.h"
 #include "probe_source_load.h"
+#include "readings_filter.h"
 #include "readings_model.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
 class QTableView;
 
 namespace zorvan {
@@ -29,8 +33,11 @@ class ReadingsPage final : public QWidget {
 public:
     explicit ReadingsPage(QWidget* parent = nullptr);
 
-    /// Takes the page's controls: the status line and the table.
-    void Attach(QLabel& status, QTableView& table);
+    /// Takes the page's controls: the status line, the table, the unit id
+    /// (-1 for each device's own) and timeout of the next read, and which
+    /// rows the table shows.
+    void Attach(QLabel& status, QTableView& table, QSpinBox& unitId, QSpinBox& timeout, QComboBox& shown,
+                QLineEdit& search);
 
     /// Loads the file at `path` (an import file as it stands, or an export
     /// converted in memory with `address` and `deviceName`) and reads every
@@ -75,6 +82,9 @@ private:
     QLabel* status_ = nullptr;
     QTableView* table_ = nullptr;
     ReadingsModel readings_;
+    ReadingsFilter shownReadings_{readings_};
+    QSpinBox* unitId_ = nullptr;
+    QSpinBox* timeout_ = nullptr;
     ProbeSourceLoad load_;
     DeviceRead read_;
     QString address_;  ///< the address of the read asked for

@@ -7,11 +7,13 @@
 #include <exception>
 #include <utility>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -19,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -27,7 +30,10 @@
 #include "conversion/convert_export.h"
 #include "conversion/output_path.h"
 #include "file_drop.h"
+#include "keep_ids.h"
 #include "plant/device_set.h"
+#include "plant/id_reuse.h"
+#include "plant/previous_import.h"
 #include "platform/file_system.h"
 #include "regional_separators.h"
 #include "run_messages_line.h"
@@ -61,39 +67,23 @@ const QString kNothingWritten = QStringLiteral("Nothing written");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-/// The tags of a built device record.
-std::size_t TagsOf(const JsonTree& device) {
-    std::size_t tags = 0;
-    const JsonTree::NodeId list = device.FindMember(device.Root(), "tags");
-    if (list == JsonTree::kNone) return tags;
-    for (auto tag = device.FirstChild(list); tag != JsonTree::kNone; tag = device.NextSibling(tag)) ++tags;
-    return tags;
-}
-
-/// Counts the tags of the device record a conversion built, and leaves it as it is.
+/// Counts the tags of the device records a run built, each after `before`
+/// (when not null) has reworked it, and leaves them as that gives them.
 class TagCount final : public DeviceTreeStep {
 public:
-    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
-        tags = TagsOf(*built);
-        return built;
-    }
-    std::size_t tags = 0;
-};
+    explicit TagCount(DeviceTreeStep* before) : before_(before) {}
 
-/// Counts the tags of every device record of a plant, after `then` (when
-/// not null) has reworked each.
-class PlantTagCount final : public DeviceTreeStep {
-public:
-    explicit PlantTagCount(DeviceTreeStep* then) : then_(then) {}
     std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
-        if (then_ != nullptr) built = then_->Apply(std::move(built));
-        tags += TagsOf(*built);
+        if (before_ != nullptr) built = before_->Apply(std::move(built));
+        const JsonTree::NodeId list = built->FindMember(built->Root(), "tags");
+        if (list == JsonTree::kNone) return built;
+        for (auto tag = built->FirstChild(list); tag != JsonTree::kNone; tag = built->NextSibling(tag)) ++tags;
         return built;
     }
     std::size_t tags = 0;
 
 private:
-    DeviceTreeStep* then_;
+    DeviceTreeStep* before_;
 };
 
 }  // namespace
@@ -123,7 +113,8 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->FindingsPage, &FindingsPage::Listed, this, &TForm1::ShowConvertWarnings);
     connect(ui->FindingsPage, &FindingsPage::TagActivated, this, &TForm1::ShowTagInMemo);
     ui->FindingsPage->Check({}, separators_);
-    ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable);
+    ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable, *ui->UnitBox, *ui->TimeoutBox, *ui->ShownBox,
+                             *ui->SearchBox);
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);
@@ -149,6 +140,16 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
+    connect(ui->KeepIdsBrowse, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::KeepIdsBrowseClick); });
+    // "Keep ids from" is emptied by its clear button, or Delete while it has the focus.
+    QAction* forget =
+        ui->KeepIdsFrom->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    forget->setText(QStringLiteral("Empty Keep ids from"));
+    forget->setVisible(false);
+    connect(forget, &QAction::triggered, this, [this] { KeepIdsFrom(QString()); });
+    connect(ui->KeepIdsFrom, &QLineEdit::textChanged, forget,
+            [forget](const QString& path) { forget->setVisible(!path.isEmpty()); });
+    ui->KeepIdsFrom->installEventFilter(this);
     // Convert's caption has no mnemonic: Ctrl+Return presses it from anywhere in the window.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* convert = new QShortcut(keys, this);
@@ -181,9 +182,29 @@ void TForm1::Button4Click() {
     const ConversionInputs inputs{Utf8(ui->Edit1->text()), Utf8(ui->Edit2->text()), Utf8(ui->Edit3->text()),
                                   Utf8(ui->Edit4->text())};
     RandomIdSource ids;
+    std::unique_ptr<IdReuse> reuse;
+    if (const QString previous = ui->KeepIdsFrom->text(); !previous.isEmpty()) {
+        try {
+            reuse = IdReuseFromFile(Utf8(previous), 1, ids);
+        } catch (const PreviousImportError& failure) {
+            // Nothing is converted: the boxes and the memo stay as they are.
+            convertWrote_.clear();
+            convertKept_.clear();
+            ShowConvertStatus(QStringLiteral("Nothing written: ") + QString::fromUtf8(failure.what()));
+            return;
+        }
+    }
     const SystemClock clock;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
-    TagCount tags;
+    if (reuse) {
+        // Kept ids written over an earlier import: the user sees first what the SCADA will.
+        report.AskBeforeWriting([&](const std::string& path) {
+            return !IsExistingFile(path) ||
+                   dialogs_.Confirm(this, ApplicationTitle(),
+                                    ReplaceQuestion(QString::fromStdString(path), reuse->Counts()));
+        });
+    }
+    TagCount tags(reuse.get());
     // Whatever the run's end, the memo shows what it gave, the status line
     // says it, and the export is checked again. The memo holds the export's
     // import file once the run wrote it.
@@ -191,14 +212,19 @@ void TForm1::Button4Click() {
         report.ShowPendingMemo();
         memoExport_ = outcome == ConversionOutcome::Written ? inputs.exportPath : std::string();
         convertWrote_.clear();
+        convertKept_.clear();
         if (outcome == ConversionOutcome::Written) {
             convertWrote_ = QStringLiteral("Wrote %1: 1 device, %2 %3")
                                 .arg(QFileInfo(ui->Edit4->text()).fileName())
                                 .arg(tags.tags)
                                 .arg(tags.tags == 1 ? QStringLiteral("tag") : QStringLiteral("tags"));
-            ShowConvertStatus(convertWrote_);
+            if (reuse) convertKept_ = ReuseStatusText(*reuse);
+            ShowConvertStatus(WithKeptIds(convertWrote_));
         } else if (outcome == ConversionOutcome::NoExportFile) {
             ShowConvertStatus(QStringLiteral("Nothing written: there is no export at \"%1\".").arg(ui->Edit1->text()));
+        } else if (outcome == ConversionOutcome::Declined) {
+            ShowConvertStatus(
+                QStringLiteral("Nothing written: %1 is left as it was.").arg(QFileInfo(ui->Edit4->text()).fileName()));
         } else {
             RunMessagesLine said = report.Said();
             if (!failure.isEmpty()) said.Add(failure);
@@ -219,8 +245,34 @@ void TForm1::Button4Click() {
     finish(outcome, QString());
 }
 
+QString TForm1::WithKeptIds(const QString& line) const {
+    return convertKept_.isEmpty() ? line : line + QLatin1Char('\n') + convertKept_;
+}
+
+void TForm1::KeepIdsBrowseClick() {
+    OpenFileRequest request;
+    request.title = QStringLiteral("Keep ids from");
+    request.fileTypes = {QStringLiteral("Import files (*.JSON *.json)"), QStringLiteral("All files (*)")};
+    const QString chosen = ui->KeepIdsFrom->text();
+    request.fileName = chosen.isEmpty() ? LikelyPreviousImport(ui->Edit1->text(), ui->Edit3->text()) : chosen;
+    const QString near = request.fileName.isEmpty() ? ui->Edit1->text() : request.fileName;
+    if (!near.isEmpty() && QFileInfo(near).dir().exists()) {
+        request.initialDir = QDir::toNativeSeparators(QFileInfo(near).absolutePath());
+    }
+    if (const std::optional<QString> picked = dialogs_.OpenFile(this, request)) KeepIdsFrom(*picked);
+}
+
+void TForm1::KeepIdsFrom(const QString& path) {
+    ui->KeepIdsFrom->setText(path);
+    // The end shows the file's name when the whole path does not fit.
+    ui->KeepIdsFrom->setCursorPosition(static_cast<int>(path.size()));
+    ui->KeepIdsFrom->setToolTip(path);
+}
+
 void TForm1::ShowConvertStatus(const QString& line) {
     ui->ConvertStatus->setText(line);
+    // The label's name says what it is; screen readers read its text here.
+    ui->ConvertStatus->setAccessibleDescription(line);
     ui->ConvertStatus->setVisible(!line.isEmpty());
 }
 
@@ -248,10 +300,10 @@ void TForm1::ShowConvertWarnings(const std::string& exportPath, const CheckRepor
     // The file just written gets its warnings once the check of its export is in.
     if (convertWrote_.isEmpty() || exportPath != memoExport_) return;
     const std::size_t warnings = report.Warnings();
-    ShowConvertStatus(QStringLiteral("%1, %2 %3")
-                          .arg(convertWrote_)
-                          .arg(warnings)
-                          .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings")));
+    ShowConvertStatus(WithKeptIds(QStringLiteral("%1, %2 %3")
+                                      .arg(convertWrote_)
+                                      .arg(warnings)
+                                      .arg(warnings == 1 ? QStringLiteral("warning") : QStringLiteral("warnings"))));
     convertWrote_.clear();
 }
 
@@ -326,7 +378,7 @@ void TForm1::SaveListClick() {
     ui->PlantPage->SaveList(Utf8(*list));
 }
 
-void TForm1::ConvertPlantClick() { ConvertPlantTo(ui->PlantPage->OutputPath(SystemClock())); }
+void TForm1::ConvertPlantClick() { ConvertPlantKeepingIds(ui->PlantPage->OutputPath(SystemClock())); }
 
 void TForm1::SavePlantAsClick() {
     if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
@@ -334,13 +386,27 @@ void TForm1::SavePlantAsClick() {
     const std::optional<QString> path = dialogs_.SaveFile(
         this, {QStringLiteral("Save as"), start, {QStringLiteral("Import files (*.JSON)")}, QStringLiteral("JSON")});
     if (!path) return;
-    ConvertPlantTo(Utf8(*path));
+    ConvertPlantKeepingIds(Utf8(*path));
+}
+
+void TForm1::ConvertPlantKeepingIds(const std::string& outputPath) {
+    if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
+    std::unique_ptr<IdReuse> reuse;
+    if (const QString previous = ui->KeepIdsFrom->text(); !previous.isEmpty()) {
+        try {
+            reuse = IdReuseFromFile(Utf8(previous), static_cast<std::size_t>(ui->PlantPage->Plant().rowCount()), *ids_);
+        } catch (const PreviousImportError& failure) {
+            ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+            return;
+        }
+    }
+    ConvertPlantTo(outputPath, reuse.get());
 }
 
 void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
     if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
     const std::vector<DeviceRow> rows = ui->PlantPage->Devices();
-    PlantTagCount tags(keptIds);
+    TagCount tags(keptIds);
     const DeviceSet set = BuildDeviceSet(rows, *ids_, separators_, &tags);
     ui->PlantPage->MarkFailures(set.failures);
     if (!set.failures.empty()) {
@@ -355,6 +421,14 @@ void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
         // As --devices: the file replaces neither the list nor an export.
         if (!ui->PlantPage->ListPath().empty()) RefuseToReplaceDeviceList(outputPath, ui->PlantPage->ListPath());
         for (const DeviceRow& row : rows) RefuseToReplaceExport(outputPath, row.exportPath);
+        // Kept ids written over an earlier import: the user sees first what the SCADA will, as Convert shows it.
+        if (keptIds != nullptr && IsExistingFile(outputPath) &&
+            !dialogs_.Confirm(this, ApplicationTitle(),
+                              ReplaceQuestion(QString::fromStdString(outputPath), keptIds->Counts()))) {
+            ui->PlantPage->Say(QStringLiteral("%1: %2 is left as it was.")
+                                   .arg(kNothingWritten, QFileInfo(QString::fromStdString(outputPath)).fileName()));
+            return;
+        }
         report.WriteOutput(outputPath, set.bytes);
     } catch (const ConversionError& failure) {
         ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
@@ -365,9 +439,11 @@ void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
     // The memo holds no single export's file now.
     memoExport_.clear();
     convertWrote_.clear();
-    const QString wrote = QStringLiteral("Wrote %1: %2, %3")
-                              .arg(QFileInfo(QString::fromStdString(outputPath)).fileName(),
-                                   CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
+    convertKept_.clear();
+    QString wrote = QStringLiteral("Wrote %1: %2, %3")
+                        .arg(QFileInfo(QString::fromStdString(outputPath)).fileName(),
+                             CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
+    if (keptIds != nullptr) wrote += QLatin1Char('\n') + ReuseStatusText(*keptIds);
     ui->PlantPage->Say(wrote);
     ShowConvertStatus(wrote);
 }
@@ -385,6 +461,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == ui->KeepIdsFrom && type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            KeepIdsFrom(QString());
+            return true;
+        }
+    }
     if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
         auto& drag = static_cast<QDropEvent&>(*event);
         if (drag.mimeData() != nullptr && drag.mimeData()->hasUrls()) {

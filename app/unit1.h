@@ -35,10 +35,11 @@ class WindowLayout;
 
 /// The main window, `Form1`: the four edit boxes of a conversion, the
 /// "File to Import" and "Convert" buttons, the logo, "Read device" with
-/// "Repeat", its interval and "Stop", and under them the tabs "Import File"
-/// (the memo with the last import file's text), "Findings" (what checking
-/// the export found), "Readings" (what each tag reads from the device) and
-/// "Plant" (several devices converted into one import file).
+/// "Repeat", its interval and "Stop", "Keep ids from" beside Convert, and
+/// under them the tabs "Import File" (the memo with the last import file's
+/// text), "Findings" (what checking the export found), "Readings" (what each
+/// tag reads from the device) and "Plant" (several devices converted into
+/// one import file).
 /// Its controls come from the stored layout unit1.ui and keep the names
 /// given there.
 class TForm1 : public QWidget {
@@ -51,8 +52,17 @@ public:
 
     /// "Convert": converts the export named in Edit1 into the file named in
     /// Edit4 (named first when empty), then checks that export again.
+    /// With "Keep ids from" filled, the file gets the ids of that earlier
+    /// import as --reuse-ids gives them, and the status line says how; a
+    /// file there already is written over only once the user confirms what
+    /// the SCADA will see change. An earlier import that cannot be read
+    /// writes nothing and says why in the status line.
     /// Throws what the conversion does not catch.
     void Button4Click();
+
+    /// The button beside "Keep ids from": lets the user choose the earlier
+    /// import file, starting at the likely one (LikelyPreviousImport).
+    void KeepIdsBrowseClick();
 
     /// "File to Import": lets the user pick the export, then refreshes Edit4.
     void Button5Click();
@@ -102,20 +112,28 @@ public:
     /// "Save list…": saves the Plant page's rows as a device list.
     void SaveListClick();
 
-    /// "Convert plant": ConvertPlantTo the Plant page's OutputPath.
+    /// "Convert plant": ConvertPlantKeepingIds to the Plant page's OutputPath.
     void ConvertPlantClick();
 
-    /// "Save as…": ConvertPlantTo where the save dialog puts the file.
+    /// "Save as…": ConvertPlantKeepingIds where the save dialog puts the file.
     void SavePlantAsClick();
+
+    /// ConvertPlantTo `outputPath`, with the ids of the earlier import that
+    /// "Keep ids from" names when it names one, as `--devices LIST
+    /// --reuse-ids PREVIOUS` keeps them. An earlier import that cannot be
+    /// read writes nothing and says why in the Plant page's status line.
+    void ConvertPlantKeepingIds(const std::string& outputPath);
 
     /// Converts every row of the Plant page into one import file at
     /// `outputPath`, byte for byte what `zorvan-convert --devices` writes for
     /// a list of those rows, identifiers from the window's id source and,
-    /// when `keptIds` is not null, the ids of an earlier import. All or
-    /// nothing: rows that fail are marked in the table and nothing is
-    /// written. The file written is shown in the memo, and the Plant page's
-    /// status line and the one above the memo say what was written; why
-    /// nothing was, the Plant page's alone.
+    /// when `keptIds` is not null, the ids of an earlier import (then a file
+    /// there already is written over only once the user confirms what the
+    /// SCADA will see change). All or nothing: rows that fail are marked in
+    /// the table and nothing is written. The file written is shown in the
+    /// memo, and the Plant page's status line and the one above the memo say
+    /// what was written and how it kept ids; why nothing was, the Plant
+    /// page's alone.
     void ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds = nullptr);
 
     /// The Plant page's rows and what checking them found.
@@ -172,6 +190,12 @@ private:
     /// it wrote nothing; hidden while there is nothing to say.
     void ShowConvertStatus(const QString& line);
 
+    /// Fills "Keep ids from" with `path` (empty: Convert draws new ids).
+    void KeepIdsFrom(const QString& path);
+
+    /// The status line of a written file: `line`, then the ids it kept.
+    QString WithKeptIds(const QString& line) const;
+
     /// Shows a message box titled with the program's title.
     void ShowMessageBox(const QString& text);
 
@@ -184,6 +208,7 @@ private:
     std::unique_ptr<WindowLayout> layout_;
     std::string memoExport_;  ///< the export whose import file the last Convert put in the memo
     QString convertWrote_;    ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
+    QString convertKept_;     ///< how that file kept the ids of "Keep ids from", as --reuse-ids says it
     QTimer typedPathTimer_;   ///< checks a typed export path once typing stops
     std::unique_ptr<IdSource> ids_;  ///< where Convert plant draws identifiers from
 };

@@ -45,6 +45,11 @@ public:
     /// and the buttons OK (default, also Esc and the close button) and Abort.
     virtual ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) = 0;
 
+    /// Asks `text` in a modal box titled `title`, with the question icon and
+    /// the buttons Yes (the default) and No (also Esc and the close button);
+    /// true when the user answered Yes.
+    virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+
     /// Runs the open-file dialog; gives the confirmed name as a full path, or
     /// nothing when the user cancelled.
     virtual std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) = 0;

@@ -47,6 +47,12 @@ void WindowReport::ShowOutputFile(std::string fileText) {
     }
 }
 
+bool WindowReport::MayWrite(const std::string& path) { return !mayWrite_ || mayWrite_(path); }
+
+void WindowReport::AskBeforeWriting(std::function<bool(const std::string& path)> mayWrite) {
+    mayWrite_ = std::move(mayWrite);
+}
+
 void WindowReport::ShowPendingMemo() {
     if (!pendingMemo_) {
         return;

@@ -33,6 +33,11 @@ public:
     bool ShowsOutputFile() const override { return true; }
     void ShowOutputFile(std::string fileText) override;
     void ShowNoOutputFile() override;
+    bool MayWrite(const std::string& path) override;
+
+    /// Has the run ask `mayWrite` before it writes the file at the path it is
+    /// given; without it, the run writes.
+    void AskBeforeWriting(std::function<bool(const std::string& path)> mayWrite);
 
     /// Puts the last memo text the run gave into the memo, if it gave one
     /// since the last call.
@@ -46,6 +51,7 @@ private:
     QLineEdit& outputPath_;
     Memo& memo_;
     std::function<void(const QString&)> showMessage_;
+    std::function<bool(const std::string&)> mayWrite_;
     std::optional<std::string> pendingMemo_;
 };
 

@@ -1,6 +1,7 @@
 // zorvan-bench-modbus-device: simulated Modbus TCP devices on 127.0.0.1, N
 // tags shared among DEVICES of them (1 by default, each at a port of its
-// own), and the device-import file that describes them.
+// own), and the device-import file that describes them. The first SILENT
+// devices (none by default) take requests and never answer.
 //
 // The tags lie in blocks of TAGS_PER_BLOCK, each block within one request's
 // limits and 20 unused addresses away from the next, so that a probe needs
@@ -21,10 +22,11 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: zorvan-bench-modbus-device N TAGS_PER_BLOCK IMPORT [DEVICES]\n"
+    "usage: zorvan-bench-modbus-device N TAGS_PER_BLOCK IMPORT [DEVICES [SILENT]]\n"
     "  Serves N tags in blocks of TAGS_PER_BLOCK (1 to 40) on 127.0.0.1, shared\n"
     "  among DEVICES devices (default 1), and writes the import file that\n"
-    "  describes them to IMPORT.\n";
+    "  describes them to IMPORT. The first SILENT devices (default 0) never\n"
+    "  answer.\n";
 
 constexpr std::uint64_t kMaxTagsPerBlock = 40;  // 40 register tags take 90 registers, within 125
 constexpr int kGap = 20;
@@ -79,9 +81,11 @@ int main(int argc, char** argv) {
     std::uint64_t tags = 0;
     std::uint64_t perBlock = 0;
     std::uint64_t deviceCount = 1;
-    if ((argc != 4 && argc != 5) || !ParseDecimalCount(argv[1], tags) || !ParseDecimalCount(argv[2], perBlock) ||
-        perBlock == 0 || perBlock > kMaxTagsPerBlock || (argc == 5 && !ParseDecimalCount(argv[4], deviceCount)) ||
-        deviceCount == 0 || deviceCount > kMaxDevices) {
+    std::uint64_t silentCount = 0;
+    if (argc < 4 || argc > 6 || !ParseDecimalCount(argv[1], tags) || !ParseDecimalCount(argv[2], perBlock) ||
+        perBlock == 0 || perBlock > kMaxTagsPerBlock || (argc >= 5 && !ParseDecimalCount(argv[4], deviceCount)) ||
+        deviceCount == 0 || deviceCount > kMaxDevices || (argc == 6 && !ParseDecimalCount(argv[5], silentCount)) ||
+        silentCount > deviceCount) {
         std::fputs(kUsage.data(), stderr);
         return 2;
     }
@@ -89,7 +93,9 @@ int main(int argc, char** argv) {
     std::uint64_t blocks = 0;
     std::string import = "[\r\n";
     for (std::uint64_t d = 0; d < deviceCount; ++d) {
-        servers.push_back(std::make_unique<zorvan::testing::ModbusTestServer>());
+        zorvan::testing::ModbusTestServer::Options options;
+        if (d < silentCount) options.behaviour = zorvan::testing::ModbusTestServer::Behaviour::NeverAnswer;
+        servers.push_back(std::make_unique<zorvan::testing::ModbusTestServer>(options));
         const std::uint64_t share = tags / deviceCount + (d < tags % deviceCount ? 1 : 0);
         const std::string name = deviceCount == 1 ? "bench" : "bench" + std::to_string(d + 1);
         if (d > 0) import += ",\r\n";

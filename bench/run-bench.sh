@@ -23,7 +23,9 @@
 # Then it probes a simulated Modbus TCP device of 10,000 tags on 127.0.0.1
 # (zorvan-bench-modbus-device), once with the tags in 250 blocks and once in
 # 2,500, then 10 devices of 1,000 tags each, and prints the requests the
-# devices received and the probe's wall time.
+# devices received and the probe's wall time. Last, 10 devices of 1,000 tags
+# of which 5 never answer: read side by side, a pass takes about two
+# timeouts, not ten.
 set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -348,6 +350,27 @@ fi
 
 # ---- Probe: requests and time grow with the blocks, not the tags ----
 
+# Starts zorvan-bench-modbus-device with the arguments given; sets port and
+# blocks once it answers. stop_bench_device ends it and sets requests.
+start_bench_device() {
+  device_in=$work_dir/device-in device_out=$work_dir/device-out
+  rm -f "$device_in" "$device_out"
+  mkfifo "$device_in"
+  "$bin_dir/zorvan-bench-modbus-device" "$@" <"$device_in" >"$device_out" &
+  device_pid=$!
+  exec {device_input}>"$device_in"  # the device serves until this is closed
+  until [ -s "$device_out" ]; do
+    kill -0 "$device_pid" 2>/dev/null || { echo "zorvan-bench-modbus-device failed" >&2; exit 1; }
+    sleep 0.05
+  done
+  read -r port blocks <"$device_out"
+}
+stop_bench_device() {
+  exec {device_input}>&-
+  wait "$device_pid"
+  requests=$(sed -n 2p "$device_out")
+}
+
 probe_tags=10000
 window_rows=()
 echo
@@ -356,17 +379,7 @@ echo "|---:|---:|---:|---:|---:|---:|---|"
 for setup in "40 1" "4 1" "40 10"; do
   read -r per_block devices <<<"$setup"
   import_path=$work_dir/probe-$per_block-$devices.json
-  device_in=$work_dir/device-in device_out=$work_dir/device-out
-  rm -f "$device_in" "$device_out"
-  mkfifo "$device_in"
-  "$bin_dir/zorvan-bench-modbus-device" "$probe_tags" "$per_block" "$import_path" "$devices" <"$device_in" >"$device_out" &
-  device_pid=$!
-  exec {device_input}>"$device_in"  # the device serves until this is closed
-  until [ -s "$device_out" ]; do
-    kill -0 "$device_pid" 2>/dev/null || { echo "zorvan-bench-modbus-device failed" >&2; exit 1; }
-    sleep 0.05
-  done
-  read -r port blocks <"$device_out"
+  start_bench_device "$probe_tags" "$per_block" "$import_path" "$devices"
   best_seconds=""
   for ((run = 1; run <= runs; run++)); do
     # One device is probed at the --ip given; several at the addresses in the file.
@@ -375,8 +388,10 @@ for setup in "40 1" "4 1" "40 10"; do
     measure_once "$bin_dir/zorvan-convert" --probe "$import_path" "${ip_option[@]}"
     best_seconds=$(minimum "${best_seconds:-$run_seconds}" "$run_seconds")
   done
+  probes=$runs
   # The window's Read device on the same file, while the device still serves.
   if [ -x "$bin_dir/zorvan-bench-window" ] && [ "$per_block" -eq 40 ]; then
+    probes=$((probes + runs))  # the device counts the window's requests too
     read_best="" read_longest=""
     for ((run = 1; run <= runs; run++)); do
       if ! line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" --read "$import_path" 2>"$work_dir/stderr"); then
@@ -392,10 +407,8 @@ for setup in "40 1" "4 1" "40 10"; do
     window_rows+=("$(printf '| %s | %s | %s | %s | %s | %s |' "$probe_tags" "$devices" "$best_seconds" "$read_best" \
       "$(ratio "$read_best" "$best_seconds" "$ratio_target")" "$read_longest")")
   fi
-  exec {device_input}>&-
-  wait "$device_pid"
-  requests=$(sed -n 2p "$device_out")
-  requests_per_probe=$((requests / runs))
+  stop_bench_device
+  requests_per_probe=$((requests / probes))
   failed=0  # measure_once stops the script when any tag failed
   verdict=$([ "$requests_per_probe" -le $((blocks + failed)) ] && echo met || echo MISSED)
   printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$devices" "$blocks" "$requests_per_probe" "$failed" \
@@ -412,6 +425,37 @@ if [ ${#window_rows[@]} -gt 0 ]; then
   echo "Read device: from the press until every row has its reading and the read has ended; longest pause: the"
   echo "longest the event loop was kept busy meanwhile. Target: ratio ≤ 1.5."
 fi
+
+# ---- Probe: silent devices hold none of the others ----
+# Each silent device ends after two timeouts (two requests without an
+# answer); read side by side, the five of them end together.
+silent_devices=5 silent_timeout_ms=1000
+import_path=$work_dir/probe-silent.json
+start_bench_device "$probe_tags" 40 "$import_path" 10 "$silent_devices"
+silent_best=""
+for ((run = 1; run <= runs; run++)); do
+  # The silent devices' tags fail, so the probe exits 1: judged by its counts line.
+  "$gnu_time" -f '%e' -o "$work_dir/time" "$bin_dir/zorvan-convert" --probe "$import_path" \
+    --timeout "$silent_timeout_ms" >/dev/null 2>"$work_dir/stderr" || true
+  if [ "$(tail -n 1 "$work_dir/stderr")" != "5000 tags read, 5000 failed" ]; then
+    echo "unexpected probe of silent devices:" >&2
+    cat "$work_dir/stderr" >&2
+    exit 1
+  fi
+  # GNU time says "Command exited with non-zero status 1" before the time.
+  seconds=$(tail -n 1 "$work_dir/time")
+  silent_best=$(minimum "${silent_best:-$seconds}" "$seconds")
+done
+stop_bench_device
+timeout_seconds=$(awk -v m="$silent_timeout_ms" 'BEGIN { printf "%.1f", m / 1000 }')
+echo
+echo "| Tags | Devices | Silent devices | Timeout (s) | Requests | Failed tags | Probe time (s) | Timeouts |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+printf '| %s | 10 | %s | %s | %s | 5000 | %s | %s |\n' "$probe_tags" "$silent_devices" "$timeout_seconds" \
+  "$((requests / runs))" "$silent_best" "$(ratio "$silent_best" "$timeout_seconds" 2.5)"
+echo
+echo "Best of $runs probes; requests counted by the devices, per probe. Timeouts: the probe's time in timeouts;"
+echo "each silent device ends after two, and read one after the other the five would take ten. Target ≤ 2.5."
 
 # The Windows build of the converter under Wine against this build, on the
 # same 100,000-variable export, when the mingw preset's build is there

@@ -21,7 +21,8 @@ constexpr const char* kGroup = "Several devices";
 void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& help) {
     app.add_option("--devices", options.listPath,
                    "Convert every export of LIST, a CSV file with the header export,ip,name, into one "
-                   "import file (default: devicescadaYYYYMMDDhhmm.JSON beside LIST)")
+                   "import file (default: devicescadaYYYYMMDDhhmm.JSON beside LIST); with --probe, read every "
+                   "device of LIST instead, each at its row's ip")
         ->option_text("LIST")
         ->group(kGroup);
     help.SetExample(kGroup, "zorvan-convert --devices plant.csv --reuse-ids plant.JSON -o plant.JSON");

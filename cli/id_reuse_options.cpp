@@ -18,7 +18,7 @@ void DefineIdReuseOptions(CLI::App& app, IdReuseOptions& options, const std::str
 
 std::unique_ptr<IdReuse> LoadIdReuse(const std::string& previousPath, std::size_t devicesInRun, IdSource& fresh) {
     try {
-        return std::make_unique<IdReuse>(ReadPreviousImport(previousPath), devicesInRun, fresh);
+        return IdReuseFromFile(previousPath, devicesInRun, fresh);
     } catch (const PreviousImportError& failure) {
         PrintLine(stderr, std::string("--reuse-ids: ") + failure.what());
         return nullptr;
@@ -26,7 +26,7 @@ std::unique_ptr<IdReuse> LoadIdReuse(const std::string& previousPath, std::size_
 }
 
 void PrintReuseCounts(const IdReuse& reuse) {
-    for (const auto& count : reuse.Counts()) PrintLine(stderr, ReuseCountLine(count));
+    for (const auto& line : ReuseReportLines(reuse)) PrintLine(stderr, line);
 }
 
 }  // namespace zorvan::cli

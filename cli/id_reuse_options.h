@@ -26,7 +26,7 @@ void DefineIdReuseOptions(CLI::App& app, IdReuseOptions& options, const std::str
 std::unique_ptr<IdReuse> LoadIdReuse(const std::string& previousPath, std::size_t devicesInRun, IdSource& fresh);
 
 /// Prints on standard error how each device came by its identifiers, one
-/// line per device.
+/// line per device, each followed by the earlier tags it no longer has, if any.
 void PrintReuseCounts(const IdReuse& reuse);
 
 }  // namespace zorvan::cli

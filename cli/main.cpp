@@ -64,6 +64,9 @@ int CheckedOutput(int status) {
 
 int RunCommand(const Options& options) {
     const ConvertOptions& convert = options.convert;
+    if (options.probe.probe && options.devices.listPath) {
+        return RunDevicesProbe(*options.devices.listPath, options.check.json, options.probe, ChosenSeparators(convert));
+    }
     if (options.probe.probe) {
         return RunProbe(convert.inputs.exportPath, GivenIpAddress(convert), options.check.json, options.probe,
                         ChosenSeparators(convert));

@@ -5,13 +5,18 @@
 #include <cmath>
 #include <csignal>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "console_report.h"
 #include "exit_codes.h"
 #include "json/json_text.h"
+#include "plant/device_list.h"
 #include "probe/device_address.h"
 #include "probe/device_probe.h"
+#include "probe/plant_source.h"
 #include "probe/probe_output.h"
 #include "probe/probe_source.h"
 #include "probe/read_engine.h"
@@ -57,14 +62,16 @@ std::string TimeOfDay() {
     return text;
 }
 
-/// Prints what each pass of a read finds, and ends the read at Ctrl+C or
-/// when standard output takes no more.
+/// Prints what each pass of a read finds, device by device in file order
+/// whatever order they end in, and ends the read at Ctrl+C or when standard
+/// output takes no more.
 class ProbePrinter final : public ReadObserver {
 public:
     ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options)
-        : devices_(devices), format_(format), options_(options), previous_(devices.size()) {}
+        : devices_(devices), format_(format), options_(options), previous_(devices.size()), ended_(devices.size()) {}
 
     void PassStarted(int pass) override {
+        nextToPrint_ = 0;
         if (!options_.repeatSeconds) return;
         // The header goes where it leaves JSON lines and CSV rows readable.
         PrintLine(format_ == Format::Text ? stdout : stderr, "-- pass " + std::to_string(pass) + " at " + TimeOfDay());
@@ -73,6 +80,19 @@ public:
     void TagRead(std::size_t /*device*/, std::size_t /*tag*/, const TagReading& /*reading*/) override {}
 
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
+        ended_[d] = readings;
+        for (; nextToPrint_ < devices_.size() && ended_[nextToPrint_]; ++nextToPrint_) {
+            Print(nextToPrint_, *ended_[nextToPrint_]);
+            previous_[nextToPrint_] = std::move(*ended_[nextToPrint_]);
+            ended_[nextToPrint_].reset();
+        }
+        std::fflush(stdout);
+    }
+
+    bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed(); }
+
+private:
+    void Print(std::size_t d, const std::vector<TagReading>& readings) {
         const ScadaDevice& device = devices_[d];
         for (std::size_t i = 0; i < readings.size(); ++i) {
             if (readings[i].status == ReadingStatus::Stopped) continue;  // not read because of Ctrl+C
@@ -80,17 +100,14 @@ public:
                                  previous_[d][i].error != readings[i].error;
             if (!options_.changes || changed) PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i]));
         }
-        std::fflush(stdout);
-        previous_[d] = readings;
     }
 
-    bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed(); }
-
-private:
     const std::vector<ScadaDevice>& devices_;
     Format format_;
     const ProbeOptions& options_;
     std::vector<std::vector<TagReading>> previous_;
+    std::vector<std::optional<std::vector<TagReading>>> ended_;  ///< this pass's, not printed yet
+    std::size_t nextToPrint_ = 0;                                ///< the first device of this pass not printed
 };
 
 /// Refuses "nan", which every range check lets through, and the infinities.
@@ -115,12 +132,15 @@ bool IpHostFits(const std::optional<std::string>& ipAddress) {
 }  // namespace
 
 void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help) {
-    options.flag = app.add_flag(
-        "--probe", options.probe,
-        "Read every tag of EXPORT (an export, or a device-import file of one or more devices) from the live device "
-        "over Modbus TCP at --ip HOST[:PORT], or at each device's \"address\" (port 502 when it names none, as the "
-        "SCADA does; \"port\" is ignored), and print what the SCADA would show. A probe only reads (function codes "
-        "01-04), never writes, and is safe on a running plant; no file is written");
+    const std::string probeHelp =
+        "Read every tag of EXPORT (an export, or a device-import file of one or more devices), or of every export of "
+        "--devices LIST, from the live devices over Modbus TCP at --ip HOST[:PORT], or at each device's \"address\" "
+        "(port 502 when it names none, as the SCADA does; \"port\" is ignored), and print what the SCADA would "
+        "show. Several devices are read side by side, up to " +
+        std::to_string(kDevicesReadAtOnce) +
+        " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
+        "01-04), never writes, and is safe on a running plant; no file is written";
+    options.flag = app.add_flag("--probe", options.probe, probeHelp);
     options.flag->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,
                    "With --probe: milliseconds to wait for the connection and for each answer (default: 1000)")
@@ -172,11 +192,62 @@ void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
         throw CLI::RequiresError("--json", "--check or --probe");
     }
     if (!options.probe) return;
-    for (const char* excluded : {"--check", "--devices", "--output", "--name", "--reuse-ids"}) {
+    for (const char* excluded : {"--check", "--output", "--name", "--reuse-ids"}) {
         if (app.get_option(excluded)->count() > 0) throw CLI::ExcludesError("--probe", excluded);
     }
     if (options.csv && app.get_option("--json")->count() > 0) throw CLI::ExcludesError("--csv", "--json");
 }
+
+namespace {
+
+/// Reads `devices` (loaded from `source`, with `ipAddress` standing for the
+/// one device's address when given) and prints what they hold; `someFailed`
+/// when loading them failed in part.
+int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
+                 const std::optional<std::string>& ipAddress, bool json, const ProbeOptions& options, bool someFailed) {
+    if (devices.empty()) {
+        PrintLine(stderr, "no ModbusTCP device to probe in " + source);
+        return kNotConverted;
+    }
+    KeepMatchingTags(devices, options.tagPatterns);
+    if (std::all_of(devices.begin(), devices.end(), [](const ScadaDevice& device) { return device.tags.empty(); }) &&
+        !options.tagPatterns.empty()) {
+        PrintLine(stderr, "--tags: no tag of " + source + " matches");
+        return kNotConverted;
+    }
+
+    const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
+    if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader());
+    if (options.repeatSeconds) std::signal(SIGINT, OnInterrupt);
+    ReadSettings settings;
+    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
+    const bool verbose = options.verbose;
+    // Devices read side by side log from threads of their own: one line at a time.
+    const auto logMutex = std::make_shared<std::mutex>();
+    settings.readers = [timeout, verbose, logMutex](const ScadaDevice& device) {
+        FrameLog log;
+        if (verbose) {
+            const std::string label = JsonString(device.name.value_or("")) + " ";
+            log = [label, logMutex](std::string_view line) {
+                const std::lock_guard lock(*logMutex);
+                PrintLine(stderr, label + std::string(line));
+            };
+        }
+        return ModbusTcpReaders(timeout, log);
+    };
+    settings.address = ipAddress;
+    if (options.unitId) settings.unitId = static_cast<std::uint8_t>(*options.unitId);
+    if (options.repeatSeconds) {
+        settings.repeatEvery = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(*options.repeatSeconds));
+    }
+    ProbePrinter printer(devices, format, options);
+    const ReadCounts counts = RunRead(devices, settings, printer);
+    PrintLine(stderr, ReadCountsLine(counts));
+    return counts.failed > 0 || someFailed ? kNotConverted : kConverted;
+}
+
+}  // namespace
 
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators) {
@@ -197,46 +268,25 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
         if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
         return kNotConverted;
     }
-    if (devices.empty()) {
-        PrintLine(stderr, "no ModbusTCP device to probe in " + exportPath);
-        return kNotConverted;
-    }
     if (ipAddress && devices.size() > 1) {
         PrintLine(stderr, "--ip: " + exportPath + " holds " + std::to_string(devices.size()) +
                               " ModbusTCP devices; --ip stands for the address of a file of one device");
         return kUsageError;
     }
-    KeepMatchingTags(devices, options.tagPatterns);
-    if (std::all_of(devices.begin(), devices.end(), [](const ScadaDevice& device) { return device.tags.empty(); }) &&
-        !options.tagPatterns.empty()) {
-        PrintLine(stderr, "--tags: no tag of " + exportPath + " matches");
+    return ReadAndPrint(std::move(devices), exportPath, ipAddress, json, options, someUnconverted);
+}
+
+int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
+    std::vector<DeviceRow> rows;
+    try {
+        rows = ReadDeviceList(listPath);
+    } catch (const DeviceListError& failure) {
+        PrintLine(stderr, listPath + ": " + failure.what());
         return kNotConverted;
     }
-
-    const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
-    if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader());
-    if (options.repeatSeconds) std::signal(SIGINT, OnInterrupt);
-    ReadSettings settings;
-    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
-    const bool verbose = options.verbose;
-    settings.readers = [timeout, verbose](const ScadaDevice& device) {
-        FrameLog log;
-        if (verbose) {
-            const std::string label = JsonString(device.name.value_or("")) + " ";
-            log = [label](std::string_view line) { PrintLine(stderr, label + std::string(line)); };
-        }
-        return ModbusTcpReaders(timeout, log);
-    };
-    settings.address = ipAddress;
-    if (options.unitId) settings.unitId = static_cast<std::uint8_t>(*options.unitId);
-    if (options.repeatSeconds) {
-        settings.repeatEvery = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::duration<double>(*options.repeatSeconds));
-    }
-    ProbePrinter printer(devices, format, options);
-    const ReadCounts counts = RunRead(devices, settings, printer);
-    PrintLine(stderr, ReadCountsLine(counts));
-    return counts.failed > 0 || someUnconverted ? kNotConverted : kConverted;
+    PlantSource plant = LoadPlantSource(rows, listPath, separators);
+    for (const auto& line : plant.lines) PrintLine(stderr, line);
+    return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
 }
 
 }  // namespace zorvan::cli

@@ -31,20 +31,28 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
 
 /// After parsing: throws CLI::RequiresError when --json comes without
 /// --check or --probe, and CLI::ExcludesError when --probe comes with
-/// --check, --devices, --output, --name or --reuse-ids, or --csv with --json.
+/// --check, --output, --name or --reuse-ids, or --csv with --json.
 void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options);
 
 /// --probe: reads every tag of EXPORT (an export, converted in memory, or a
-/// device-import file) from its devices, one device after the other in file
-/// order, and prints one line per tag (or one JSON object per line, or a
-/// CSV row) on standard output and the counts on standard error. Writes no
-/// file and sends only read requests. `ipAddress` is the --ip text, when
-/// given. With --repeat it reads again until interrupted (Ctrl+C), which
-/// ends it at once, a request in flight included. Returns 0 when every tag
-/// was read, 1 when any failed or there was nothing to probe, 2 when --ip
-/// is given for a file of several devices or names a host longer than a
-/// host name can be.
+/// device-import file) from its devices, several side by side (RunRead), and
+/// prints one line per tag (or one JSON object per line, or a CSV row) on
+/// standard output, device by device in file order, and the counts on
+/// standard error. Writes no file and sends only read requests. `ipAddress`
+/// is the --ip text, when given. With --repeat it reads again until
+/// interrupted (Ctrl+C), which ends it at once, a request in flight
+/// included. Returns 0 when every tag was read, 1 when any failed or there
+/// was nothing to probe, 2 when --ip is given for a file of several devices
+/// or names a host longer than a host name can be.
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators);
+
+/// --devices LIST --probe: RunProbe of every device of the device list at
+/// `listPath`, each row's export converted in memory with the row's ip and
+/// name, read side by side and printed in row order. A row whose export
+/// gives nothing to probe is named as --devices names it ("LIST: line N
+/// (EXPORT): why") and the others are read. Returns 0 when every row
+/// converted whole and every tag was read, 1 otherwise.
+int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators);
 
 }  // namespace zorvan::cli

@@ -105,9 +105,13 @@ ConversionOutcome ConvertExport(const ConversionInputs& inputs, const Conversion
         std::string bytes = ImportFileBytes(*tree);
         tree.reset();  // the text is all that is needed from here on
         if (report.WritesToOutputPath()) RefuseToReplaceExport(outputPath, inputs.exportPath);
-        report.WriteOutput(outputPath, bytes);
-        outcome = ConversionOutcome::Written;
-        if (report.ShowsOutputFile()) report.ShowOutputFile(std::move(bytes));
+        if (report.MayWrite(outputPath)) {
+            report.WriteOutput(outputPath, bytes);
+            outcome = ConversionOutcome::Written;
+            if (report.ShowsOutputFile()) report.ShowOutputFile(std::move(bytes));
+        } else {
+            outcome = ConversionOutcome::Declined;
+        }
     } else {
         report.ShowMessage(kNothingWrittenMessage);
     }

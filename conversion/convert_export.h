@@ -50,6 +50,11 @@ public:
     /// ShowsOutputFile() says yes.
     virtual void ShowNoOutputFile() {}
 
+    /// Whether the run may write the finished import file at `path` now; the
+    /// default says yes. A front end may ask its user first, as the window
+    /// does before it writes kept ids over an earlier import.
+    virtual bool MayWrite(const std::string& /*path*/) { return true; }
+
     /// Writes the finished import file. The default saves it atomically at
     /// `path` and throws ConversionError on failure.
     virtual void WriteOutput(const std::string& path, std::string_view bytes);
@@ -90,6 +95,7 @@ enum class ConversionOutcome {
     NoExportFile,    ///< nothing at the export path: nothing was done
     NothingWritten,  ///< the export held no importable data, or failed to load or map
     Written,         ///< the import file was written
+    Declined,        ///< the front end did not let the run write the file: nothing was written
 };
 
 /// Throws ConversionError ("Unable to create file "OUTPUT": the output file
@@ -104,10 +110,11 @@ void RefuseToReplaceDeviceList(const std::string& outputPath, const std::string&
 
 /// Converts the export at `inputs.exportPath` into a device-import file.
 /// Names the output when `inputs.outputPath` is empty, shows the run's
-/// messages, writes the file all or nothing, and shows the file then at the
-/// output path. Throws ConversionError when writing or reading it back
-/// fails, and when the output path names the export itself (then nothing is
-/// written and the export stays as it was).
+/// messages, writes the file all or nothing (when the report's MayWrite
+/// agrees), and shows the file then at the output path. Throws
+/// ConversionError when writing or reading it back fails, and when the
+/// output path names the export itself (then nothing is written and the
+/// export stays as it was).
 ConversionOutcome ConvertExport(const ConversionInputs& inputs, const ConversionEnvironment& env,
                                 ConversionReport& report);
 

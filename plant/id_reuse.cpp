@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "previous_import.h"
+
 namespace zorvan {
 namespace {
 
@@ -210,6 +212,12 @@ std::vector<std::string> IdReuse::WithFreshIds(std::vector<std::optional<std::st
     return ids;
 }
 
+void IdReuse::NoteGoneTags(const ScadaDevice& previous, ReuseCount& count) const {
+    for (const auto& tag : previous.tags) {
+        if (!handedOut_.contains(tag.id)) count.tagsGone.push_back({tag.id, tag.identity.name});
+    }
+}
+
 std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
     const JsonTree& tree = *built;
     ReuseCount count;
@@ -221,8 +229,13 @@ std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
     auto claimed = previous != nullptr ? ClaimPreviousTagIds(*previous, tags.identities)
                                        : std::vector<std::optional<std::string>>(tags.nodes.size());
     const std::vector<std::string> tagIds = WithFreshIds(std::move(claimed), tags.ids, count);
+    if (previous != nullptr) NoteGoneTags(*previous, count);
     counts_.push_back(std::move(count));
     return RebuiltWithIds(tree, tags, deviceId, tagIds);
+}
+
+std::unique_ptr<IdReuse> IdReuseFromFile(const std::string& previousPath, std::size_t devicesInRun, IdSource& fresh) {
+    return std::make_unique<IdReuse>(ReadPreviousImport(previousPath), devicesInRun, fresh);
 }
 
 }  // namespace zorvan

@@ -15,12 +15,22 @@
 
 namespace zorvan {
 
+/// A tag of the earlier device whose id the new file no longer holds: the
+/// SCADA's screens bound to it stop updating.
+struct GoneTag {
+    std::string id;
+    std::optional<std::string> name;
+};
+
 /// How one device of a run came by its identifiers.
 struct ReuseCount {
     std::string deviceName;
     bool deviceReused = false;
     std::size_t tagsReused = 0;
     std::size_t tagsNew = 0;
+    /// The tags of the earlier device whose id it took, in that file's order,
+    /// whose ids no tag of the new file took.
+    std::vector<GoneTag> tagsGone;
 };
 
 /// Gives built device trees the identifiers of an earlier import. A device
@@ -55,6 +65,8 @@ private:
     /// Every tag's id: the claimed one, or its built id unless that is taken.
     std::vector<std::string> WithFreshIds(std::vector<std::optional<std::string>> claimed,
                                           const std::vector<std::string>& builtIds, ReuseCount& count);
+    /// Notes in `count` the tags of `previous` whose ids were not handed out.
+    void NoteGoneTags(const ScadaDevice& previous, ReuseCount& count) const;
 
     std::vector<ScadaDevice> previous_;
     std::size_t devicesInRun_;
@@ -64,5 +76,11 @@ private:
     std::unordered_set<std::string> handedOut_;    // every id this run has given
     std::vector<ReuseCount> counts_;
 };
+
+/// The IdReuse of the earlier import file at `previousPath`, as
+/// --reuse-ids and the window's "Keep ids from" load it, for a run of
+/// `devicesInRun` devices drawing new ids from `fresh`. Throws
+/// PreviousImportError when the file cannot be read or is no import file.
+std::unique_ptr<IdReuse> IdReuseFromFile(const std::string& previousPath, std::size_t devicesInRun, IdSource& fresh);
 
 }  // namespace zorvan

@@ -1,6 +1,10 @@
 #include "read_engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 #include "json/json_text.h"
@@ -21,6 +25,139 @@ public:
 private:
     ReadObserver& observer_;
     std::size_t device_;
+};
+
+/// Reads the devices of `devices` as ProbeDevice reads one and returns the
+/// pass's counts.
+ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
+                                ReadObserver& observer) {
+    ReadCounts counts;
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        const ScadaDevice& device = devices[d];
+        DeviceListener listener(observer, d);
+        const std::vector<TagReading> readings =
+            ProbeDevice(device, settings.address.value_or(device.address.value_or("")), settings.readers(device),
+                        settings.unitId, &listener);
+        for (const auto& reading : readings) counts.Add(reading);
+        observer.DeviceDone(d, readings);
+    }
+    return counts;
+}
+
+/// One pass over several devices: workers read up to kDevicesReadAtOnce
+/// of them at once and queue what they read; the caller's thread tells the
+/// observer, in the order it arrived, and asks it whether to stop, so that
+/// the observer is only ever called from that thread.
+class SideBySidePass {
+public:
+    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer)
+        : devices_(devices), settings_(settings), observer_(observer) {}
+
+    ReadCounts Run() {
+        const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
+        try {
+            for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+            const ReadCounts counts = Deliver();
+            JoinWorkers();
+            return counts;
+        } catch (...) {
+            stop_ = true;  // the observer or a worker threw: the others end at once
+            JoinWorkers();
+            throw;
+        }
+    }
+
+private:
+    /// A reading of one tag, or (`done`) every reading of one device.
+    struct Arrival {
+        std::size_t device = 0;
+        std::size_t tag = 0;
+        TagReading reading;
+        std::vector<TagReading> readings;
+        bool done = false;
+    };
+
+    /// Hears one device's probe on its worker.
+    class Listener final : public ProbeListener {
+    public:
+        Listener(SideBySidePass& pass, std::size_t device) : pass_(pass), device_(device) {}
+        void TagDone(std::size_t index, const TagReading& reading) override {
+            pass_.Queue({device_, index, reading, {}, false});
+        }
+        bool ShouldStop() override { return pass_.stop_; }
+
+    private:
+        SideBySidePass& pass_;
+        std::size_t device_;
+    };
+
+    /// A worker: reads the next device not yet taken until none is left.
+    void Work() {
+        try {
+            for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
+                const ScadaDevice& device = devices_[d];
+                Listener listener(*this, d);
+                std::vector<TagReading> readings =
+                    ProbeDevice(device, settings_.address.value_or(device.address.value_or("")),
+                                settings_.readers(device), settings_.unitId, &listener);
+                Queue({d, 0, {}, std::move(readings), true});
+            }
+        } catch (...) {
+            stop_ = true;
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            arrived_.notify_one();
+        }
+    }
+
+    void Queue(Arrival arrival) {
+        const std::lock_guard lock(mutex_);
+        arrivals_.push_back(std::move(arrival));
+        arrived_.notify_one();
+    }
+
+    /// On the caller's thread: tells the observer what arrives until every
+    /// device is done, asking it whether to stop at least every kStopPoll.
+    ReadCounts Deliver() {
+        ReadCounts counts;
+        std::vector<Arrival> batch;
+        for (std::size_t left = devices_.size(); left > 0;) {
+            {
+                std::unique_lock lock(mutex_);
+                arrived_.wait_for(lock, kStopPoll, [this] { return !arrivals_.empty() || failure_; });
+                if (failure_) std::rethrow_exception(failure_);
+                batch.swap(arrivals_);
+            }
+            for (const Arrival& arrival : batch) {
+                if (!arrival.done) {
+                    observer_.TagRead(arrival.device, arrival.tag, arrival.reading);
+                    continue;
+                }
+                for (const auto& reading : arrival.readings) counts.Add(reading);
+                observer_.DeviceDone(arrival.device, arrival.readings);
+                --left;
+            }
+            batch.clear();
+            if (!stop_ && observer_.ShouldStop()) stop_ = true;
+        }
+        return counts;
+    }
+
+    void JoinWorkers() {
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+    const std::vector<ScadaDevice>& devices_;
+    const ReadSettings& settings_;
+    ReadObserver& observer_;
+    std::vector<std::thread> threads_;
+    std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Arrival> arrivals_;  ///< read, not yet told
+    std::exception_ptr failure_;     ///< what a worker threw
 };
 
 }  // namespace
@@ -76,16 +213,8 @@ ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& 
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
-        ReadCounts counts;
-        for (std::size_t d = 0; d < devices.size(); ++d) {
-            const ScadaDevice& device = devices[d];
-            DeviceListener listener(observer, d);
-            const std::vector<TagReading> readings =
-                ProbeDevice(device, settings.address.value_or(device.address.value_or("")), settings.readers(device),
-                            settings.unitId, &listener);
-            for (const auto& reading : readings) counts.Add(reading);
-            observer.DeviceDone(d, readings);
-        }
+        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer).Run()
+                                                     : ReadOneAfterTheOther(devices, settings, observer);
         total += counts;
         observer.PassFinished(pass, counts);
         if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery))

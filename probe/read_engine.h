@@ -42,9 +42,16 @@ struct ReadTargets {
 /// whose "port" the SCADA ignores (IgnoredPortWarning).
 ReadTargets ModbusTcpTargets(std::vector<ScadaDevice> devices, bool addressGiven);
 
+/// At most this many devices are read at once, each on a connection of its own.
+inline constexpr std::size_t kDevicesReadAtOnce = 8;
+
 /// How a read goes.
 struct ReadSettings {
     /// Makes the readers of one device, e.g. with a frame log named after it.
+    /// It is called once per device and pass, and the factory it returns once,
+    /// on the thread that reads the device: with several devices, threads of
+    /// the read's own, several at once. Both, and the readers' frame logs,
+    /// must be safe to call from several threads.
     std::function<ReaderFactory(const ScadaDevice& device)> readers;
     std::optional<std::string> address;  ///< stands for the device's "address" (a read of one device)
     std::optional<std::uint8_t> unitId;  ///< stands for each device's "slaveid"
@@ -53,8 +60,15 @@ struct ReadSettings {
     std::optional<std::chrono::milliseconds> repeatEvery;
 };
 
-/// Hears a read as it goes, and may end it. Calls come from the thread
-/// that runs the read.
+/// Hears a read as it goes, and may end it.
+///
+/// Every call comes from the thread that called RunRead, one at a time,
+/// also while several devices are read side by side on threads of the
+/// read's own: an observer needs no lock for RunRead's sake. Readings are
+/// told as they arrive: the devices' readings interleave, each device's in
+/// the order its probe makes them (ProbeTags), and DeviceDone follows the
+/// device's last TagRead. PassStarted comes before a pass's first reading,
+/// PassFinished after its last DeviceDone.
 class ReadObserver {
 public:
     virtual ~ReadObserver() = default;
@@ -66,8 +80,9 @@ public:
     virtual void DeviceDone(std::size_t /*device*/, const std::vector<TagReading>& /*readings*/) {}
     /// Pass `pass` has ended, read whole or stopped, with what it came to.
     virtual void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) {}
-    /// Asked before each request and while one waits: true ends the read;
-    /// the tags not yet read are Stopped.
+    /// True ends the read; the tags not yet read are Stopped. Asked before
+    /// each request and while one waits when one device is read, and at
+    /// least every 50 ms while several are.
     virtual bool ShouldStop() = 0;
     /// Waits until `until`, the start of the next pass; false when the read
     /// is to end instead. Polls ShouldStop unless overridden.
@@ -75,10 +90,13 @@ public:
 };
 
 /// Reads every tag of `devices` (each at its "address", or at
-/// `settings.address`, with its "slaveid" or `settings.unitId`), one device
-/// after the other, as ProbeDevice reads one; pass after pass with
-/// `settings.repeatEvery`. Tells `observer` each reading, each device's
-/// end and each pass's counts. Returns the counts of every pass together.
+/// `settings.address`, with its "slaveid" or `settings.unitId`), each device
+/// as ProbeDevice reads one; pass after pass with `settings.repeatEvery`.
+/// Several devices are read side by side, up to kDevicesReadAtOnce at a
+/// time, each with its own reader on a thread of its own, so that a device
+/// that never answers holds none of the others; one device is read on the
+/// caller's thread. Tells `observer` each reading, each device's end and
+/// each pass's counts. Returns the counts of every pass together.
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer);
 
 }  // namespace zorvan

@@ -109,6 +109,10 @@ public:
         failed = true;
         return zorvan::ExceptionChoice::Ok;
     }
+    bool Confirm(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        return false;
+    }
     std::optional<QString> OpenFile(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
     std::optional<QStringList> OpenFiles(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
     std::optional<QString> SaveFile(QWidget*, const zorvan::SaveFileRequest&) override { return std::nullopt; }

@@ -1,9 +1,12 @@
 """Drives the real ZorvanConvert through the accessibility tree, as a screen
 reader does (AT-SPI): finds the boxes by their accessible names, fills them,
 presses Convert, and reads the findings list's entries, which must be the
-lines `zorvan-convert --check` prints for the same export. Then opens a
-device list on the Plant page through its dialog, reads the Plant table,
-presses Convert plant, and walks the page's controls with Tab.
+lines `zorvan-convert --check` prints for the same export. Then converts
+again with "Keep ids from" the file just written, answers Yes when asked
+before it is written over, and reads in the status line what
+`zorvan-convert --reuse-ids` prints. Then opens a device list on the Plant
+page through its dialog, reads the Plant table, presses Convert plant, and
+walks the page's controls with Tab.
 
 Usage: accessibility_test.py ZORVANCONVERT ZORVAN_CONVERT
 Run inside an X server and a D-Bus session (run_with_screen_reader_bus.sh).
@@ -87,6 +90,35 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+def keep_ids_again(app, output, reuse_command):
+    """Converts again with "Keep ids from" the file at `output`, which the
+    open dialog proposes, and checks the status line against what
+    `reuse_command` (zorvan-convert --reuse-ids) prints."""
+    keep = named(app, "text", "Keep ids from")
+    assert keep is not None and keep.description, "'Keep ids from' has a name and a description"
+    assert keep.getState().contains(pyatspi.STATE_READ_ONLY), "'Keep ids from' is read-only"
+    assert text_of(keep) == "", f"'Keep ids from' is empty at start: {text_of(keep)!r}"
+    named(app, "push button", "Choose the file to keep ids from").queryAction().doAction(0)
+    # Dialogs coming and going take objects out of the tree: each look is waited for.
+    dialog = wait_for("the dialog 'Keep ids from'", lambda: named(app, "dialog", "Keep ids from"))
+    file_name = wait_for("the dialog's file name", lambda: named(dialog, "text", "File name:"))
+    assert text_of(file_name) == os.path.basename(output), f"the dialog proposes {text_of(file_name)!r}"
+    wait_for("the dialog's Open", lambda: named(dialog, "push button", "Open")).queryAction().doAction(0)
+    wait_for("the file chosen in 'Keep ids from'", lambda: text_of(keep) == output)
+
+    before = open(output, "rb").read()
+    wait_for("Convert", lambda: named(app, "push button", "Convert")).queryAction().doAction(0)
+    # The file is there already: the window asks first what the SCADA will see.
+    yes = wait_for("the question's Yes", lambda: named(app, "push button", "Yes"))
+    yes.queryAction().doAction(0)
+    reuse = subprocess.run(reuse_command, capture_output=True, text=True)
+    said = reuse.stderr.strip()
+    assert reuse.returncode == 0 and said.startswith('device "ZORVAN": id reused'), reuse.stderr
+    status = wait_for("the status line", lambda: named(app, "label", "Conversion status"))
+    wait_for(f"the status line ending in {said!r}", lambda: status.description.endswith("\n" + said))
+    assert open(output, "rb").read() == before, "every id kept: the same bytes"
+
+
 def give_keyboard_focus(title):
     """Xvfb has no window manager: gives the largest window titled `title`
     the keyboard focus, as a window manager would when it is clicked."""
@@ -135,9 +167,12 @@ def check_plant(app, folder, export_path, expected_findings):
     """The Plant page: its controls named and described, a device list
     opened through the dialog and read back from the table, Convert plant
     pressed, and Tab passing every control of the page."""
-    list_path = os.path.join(folder, "plant.csv")
+    # In a folder of its own: the plant file is not the one Convert wrote beside the export.
+    plant_folder = os.path.join(folder, "plant")
+    os.mkdir(plant_folder)
+    list_path = os.path.join(plant_folder, "plant.csv")
     with open(list_path, "w", encoding="utf-8", newline="") as plant:
-        plant.write(f"export,ip,name\r\n{os.path.basename(export_path)},192.168.1.50,PLC-1\r\n"
+        plant.write(f"export,ip,name\r\n{os.path.relpath(export_path, plant_folder)},192.168.1.50,PLC-1\r\n"
                     f"{export_path},192.168.1.51:1502,\"PLC-2, north\"\r\n")
     wait_for("the tab 'Plant'", lambda: named(app, "page tab", "Plant")).queryAction().doAction(0)
     buttons = {name: wait_for(f"the button {name!r}", lambda name=name: named(app, "push button", name))
@@ -167,15 +202,16 @@ def check_plant(app, folder, export_path, expected_findings):
     # The status line is a label named by what it says.
     wrote = wait_for("what Convert plant wrote", lambda: next(
         (n.name for n in descendants(app) if n.getRoleName() == "label" and n.name.startswith("Wrote ")), None))
-    assert wrote.endswith(": 2 devices, 8 tags"), wrote
-    written = os.path.join(folder, wrote[len("Wrote "):wrote.index(":")])
+    # Its first line; "Keep ids from" is still filled, so how the ids were kept follows.
+    assert wrote.split("\n")[0].endswith(": 2 devices, 8 tags"), wrote
+    written = os.path.join(plant_folder, wrote[len("Wrote "):wrote.index(":")])
     assert os.path.isfile(written), f"the plant file {written!r} was written beside the list"
 
-    # From the interval box, Tab passes the tabs ("Views"), then every control of the page.
+    # From the button of "Keep ids from", Tab passes the tabs ("Views"), then every control of the page.
     give_keyboard_focus("Convert Zorvan Export to Zorvan SCADA")
-    interval = named(app, "spin button", "Repeat interval")
-    assert interval.queryComponent().grabFocus(), "the interval box takes the focus"
-    wait_for("the focus in the interval box", lambda: focused(app) == ("spin button", "Repeat interval"))
+    start = ("push button", "Choose the file to keep ids from")
+    assert named(app, *start).queryComponent().grabFocus(), "the button takes the focus"
+    wait_for("the focus on the button", lambda: focused(app) == start)
     walked = []
     for _ in range(len(PLANT_BUTTONS) + 3):
         before = focused(app)
@@ -228,6 +264,8 @@ def main():
         assert entries == expected, f"the list reads {entries}, --check prints {expected}"
         output = text_of(boxes["Output File"])
         assert os.path.isfile(output), f"the import file {output!r} was written"
+        keep_ids_again(app, output, [cli_program, export_path, "--ip", "192.168.1.50", "-o", "-",
+                                     "--reuse-ids", output])
 
         check_plant(app, folder, export_path, expected)
     finally:

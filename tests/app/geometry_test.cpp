@@ -36,6 +36,8 @@ const Placed kControls[] = {
     {"Edit3", {180, 399, 600, 28}},
     {"Label3", {30, 452, 76, 20}, true},
     {"Edit4", {180, 448, 600, 28}},
+    {"KeepIdsFrom", {461, 489, 183, 29}},
+    {"KeepIdsBrowse", {649, 488, 31, 31}},
     {"Button4", {686, 488, 94, 31}},
     // The memo's place, now the tabs' that hold it and the findings.
     {"PageTabs", {30, 528, 750, 206}},
@@ -146,12 +148,15 @@ TEST_F(Geometry, OnA1366By768ScreenEveryPartFitsWhole) {
     QApplication::processEvents();
     const QRect client = harness.window.rect();
     EXPECT_LE(client.height() * ratio, device.height());
-    std::vector<const QWidget*> parts;
-    for (const Placed& control : kControls) parts.push_back(&harness.Control<QWidget>(control.name));
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        EXPECT_TRUE(client.contains(parts[i]->geometry())) << kControls[i].name << " lies wholly inside";
-        for (std::size_t j = i + 1; j < parts.size(); ++j) {
-            EXPECT_FALSE(Overlap(*parts[i], *parts[j])) << kControls[i].name << " and " << kControls[j].name;
+    // The table's parts and the reading controls that share Convert's row.
+    std::vector<const char*> names;
+    for (const Placed& control : kControls) names.push_back(control.name);
+    names.insert(names.end(), {"ReadButton", "RepeatBox", "RepeatInterval", "StopButton"});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QWidget& part = harness.Control<QWidget>(names[i]);
+        EXPECT_TRUE(client.contains(part.geometry())) << names[i] << " lies wholly inside";
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            EXPECT_FALSE(Overlap(part, harness.Control<QWidget>(names[j]))) << names[i] << " and " << names[j];
         }
     }
     const auto& tabs = harness.Control<QTabWidget>("PageTabs");

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QTabWidget>
@@ -136,7 +137,7 @@ protected:
     test::WindowHarness harness;
 };
 
-TEST_F(Plant, ConvertPlantWritesWhatDevicesWritesForTheSameRowsBesideTheList) {
+TEST_F(Plant, ConvertPlantWritesWhatDevicesWritesBesideTheListWithAndWithoutKeptIds) {
     std::filesystem::create_directories(folder.Path() / zorvan::testing::PathFromUtf8("exports/año"));
     std::filesystem::create_directories(folder.Path() / "lists");
     const std::string first = folder.Write("exports/rio8-export.json", kExample);
@@ -206,6 +207,25 @@ TEST_F(Plant, ConvertPlantWritesWhatDevicesWritesForTheSameRowsBesideTheList) {
         << "the dialog starts beside the list";
     EXPECT_EQ(NumberedIds(zorvan::testing::ReadBytes(chosen)), NumberedIds(bytes));
     EXPECT_TRUE(harness.dialogs.shown.empty());
+
+    // With "Keep ids from" the plant file, converting over it asks first, then
+    // keeps every id: the same bytes again, as --reuse-ids gives them.
+    harness.Control<QLineEdit>("KeepIdsFrom").setText(QDir::toNativeSeparators(Q(written)));
+    harness.dialogs.confirmAnswer = false;
+    harness.dialogs.saveAnswers.push_back(QDir::toNativeSeparators(Q(written)));
+    Click("SavePlantAsButton");
+    ASSERT_EQ(harness.dialogs.shown.size(), 1u);
+    EXPECT_EQ(harness.dialogs.shown[0].kind, test::ShownBox::Kind::Question);
+    EXPECT_EQ(Status(), QStringLiteral("Nothing written: %1 is left as it was.").arg(QFileInfo(Q(written)).fileName()));
+    harness.dialogs.confirmAnswer = true;
+    harness.dialogs.saveAnswers.push_back(QDir::toNativeSeparators(Q(written)));
+    Click("SavePlantAsButton");
+    const std::string keptOutput = folder.File("cli-kept.JSON");
+    const auto kept = zorvan::testing::RunZorvanConvert({"--devices", list, "--reuse-ids", written, "-o", keptOutput});
+    ASSERT_EQ(kept.exitCode, 0) << kept.standardError;
+    EXPECT_EQ(zorvan::testing::ReadBytes(written), bytes) << "every id kept";
+    EXPECT_EQ(zorvan::testing::ReadBytes(keptOutput), bytes);
+    EXPECT_EQ(Status(), wrote + QLatin1Char('\n') + Q(kept.standardError).trimmed());
 }
 
 TEST_F(Plant, WithoutAListThePlantFileGoesBesideTheFirstExport) {
@@ -307,6 +327,14 @@ TEST_F(Plant, AFailingRowIsMarkedWithItsReasonAndNothingIsWritten) {
     Click("ConvertPlantButton");
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Wrote "))) << Status().toStdString();
     EXPECT_FALSE(Cell(0, PlantModel::kExport, Qt::ToolTipRole).contains(QStringLiteral("Not converted")));
+
+    // "Keep ids from" a file that is no import: nothing written, and why.
+    harness.Control<QLineEdit>("KeepIdsFrom").setText(QDir::toNativeSeparators(Q(good)));
+    const auto unkept = zorvan::testing::Snapshot(folder.Path());
+    harness.dialogs.saveAnswers.push_back(QDir::toNativeSeparators(Q(folder.File("kept.JSON"))));
+    Click("SavePlantAsButton");
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Nothing written: "))) << Status().toStdString();
+    EXPECT_EQ(zorvan::testing::Snapshot(folder.Path()), unkept);
     EXPECT_TRUE(harness.dialogs.shown.empty());
 }
 

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -102,6 +104,56 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
               "Running\t000001\tBool\t1\t1\tok\t\r\n"
               "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\r\n"
               "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\t\r\n");
+}
+
+TEST_F(ReadDevice, TheTableSortsFiltersAndSearchesAndTheReadTakesItsUnitIdAndTimeout) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    auto& unit = harness.Control<QSpinBox>("UnitBox");
+    auto& timeout = harness.Control<QSpinBox>("TimeoutBox");
+    EXPECT_EQ(unit.text(), "file") << "each device's own unit id unless the user names one";
+    EXPECT_EQ(timeout.value(), 1000);
+
+    // Unit 7, which the device leaves unanswered: every tag fails after the timeout chosen.
+    unit.setValue(7);
+    timeout.setValue(200);
+    QElapsedTimer took;
+    took.start();
+    Read(exportPath, test::Q(server.Address()));
+    EXPECT_LT(took.elapsed(), 900) << "the read waited the default second, not the timeout chosen";
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_NE(Cell(row, 5), "ok") << row;
+
+    // The device's own unit again: every tag reads, and the table sorts, filters and searches.
+    unit.setValue(-1);
+    Read(exportPath, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    Table().sortByColumn(3, Qt::AscendingOrder);  // Value, as numbers: 1, 12.5, 1234
+    EXPECT_EQ((QStringList{Cell(0, 0), Cell(1, 0), Cell(2, 0)}), (QStringList{"Running", "FlowRate", "TankLevel"}));
+    Table().sortByColumn(0, Qt::DescendingOrder);  // Name
+    EXPECT_EQ((QStringList{Cell(0, 0), Cell(1, 0), Cell(2, 0)}), (QStringList{"TankLevel", "Running", "FlowRate"}));
+
+    auto& shown = harness.Control<QComboBox>("ShownBox");
+    shown.setCurrentIndex(1);  // Failed
+    EXPECT_EQ(Table().model()->rowCount(), 0);
+    shown.setCurrentIndex(2);  // Changed: one pass changes nothing
+    EXPECT_EQ(Table().model()->rowCount(), 0);
+    shown.setCurrentIndex(0);
+    EXPECT_EQ(Table().model()->rowCount(), 3);
+
+    harness.Control<QLineEdit>("SearchBox").setText("tank");
+    ASSERT_EQ(Table().model()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), "TankLevel");
+
+    // A copy takes the rows shown.
+    Table().setFocus();
+    QTest::keyClick(&Table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&Table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Name\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
+              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\r\n");
 }
 
 TEST_F(ReadDevice, ReadsTheTagsThatConvertAndNamesTheFirstVariablesThatDoNot) {

@@ -1,10 +1,11 @@
 // Shows the real window on a real screen (an X server, or Windows under Wine
 // on one), checks that it was mapped and looks like the layout, and saves a
 // screenshot to the path given as first argument; then the findings of a
-// converted export, to the second; then the readings of a device read pass
-// after pass, with a value that changed, to the third; then the same with
-// the device gone, to the fourth; then a plant of three devices after a
-// Convert plant that one of them failed, to the fifth.
+// converted export, with "Keep ids from" filled, to the second; then the
+// readings of a device read pass after pass, with a value that changed, to
+// the third; then the same with the device gone, to the fourth; then a plant
+// of three devices after a Convert plant that one of them failed, to the
+// fifth.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,6 +122,10 @@ TEST(Screenshot, FindingsOfAConvertedExportAreListedAndSavedAsPicture) {
     while (window.IsChecking() && !deadline.hasExpired()) QTest::qWait(10);
     ASSERT_FALSE(window.IsChecking());
     ASSERT_GT(window.Findings().rowCount(), 0);
+    // "Keep ids from" filled with the file just written, as a re-conversion has it.
+    auto* keepIds = window.findChild<QLineEdit*>(QStringLiteral("KeepIdsFrom"));
+    keepIds->setText(window.findChild<QLineEdit*>(QStringLiteral("Edit4"))->text());
+    keepIds->setCursorPosition(static_cast<int>(keepIds->text().size()));
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageTabs"));
     tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("FindingsPage")));
     auto* list = window.findChild<QListView*>(QStringLiteral("FindingsList"));

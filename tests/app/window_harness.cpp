@@ -17,6 +17,11 @@ ExceptionChoice RecordingDialogs::ShowException(QWidget* parent, const QString& 
     return exceptionChoice;
 }
 
+bool RecordingDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
+    shown.push_back({ShownBox::Kind::Question, title, text, MemoText(parent)});
+    return confirmAnswer;
+}
+
 std::optional<QString> RecordingDialogs::OpenFile(QWidget* /*parent*/, const OpenFileRequest& request) {
     openRequests.push_back(request);
     if (openAnswers.empty()) {

@@ -27,17 +27,19 @@ namespace zorvan::test {
 
 /// One box the window showed, with the memo's text at that moment.
 struct ShownBox {
-    enum class Kind { Message, Exception } kind;
+    enum class Kind { Message, Exception, Question } kind;
     QString title;
     QString text;
     QString memoWhenShown;
 };
 
-/// Records every box and answers the file dialogs from queues.
+/// Records every box, answers questions with `confirmAnswer` and the file
+/// dialogs from queues.
 class RecordingDialogs final : public WindowDialogs {
 public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
     ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
@@ -50,6 +52,7 @@ public:
     std::vector<SaveFileRequest> saveRequests;
     std::deque<std::optional<QString>> saveAnswers;  ///< of the save dialog; nullopt = cancel
     ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
+    bool confirmAnswer = true;  ///< Yes
 
     /// The texts of the boxes shown, in order.
     std::vector<QString> Texts() const;

@@ -25,6 +25,7 @@ TEST_F(WindowState, FreshStartShowsEmptyBoxesTheDefaultDeviceNameAndFocusOnConve
     EXPECT_EQ(harness.Edit(2).text(), QString());
     EXPECT_EQ(harness.Edit(3).text(), QStringLiteral("ZORVAN"));
     EXPECT_EQ(harness.Edit(4).text(), QString());
+    EXPECT_EQ(harness.Control<QLineEdit>("KeepIdsFrom").text(), QString()) << "Convert draws new ids";
     EXPECT_EQ(harness.Memo().toPlainText(), QString());
     EXPECT_EQ(QApplication::focusWidget(), &harness.ConvertButton());
     EXPECT_TRUE(harness.dialogs.shown.empty());
@@ -50,9 +51,11 @@ TEST_F(WindowState, CaptionsOfButtonsAndLabelsCarryNoAccessKeys) {
 
 TEST_F(WindowState, TabWalksTheControlsInTabOrderSkippingTheOutputPath) {
     // Read device and Repeat with its interval come after the name box (Stop
-    // only while a read runs), then the tabs (a QTabBar inside PageTabs).
-    const char* const order[] = {"Memo4",     "Edit1",          "Button5", "Edit2",   "Edit3", "ReadButton",
-                                 "RepeatBox", "RepeatInterval", "",        "Button4", "Memo4"};
+    // only while a read runs), then "Keep ids from" and its button, then the
+    // tabs (a QTabBar inside PageTabs).
+    const char* const order[] = {"Memo4",      "Edit1",     "Button5",        "Edit2",       "Edit3",
+                                 "ReadButton", "RepeatBox", "RepeatInterval", "KeepIdsFrom", "KeepIdsBrowse",
+                                 "",           "Button4",   "Memo4"};
     for (const char* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -71,7 +74,7 @@ TEST_F(WindowState, WithTheFindingsShownTabWalksFromTheTabsToTheListAndBack) {
     QTest::keyClick(&harness.window, Qt::Key_F, Qt::AltModifier);
     auto& tabs = harness.Control<QTabWidget>("PageTabs");
     EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("FindingsPage")) << "Alt+F shows the findings";
-    harness.Control<QWidget>("RepeatInterval").setFocus();
+    harness.Control<QWidget>("KeepIdsBrowse").setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(QApplication::focusWidget()->inherits("QTabBar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -91,7 +94,7 @@ TEST_F(WindowState, WithThePlantShownTabWalksEveryControlOfThePage) {
     QTest::keyClick(&harness.window, Qt::Key_L, Qt::AltModifier);
     EXPECT_EQ(harness.Control<QTabWidget>("PageTabs").currentWidget(), &harness.Control<QWidget>("PlantPage"))
         << "Alt+L shows the plant";
-    harness.Control<QWidget>("RepeatInterval").setFocus();
+    harness.Control<QWidget>("KeepIdsBrowse").setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(QApplication::focusWidget()->inherits("QTabBar"));
     for (const char* expected : {"AddExportsButton", "OpenListButton", "SaveListButton", "ConvertPlantButton",
@@ -107,9 +110,16 @@ TEST_F(WindowState, BoxesMemoLogoAndFindingsHaveAccessibleNames) {
         const char* name;
         bool described;
     } const named[] = {
-        {"Edit1", "File to Import", false}, {"Edit2", "IP Address", false}, {"Edit3", "Device Name", false},
-        {"Edit4", "Output File", false},    {"Memo4", "Import File", true}, {"Image1", "ZorvanConvert logo", true},
-        {"FindingsList", "Findings", true}, {"PlantTable", "Plant", true},
+        {"Edit1", "File to Import", false},
+        {"Edit2", "IP Address", false},
+        {"Edit3", "Device Name", false},
+        {"Edit4", "Output File", false},
+        {"Memo4", "Import File", true},
+        {"Image1", "ZorvanConvert logo", true},
+        {"FindingsList", "Findings", true},
+        {"KeepIdsFrom", "Keep ids from", true},
+        {"KeepIdsBrowse", "Choose the file to keep ids from", true},
+        {"PlantTable", "Plant", true},
     };
     for (const Named& n : named) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&harness.Control<QWidget>(n.control));

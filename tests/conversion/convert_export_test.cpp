@@ -167,6 +167,26 @@ TEST(ConvertExport, FailedMappingLeavesAnEarlierFileUntouchedAndShowsIt) {
     EXPECT_EQ(run.Report().events, expected);
 }
 
+TEST(ConvertExport, AReportThatDeclinesTheWriteLeavesTheEarlierFileAndShowsIt) {
+    // Asked once the file is built, with the path it would be written at.
+    class Declining final : public RecordingReport {
+    public:
+        bool MayWrite(const std::string& path) override {
+            events.push_back("asked: " + path);
+            return false;
+        }
+    };
+    TempFolder temp;
+    const std::string earlier = temp.Write("out.JSON", "old\r\nfile");
+    const ConversionInputs inputs{temp.Write("export.json", "{\"variables\": [{\"variable\": \"a\"}]}"), "", "",
+                                  earlier};
+    ScriptedConversion scripted;
+    Declining report;
+    EXPECT_EQ(ConvertExport(inputs, scripted.Environment(), report), ConversionOutcome::Declined);
+    EXPECT_EQ(ReadBytes(earlier), "old\r\nfile");
+    EXPECT_EQ(report.events, (Lines{"asked: " + earlier, "file: old\r\nfile"}));
+}
+
 TEST(ConvertExport, NothingWrittenAndNoFileShowsThatThereIsNone) {
     ExportRun run("{\"variables\": []}");
     run.Convert();

@@ -185,6 +185,32 @@ TEST(ReuseIdsCommand, ReconvertingKeepsEveryIdAndSaysSo) {
     EXPECT_EQ(ReadBytes(second), ReadBytes(first));
 }
 
+// The screens the SCADA binds to those tags stop updating: both commands name them.
+TEST(ReuseIdsCommand, NamesTheEarlierTagsTheNewFileNoLongerHas) {
+    TempFolder temp;
+    std::string withPumpAndValve = kWorkedExample;
+    withPumpAndValve.insert(
+        withPumpAndValve.rfind(']'),
+        R"(, {"variable": "OldPump", "dataType": "bool", "modbusAddress": "1", "modbusRegType": "coil"},
+             {"variable": "OldValve", "dataType": "bool", "modbusAddress": "2", "modbusRegType": "coil"})");
+    const std::string first = temp.File("first.JSON");
+    ASSERT_EQ(RunZorvanConvert({temp.Write("before.json", withPumpAndValve), "--name", "PLC-1", "-o", first}).exitCode,
+              0);
+    const std::string exportPath = temp.Write("rio8.json", kWorkedExample);
+    const std::string list = temp.Write("plant.csv", "export,ip,name\nrio8.json,,PLC-1\n");
+    for (const Arguments& command : {Arguments{exportPath, "--name", "PLC-1"}, Arguments{"--devices", list}}) {
+        SCOPED_TRACE(command.front());
+        Arguments arguments = command;
+        arguments.insert(arguments.end(), {"-o", temp.File("second.JSON"), "--reuse-ids", first});
+        const auto result = RunZorvanConvert(arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.standardOutput, temp.File("second.JSON") + "\n");
+        EXPECT_EQ(result.standardError,
+                  "device \"PLC-1\": id reused, tag ids: 3 reused, 0 new\n"
+                  "device \"PLC-1\": no longer has tags \"OldPump\", \"OldValve\"\n");
+    }
+}
+
 TEST(ReuseIdsCommand, PreviousMayBeTheFileBeingReplaced) {
     TempFolder temp;
     const std::string exportPath = temp.Write("rio8.json", kWorkedExample);

@@ -262,6 +262,42 @@ TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
               "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null}\n");
 }
 
+TEST(ProbeCommand, ReadsEveryDeviceOfAListSideBySideAndPrintsThemInRowOrder) {
+    const auto answering = WorkedExampleDevice();
+    ModbusTestServer::Options silentOptions;
+    silentOptions.unitId = 5;
+    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(silentOptions);
+    silent.Start();
+    TempFolder temp;
+    temp.Write("rio8.json", ReadBytes(kWorkedExample));
+    const std::string south = "rio8.json," + answering->Address() + ",South\n";
+    const std::string southLines =
+        "\"South\" \"Running\" Bool 000001 [1] 1\n"
+        "\"South\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
+        "\"South\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n";
+
+    // A silent device first, an answering one, and a row with no export.
+    const std::string list = temp.Write(
+        "plant.csv", "export,ip,name\nrio8.json," + silent.Address() + ",North\n" + south + "absent.json,,Gone\n");
+    const auto result = RunZorvanConvert({"--devices", list, "--probe", "--timeout", "300"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput,
+              "\"North\" \"Running\" Bool 000001 [] error: timeout\n"
+              "\"North\" \"TankLevel\" UInt16 400010 [] error: timeout\n"
+              "\"North\" \"FlowRate\" Float32 300021 [] error: timeout\n" +
+                  southLines);
+    const auto lines = result.ErrorLines();
+    ASSERT_EQ(lines.size(), 2u) << result.standardError;
+    EXPECT_EQ(lines[0].rfind(list + ": line 4 (absent.json): no file at ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "3 tags read, 3 failed");
+
+    const auto whole = RunZorvanConvert({"--devices", temp.Write("south.csv", "export,ip,name\n" + south), "--probe"});
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_EQ(whole.standardOutput, southLines);
+    EXPECT_EQ(whole.standardError, "3 tags read, 0 failed\n");
+}
+
 TEST(ProbeCommand, ReadsAtThePortOfTheAddressAsTheScadaDoesAndSaysWhenPortDiffers) {
     ModbusTestServer server;
     server.Start();
@@ -393,6 +429,8 @@ TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
         {"--probe", exportPath, "--check"},
         {"--probe", exportPath, "-o", temp.File("out.json")},
         {"--probe", exportPath, "--reuse-ids", exportPath},
+        {"--probe", "--devices", temp.File("plant.csv"), "--ip", "127.0.0.1"},
+        {"--probe", "--devices", temp.File("plant.csv"), exportPath},
         {"--probe", twoDevices, "--ip", "127.0.0.1"},
         {exportPath, "--repeat", "1"},
         {"--probe", exportPath, "--changes"},

@@ -93,5 +93,32 @@ TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
     EXPECT_EQ(server.Requests(), 1u);
 }
 
+TEST(ProbeRepeat, EndsAtCtrlCWhileTheDevicesOfAListWaitSideBySide) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer server(options);
+    server.Start();
+    testing::TempFolder temp;
+    temp.Write("rio8.json", testing::ReadBytes(kWorkedExample));
+    std::string list = "export,ip,name\n";
+    for (const char* name : {"North", "South", "East"}) list += "rio8.json," + server.Address() + "," + name + "\n";
+    auto program = testing::StartZorvanConvert(
+        {"--devices", temp.Write("plant.csv", list), "--probe", "--repeat", "1", "--timeout", "20000"});
+    // Each device's first request, all waiting at once.
+    ASSERT_TRUE(WaitForRequests(server, 3));
+    const auto interrupted = std::chrono::steady_clock::now();
+    program.Signal(SIGINT);
+    const auto result = program.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(3));
+    // Only the pass's header: stopped tags are not printed.
+    EXPECT_TRUE(result.standardOutput.starts_with("-- pass 1 at ")) << result.standardOutput;
+    EXPECT_EQ(Count(result.standardOutput, "\n"), 1u) << result.standardOutput;
+    const auto lines = result.ErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "0 tags read, 0 failed, 9 stopped") << result.standardError;
+    EXPECT_EQ(server.Requests(), 3u);
+}
+
 }  // namespace
 }  // namespace zorvan

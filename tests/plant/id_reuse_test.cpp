@@ -209,6 +209,7 @@ TEST(ReuseIds, ARenamedAddedAndRemovedVariableGetNewIdsTheOthersKeepTheirs) {
               (Ids{"t_bbbbbbbb-00000001", "t_aaaaaaaa-00000003", "t_aaaaaaaa-00000004", "t_bbbbbbbb-00000004"}));
     ASSERT_EQ(after.counts.size(), 1u);
     EXPECT_EQ(ReuseCountLine(after.counts[0]), "device \"PLC-1\": id reused, tag ids: 2 reused, 2 new");
+    EXPECT_EQ(GoneTagsLine(after.counts[0]), "device \"PLC-1\": no longer has tags \"Running\", \"TankLevel\"");
 }
 
 TEST(ReuseIds, ReconvertingTheSameExportGivesTheSameBytes) {
@@ -219,6 +220,7 @@ TEST(ReuseIds, ReconvertingTheSameExportGivesTheSameBytes) {
                 before.bytes);
     EXPECT_EQ(again.bytes, before.bytes);
     EXPECT_EQ(ReuseCountLine(again.counts[0]), "device \"ZORVAN\": id reused, tag ids: 3 reused, 0 new");
+    EXPECT_EQ(GoneTagsLine(again.counts[0]), std::nullopt) << "nothing more is said when no tag is gone";
 }
 
 struct MatchCase {
@@ -229,6 +231,7 @@ struct MatchCase {
     Ids fresh;  ///< drawn in the order first tag, device, other tags, then redraws
     std::string deviceId;
     Ids tagIds;
+    Ids gone = {};  ///< the earlier device's tags whose ids the new file no longer holds, as GoneTagText names them
 
     friend void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -237,9 +240,14 @@ class ReuseRules : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(ReuseRules, PickTheIdsOfTheEarlierImport) {
     const MatchCase& c = GetParam();
-    const Written written = ReadWritten(Convert(Export(c.variables), c.deviceName, c.fresh, c.previous).bytes);
+    const Conversion conversion = Convert(Export(c.variables), c.deviceName, c.fresh, c.previous);
+    const Written written = ReadWritten(conversion.bytes);
     EXPECT_EQ(written.deviceId, c.deviceId);
     EXPECT_EQ(written.tagIds, c.tagIds);
+    ASSERT_EQ(conversion.counts.size(), 1u);
+    Ids gone;
+    for (const GoneTag& tag : conversion.counts[0].tagsGone) gone.push_back(GoneTagText(tag));
+    EXPECT_EQ(gone, c.gone);
 }
 
 /// An earlier import of one device; each tag is {id, name, address, memaddress}.
@@ -285,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "P",
                   kFresh,
                   "d_old",
-                  {"t_f0000000-00000001"}},
+                  {"t_f0000000-00000001"},
+                  {"\"X\"", "\"X\""}},
         MatchCase{"TwoNewTagsNeverShareAnId",
                   Devices({Device("d_old", "P", {{"t_x", "X", "1", "000000"}})}),
                   {Variable("X", "0"), Variable("X", "0")},
@@ -299,14 +308,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "P",
                   kFresh,
                   "d_old",
-                  {"t_f0000000-00000001"}},
+                  {"t_f0000000-00000001"},
+                  {"\"x\""}},
         MatchCase{"FreshIdEqualToAnEarlierIdIsDrawnAgain",
                   Devices({Device("d_old", "P", {{"t_f0000000-00000002", "Gone", "9", "000000"}})}),
                   {Variable("A", "0"), Variable("B", "1")},
                   "P",
                   kFresh,
                   "d_old",
-                  {"t_f0000000-00000001", "t_f0000000-00000003"}},
+                  {"t_f0000000-00000001", "t_f0000000-00000003"},
+                  {"\"Gone\""}},
+        MatchCase{
+            "AnEarlierTagWithoutANameIsNamedByItsId",
+            R"([{"id": "d_old", "name": "P", "tags": {"t_n": {"id": "t_n", "address": "1", "memaddress": "000000"},
+                                                            "t_x": {"id": "t_x", "name": "X", "address": "2", "memaddress": "000000"}}}])",
+            {Variable("X", "0")},
+            "P",
+            kFresh,
+            "d_old",
+            {"t_x"},
+            {"id \"t_n\""}},
         MatchCase{"DeviceByName",
                   Devices({Device("d_a", "A", {{"t_a", "X", "1", "000000"}}),
                            Device("d_b", "B", {{"t_b", "X", "1", "000000"}})}),
@@ -366,6 +387,33 @@ TEST(ReuseIds, SeveralDevicesOfARunClaimEachEarlierDeviceOnce) {
         EXPECT_EQ(tree->Name(tree->FirstChild(tags)), expectedTag);
     }
     EXPECT_EQ(ReuseCountLine(reuse.Counts()[1]), "device \"A\": id new, tag ids: 0 reused, 1 new");
+}
+
+/// A device tree as a conversion builds it: `id`, `name` and a tag per entry of `tags`, keyed by its id.
+std::unique_ptr<JsonTree> BuiltDevice(const std::string& id, const std::string& name, const Ids& tags) {
+    auto tree = std::make_unique<JsonTree>();
+    tree->SetString(tree->Place(tree->Root(), {"id"}), id);
+    tree->SetString(tree->Place(tree->Root(), {"name"}), name);
+    for (const std::string& tagName : tags) {
+        const std::string tagId = id + "-" + tagName;
+        const auto tag = tree->Place(tree->Root(), {"tags", tagId});
+        tree->SetString(tree->PlaceMember(tag, "id"), tagId);
+        tree->SetString(tree->PlaceMember(tag, "name"), tagName);
+    }
+    return tree;
+}
+
+TEST(ReuseIds, TheReportSaysPerDeviceWhichEarlierTagsItNoLongerHas) {
+    ScriptedIds fresh;
+    IdReuse reuse(
+        ParsePreviousImport(Devices({Device("d_a", "A", {{"t_x", "X", "1", "000000"}, {"t_y", "Y", "2", "000000"}}),
+                                     Device("d_b", "B", {{"t_z", "Z", "1", "000000"}})})),
+        2, fresh);
+    reuse.Apply(BuiltDevice("d_1", "A", {"X", "W"}));
+    reuse.Apply(BuiltDevice("d_2", "B", {"Z"}));
+    EXPECT_EQ(ReuseReportLines(reuse),
+              (Ids{"device \"A\": id reused, tag ids: 1 reused, 1 new", "device \"A\": no longer has tag \"Y\"",
+                   "device \"B\": id reused, tag ids: 1 reused, 0 new"}));
 }
 
 }  // namespace

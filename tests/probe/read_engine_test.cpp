@@ -1,17 +1,26 @@
 // The read engine that --probe and the window's Read device both drive:
-// the devices it takes, its passes, their counts and the readings' statuses.
+// the devices it takes, its passes, their counts and the readings' statuses,
+// and several devices read side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probe/read_engine.h"
+#include "tests/support/modbus_test_server.h"
 
 namespace zorvan {
 namespace {
 
 using Status = ReadingStatus;
+using testing::ModbusTestServer;
 
 ScadaDevice Device(std::string name, std::string type, std::string address, int tags, std::string port = "") {
     ScadaDevice device;
@@ -43,90 +52,252 @@ TEST(ModbusTcpTargets, KeepsTheModbusTcpDevicesAndSaysWhyOfTheOthers) {
     EXPECT_EQ(ModbusTcpTargets(devices, true).notes.size(), 1u);
 }
 
-/// Answers every request with words of 7, until `failAt` requests: then every later one times out.
-class CountingReader final : public RegisterReader {
+/// What a fake device does with a request.
+enum class Answer {
+    Words,         ///< answers with words of 7
+    Timeout,       ///< times out at once
+    UntilStopped,  ///< waits until the read is stopped
+};
+
+/// A fake device: what it answers to its n-th request (from 1, counted over
+/// every pass) and how many readers were made for it. Devices read side by
+/// side share nothing else.
+struct FakeDevice {
+    std::function<Answer(std::size_t request)> answer;
+    std::atomic<std::size_t> requests{0};
+    std::atomic<std::size_t> readers{0};
+};
+
+class FakeReader final : public RegisterReader {
 public:
-    CountingReader(std::size_t& requests, std::size_t failAt) : requests_(requests), failAt_(failAt) {}
+    explicit FakeReader(FakeDevice& device) : device_(device) {}
     ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
-                     const StopCheck& /*stop*/) override {
-        if (++requests_ > failAt_) return {ReadOutcome::Status::Timeout, 0, {}, {}};
-        return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 7), {}};
+                     const StopCheck& stop) override {
+        switch (device_.answer(++device_.requests)) {
+            case Answer::Words: return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 7), {}};
+            case Answer::Timeout: return {ReadOutcome::Status::Timeout, 0, {}, {}};
+            case Answer::UntilStopped: break;
+        }
+        while (!stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return {ReadOutcome::Status::Stopped, 0, {}, {}};
     }
 
 private:
-    std::size_t& requests_;
-    std::size_t failAt_;
+    FakeDevice& device_;
 };
 
-/// Records what the engine says, and stops once `stopAfterTags` readings have come in.
+/// Readers of the fake device named like each device.
+std::function<ReaderFactory(const ScadaDevice&)> FakeReaders(std::map<std::string, FakeDevice>& fakes) {
+    return [&fakes](const ScadaDevice& device) -> ReaderFactory {
+        FakeDevice& fake = fakes.at(device.name.value_or(""));
+        return [&fake](const DeviceAddress&, std::uint8_t) {
+            ++fake.readers;
+            return std::make_unique<FakeReader>(fake);
+        };
+    };
+}
+
+/// Records what the engine says, checks that each device's end follows its
+/// readings, and stops once `stopAfterTags` readings have come in.
 class Recorder final : public ReadObserver {
 public:
     explicit Recorder(std::size_t stopAfterTags) : stopAfterTags_(stopAfterTags) {}
-    void PassStarted(int pass) override { events.push_back("start " + std::to_string(pass)); }
-    void TagRead(std::size_t /*device*/, std::size_t /*tag*/, const TagReading& reading) override {
+    void PassStarted(int pass) override {
+        events.push_back("start " + std::to_string(pass));
+        tagsOfPass_.clear();
+    }
+    void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) override {
         ++tags;
-        statuses.push_back(reading.status);
+        arrivals.emplace_back(device, tag);
+        statuses[device].push_back(reading.status);
+        ++tagsOfPass_[device];
     }
     void DeviceDone(std::size_t device, const std::vector<TagReading>& readings) override {
+        EXPECT_EQ(tagsOfPass_[device], readings.size()) << "device " << device << " ended before its readings";
         events.push_back("device " + std::to_string(device) + " " + std::to_string(readings.size()));
+        ended.push_back(device);
     }
     void PassFinished(int pass, const ReadCounts& counts) override {
         events.push_back("end " + std::to_string(pass) + ": " + ReadCountsLine(counts));
     }
-    bool ShouldStop() override { return tags >= stopAfterTags_; }
+    bool ShouldStop() override { return tags >= stopAfterTags_ || (stopWhen && stopWhen()); }
     bool WaitUntil(std::chrono::steady_clock::time_point /*until*/) override { return !ShouldStop(); }
 
     std::vector<std::string> events;
-    std::vector<Status> statuses;
+    std::vector<std::pair<std::size_t, std::size_t>> arrivals;  ///< (device, tag) of each reading, in order
+    std::vector<std::size_t> ended;                             ///< the devices, as they end
+    std::map<std::size_t, std::vector<Status>> statuses;        ///< of each device
     std::size_t tags = 0;
+    std::function<bool()> stopWhen;  ///< stops too when it says so
 
 private:
     std::size_t stopAfterTags_;
+    std::map<std::size_t, std::size_t> tagsOfPass_;
 };
+
+/// `events` with the device events of each pass in device order, as
+/// devices read side by side end in any order.
+std::vector<std::string> InDeviceOrder(std::vector<std::string> events) {
+    const auto isDevice = [](const std::string& event) { return event.starts_with("device "); };
+    for (auto first = events.begin(); first != events.end();) {
+        first = std::find_if(first, events.end(), isDevice);
+        const auto last = std::find_if_not(first, events.end(), isDevice);
+        std::sort(first, last);
+        first = last;
+    }
+    return events;
+}
 
 TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
     const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "10.0.0.1", 3),
                                               Device("B", "ModbusTCP", "10.0.0.2", 2)};
-    std::size_t requests = 0;
+    // A answers two passes and the first tag of the third; B never answers.
+    // In the third pass both then wait for the stop.
+    std::map<std::string, FakeDevice> fakes;
+    fakes["A"].answer = [](std::size_t request) { return request <= 7 ? Answer::Words : Answer::UntilStopped; };
+    fakes["B"].answer = [](std::size_t request) { return request <= 4 ? Answer::Timeout : Answer::UntilStopped; };
     ReadSettings settings;
-    // Device B never answers; device A always does.
-    settings.readers = [&requests](const ScadaDevice& device) -> ReaderFactory {
-        const std::size_t failAt = device.name == "A" ? 1000 : 0;
-        return [&requests, failAt](const DeviceAddress&, std::uint8_t) {
-            return std::make_unique<CountingReader>(requests, failAt);
-        };
-    };
+    settings.readers = FakeReaders(fakes);
     settings.repeatEvery = std::chrono::milliseconds(1);
     // Two whole passes, then a stop after the first tag of the third.
     Recorder recorder(11);
     const ReadCounts total = RunRead(devices, settings, recorder);
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{
-                                   "start 1", "device 0 3", "device 1 2", "end 1: 3 tags read, 2 failed", "start 2",
-                                   "device 0 3", "device 1 2", "end 2: 3 tags read, 2 failed", "start 3", "device 0 3",
-                                   "device 1 2", "end 3: 1 tags read, 0 failed, 4 stopped"}));
+    EXPECT_EQ(
+        InDeviceOrder(recorder.events),
+        (std::vector<std::string>{"start 1", "device 0 3", "device 1 2", "end 1: 3 tags read, 2 failed", "start 2",
+                                  "device 0 3", "device 1 2", "end 2: 3 tags read, 2 failed", "start 3", "device 0 3",
+                                  "device 1 2", "end 3: 1 tags read, 0 failed, 4 stopped"}));
     EXPECT_EQ(total, (ReadCounts{7, 4, 4}));
-    EXPECT_EQ(recorder.statuses[0], Status::Read);
-    EXPECT_EQ(recorder.statuses[3], Status::Failed);
-    EXPECT_EQ(recorder.statuses.back(), Status::Stopped);
+    EXPECT_EQ(recorder.statuses[0].front(), Status::Read);
+    EXPECT_EQ(recorder.statuses[1].front(), Status::Failed);
+    EXPECT_EQ(recorder.statuses[0].back(), Status::Stopped);
+    EXPECT_EQ(recorder.statuses[1].back(), Status::Stopped);
     EXPECT_EQ(ReadCountsLine(total), "7 tags read, 4 failed, 4 stopped");
+    // One reader per device and pass: each looks its host up once.
+    EXPECT_EQ(fakes["A"].readers.load(), 3u);
+    EXPECT_EQ(fakes["B"].readers.load(), 3u);
 }
 
 TEST(RunRead, AGivenAddressAndUnitStandForTheDevicesOwn) {
     const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "not an address", 1)};
     std::vector<std::string> asked;
-    std::size_t requests = 0;
+    FakeDevice fake;
+    fake.answer = [](std::size_t) { return Answer::Words; };
     ReadSettings settings;
     settings.address = "10.0.0.9:1502";
     settings.unitId = 7;
-    settings.readers = [&asked, &requests](const ScadaDevice&) -> ReaderFactory {
-        return [&asked, &requests](const DeviceAddress& address, std::uint8_t unit) {
+    settings.readers = [&asked, &fake](const ScadaDevice&) -> ReaderFactory {
+        return [&asked, &fake](const DeviceAddress& address, std::uint8_t unit) {
             asked.push_back(address.host + ":" + std::to_string(address.port) + " unit " + std::to_string(unit));
-            return std::make_unique<CountingReader>(requests, 1000);
+            return std::make_unique<FakeReader>(fake);
         };
     };
     Recorder recorder(1000);
     EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{1, 0, 0}));
     EXPECT_EQ(asked, (std::vector<std::string>{"10.0.0.9:1502 unit 7"}));
+}
+
+/// Counts the readers alive at once; each waits to answer until as many as
+/// may be have been alive together (or `patience` has passed), and a little
+/// longer, so that any beyond that number would be alive too.
+struct Crowd {
+    std::atomic<std::size_t> alive{0};
+    std::atomic<std::size_t> most{0};
+    std::atomic<std::size_t> made{0};
+};
+
+class CrowdReader final : public RegisterReader {
+public:
+    explicit CrowdReader(Crowd& crowd) : crowd_(crowd) {
+        ++crowd_.made;
+        const std::size_t alive = ++crowd_.alive;
+        for (std::size_t most = crowd_.most; alive > most && !crowd_.most.compare_exchange_weak(most, alive);) {
+        }
+    }
+    ~CrowdReader() override { --crowd_.alive; }
+    CrowdReader(const CrowdReader&) = delete;
+    CrowdReader& operator=(const CrowdReader&) = delete;
+
+    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
+                     const StopCheck& /*stop*/) override {
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (crowd_.most < kDevicesReadAtOnce && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 7), {}};
+    }
+
+private:
+    Crowd& crowd_;
+};
+
+TEST(RunRead, ReadsUpToEightDevicesAtOnceEachWithAReaderOfItsOwn) {
+    ASSERT_EQ(kDevicesReadAtOnce, 8u);
+    std::vector<ScadaDevice> devices;
+    for (int d = 0; d < 10; ++d) devices.push_back(Device("D" + std::to_string(d), "ModbusTCP", "10.0.0.1", 2));
+    Crowd crowd;
+    ReadSettings settings;
+    settings.readers = [&crowd](const ScadaDevice&) -> ReaderFactory {
+        return [&crowd](const DeviceAddress&, std::uint8_t) { return std::make_unique<CrowdReader>(crowd); };
+    };
+    Recorder recorder(1000);
+    EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{20, 0, 0}));
+    EXPECT_EQ(crowd.made.load(), 10u);
+    EXPECT_EQ(crowd.most.load(), kDevicesReadAtOnce);
+    EXPECT_EQ(crowd.alive.load(), 0u);
+    EXPECT_EQ(recorder.ended.size(), 10u);
+}
+
+TEST(RunRead, ASilentDeviceHoldsNoneOfTheOthers) {
+    ModbusTestServer::Options silentOptions;
+    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(silentOptions);
+    silent.Start();
+    std::vector<std::unique_ptr<ModbusTestServer>> answering;
+    std::vector<ScadaDevice> devices = {Device("Silent", "ModbusTCP", silent.Address(), 3)};
+    for (int d = 1; d <= 3; ++d) {
+        answering.push_back(std::make_unique<ModbusTestServer>());
+        answering.back()->Start();
+        devices.push_back(Device("Answering" + std::to_string(d), "ModbusTCP", answering.back()->Address(), 4));
+    }
+    ReadSettings settings;
+    settings.readers = [](const ScadaDevice&) { return ModbusTcpReaders(std::chrono::milliseconds(1500)); };
+    Recorder recorder(1000);
+    EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{12, 3, 0}));
+    // Every answering device's readings came while the silent one still
+    // waited for its first answer, and it ended last.
+    ASSERT_EQ(recorder.arrivals.size(), 15u);
+    const auto firstSilent = std::find_if(recorder.arrivals.begin(), recorder.arrivals.end(),
+                                          [](const auto& arrival) { return arrival.first == 0; });
+    EXPECT_EQ(firstSilent - recorder.arrivals.begin(), 12);
+    ASSERT_EQ(recorder.ended.size(), 4u);
+    EXPECT_EQ(recorder.ended.back(), 0u);
+    EXPECT_EQ(recorder.statuses[0], std::vector<Status>(3, Status::Failed));
+}
+
+TEST(RunRead, AStopEndsEveryDeviceReadSideBySideAtOnce) {
+    ModbusTestServer::Options silentOptions;
+    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(silentOptions);
+    silent.Start();
+    ModbusTestServer answering;
+    answering.Start();
+    const std::vector<ScadaDevice> devices = {
+        Device("Silent1", "ModbusTCP", silent.Address(), 4), Device("Silent2", "ModbusTCP", silent.Address(), 4),
+        Device("Answering", "ModbusTCP", answering.Address(), 2), Device("Silent3", "ModbusTCP", silent.Address(), 4)};
+    const auto timeout = std::chrono::seconds(20);
+    ReadSettings settings;
+    settings.readers = [timeout](const ScadaDevice&) { return ModbusTcpReaders(timeout); };
+    settings.repeatEvery = std::chrono::milliseconds(1);
+    // Stop, as Stop or Ctrl+C does, once the answering device is done.
+    Recorder recorder(1000);
+    recorder.stopWhen = [&recorder] { return !recorder.ended.empty(); };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{2, 0, 12}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, timeout / 4);  // not a timeout's wait
+    EXPECT_EQ(recorder.ended.front(), 2u);
+    EXPECT_EQ(recorder.events.back(), "end 1: 2 tags read, 0 failed, 12 stopped");
+    for (std::size_t d : {0u, 1u, 3u}) EXPECT_EQ(recorder.statuses[d], std::vector<Status>(4, Status::Stopped)) << d;
 }
 
 }  // namespace
