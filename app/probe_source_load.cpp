@@ -6,7 +6,9 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 
+#include "probe/plant_source.h"
 #include "run_messages_line.h"
 
 namespace zorvan {
@@ -31,13 +33,7 @@ void ProbeSourceLoad::Abandon() {
 
 void ProbeSourceLoad::Start(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
                             const Separators& separators) {
-    Abandon();
-    auto state = std::make_shared<State>();
-    state->owner = this;
-    state_ = state;
-    // The thread is not joined: a conversion cannot be cut short, and the
-    // window must not wait for it to close or to load another file.
-    std::thread([state, path, ipAddress, deviceName, separators] {
+    Run([path, ipAddress, deviceName, separators] {
         LoadedProbeSource loaded{path, std::nullopt, {}};
         // The conversion's messages, each "Error!" followed by what failed, as the command line shows them.
         RunMessagesLine said;
@@ -51,6 +47,40 @@ void ProbeSourceLoad::Start(const std::string& path, const std::string& ipAddres
         } catch (const std::exception& failure) {
             loaded.failure = QStringLiteral("Nothing to read: ") + QString::fromUtf8(failure.what());
         }
+        return loaded;
+    });
+}
+
+void ProbeSourceLoad::StartPlant(std::vector<DeviceRow> rows, const std::string& listName,
+                                 const Separators& separators) {
+    Run([rows = std::move(rows), listName, separators] {
+        LoadedProbeSource loaded{listName, std::nullopt, {}};
+        loaded.plant = true;
+        try {
+            PlantSource plant = LoadPlantSource(rows, listName, separators);
+            if (plant.devices.empty()) {
+                QStringList lines;
+                for (const auto& line : plant.lines) lines << QString::fromStdString(line);
+                loaded.failure = QStringLiteral("Nothing to read: ") + lines.join(QStringLiteral("; "));
+            } else {
+                loaded.source = ProbeSource{std::move(plant.devices), true, std::move(plant.lines)};
+            }
+        } catch (const std::exception& failure) {
+            loaded.failure = QStringLiteral("Nothing to read: ") + QString::fromUtf8(failure.what());
+        }
+        return loaded;
+    });
+}
+
+void ProbeSourceLoad::Run(std::function<LoadedProbeSource()> load) {
+    Abandon();
+    auto state = std::make_shared<State>();
+    state->owner = this;
+    state_ = state;
+    // The thread is not joined: a conversion cannot be cut short, and the
+    // window must not wait for it to close or to load another file.
+    std::thread([state, load = std::move(load)] {
+        LoadedProbeSource loaded = load();
         const std::lock_guard lock(state->mutex);
         if (state->owner.isNull()) return;
         // Queued to the owner: dropped with it should it go first.

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 
 #include "conversion/separators.h"
+#include "plant/device_list.h"
 #include "probe/probe_source.h"
 
 namespace zorvan {
@@ -18,6 +21,7 @@ struct LoadedProbeSource {
     std::string path;                   ///< the file loaded
     std::optional<ProbeSource> source;  ///< none when nothing can be read
     QString failure;                    ///< why not: "Nothing to read: Error! variables[0] ..."
+    bool plant = false;                 ///< the rows of a device list, each device at its row's address
 };
 
 /// Loads the file of a Read device (LoadProbeSource: an import file as it
@@ -37,6 +41,11 @@ public:
     void Start(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
                const Separators& separators);
 
+    /// Loads the exports of a plant's `rows` as `zorvan-convert --devices
+    /// LIST --probe` does (LoadPlantSource), each row's failure one of the
+    /// source's unconverted variables; `listName` names the plant.
+    void StartPlant(std::vector<DeviceRow> rows, const std::string& listName, const Separators& separators);
+
     /// Abandons the load going on, if any: Loaded does not follow.
     void Abandon();
 
@@ -48,6 +57,9 @@ signals:
     void Loaded(zorvan::LoadedProbeSource& loaded);
 
 private:
+    /// Runs `load` off the window's thread; Loaded reports what it gives.
+    void Run(std::function<LoadedProbeSource()> load);
+
     struct State;
     std::shared_ptr<State> state_;
 };

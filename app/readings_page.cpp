@@ -109,6 +109,17 @@ void ReadingsPage::Read(const std::string& path, const QString& address, const s
     emit BusyChanged();
 }
 
+void ReadingsPage::ReadPlant(std::vector<DeviceRow> rows, const std::string& listName, const Separators& separators,
+                             std::optional<std::chrono::milliseconds> repeatEvery) {
+    if (IsBusy()) return;
+    address_.clear();
+    repeatEvery_ = repeatEvery;
+    const std::size_t devices = rows.size();
+    load_.StartPlant(std::move(rows), listName, separators);
+    status_->setText(QStringLiteral("Loading the plant's %1 exports\u2026").arg(devices));
+    emit BusyChanged();
+}
+
 void ReadingsPage::Stop() {
     if (load_.IsBusy()) {
         load_.Abandon();
@@ -152,7 +163,8 @@ std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeS
                               .arg(address_));
         }
     }
-    ReadTargets targets = ModbusTcpTargets(std::move(source.devices), false);
+    // A plant's devices are at their rows' addresses, already ModbusTCP targets.
+    ReadTargets targets = ModbusTcpTargets(std::move(source.devices), loaded.plant);
     QStringList notes;
     if (!source.unconvertedVariables.empty()) notes << UnconvertedNote(source.unconvertedVariables);
     for (const auto& note : targets.notes) notes << QString::fromStdString(note) + QStringLiteral(".");

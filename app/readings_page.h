@@ -46,6 +46,12 @@ public:
     void Read(const std::string& path, const QString& address, const std::string& deviceName,
               const Separators& separators, std::optional<std::chrono::milliseconds> repeatEvery);
 
+    /// Loads the exports of a plant's `rows` and reads every device, each at
+    /// its row's address and unit id, side by side as the command line's
+    /// `--devices LIST --probe` reads them; `listName` names the plant.
+    void ReadPlant(std::vector<DeviceRow> rows, const std::string& listName, const Separators& separators,
+                   std::optional<std::chrono::milliseconds> repeatEvery);
+
     /// Abandons a load, or ends the read, the request in flight included.
     void Stop();
 
