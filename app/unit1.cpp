@@ -324,13 +324,21 @@ void TForm1::ShowTagInMemo(std::size_t tag) {
 
 void TForm1::ReadDeviceClick() {
     if (IsReading()) return;
+    std::optional<std::chrono::milliseconds> every;
+    if (ui->RepeatBox->isChecked()) every = std::chrono::seconds(ui->RepeatInterval->value());
+    // With devices on the Plant page, the plant is what is read.
+    std::vector<DeviceRow> plant = ui->PlantPage->Devices();
+    if (!plant.empty()) {
+        const std::string& list = ui->PlantPage->ListPath();
+        ui->ReadingsPage->ReadPlant(std::move(plant), list.empty() ? std::string("the plant") : list, separators_,
+                                    every);
+        return;
+    }
     const std::string exportPath = Utf8(ui->Edit1->text());
     if (exportPath.empty() || !IsExistingFile(exportPath)) {
         ui->ReadingsPage->Refuse(QStringLiteral("Pick the export (File to Import) first."));
         return;
     }
-    std::optional<std::chrono::milliseconds> every;
-    if (ui->RepeatBox->isChecked()) every = std::chrono::seconds(ui->RepeatInterval->value());
     ui->ReadingsPage->Read(exportPath, ui->Edit2->text(), Utf8(ui->Edit3->text()), separators_, every);
 }
 

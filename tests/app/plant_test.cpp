@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -26,9 +28,11 @@
 #include <gtest/gtest.h>
 
 #include "app/memo.h"
+#include "app/plant_model.h"
 #include "conversion/output_path.h"
 #include "plant/device_list.h"
 #include "tests/support/built_programs.h"
+#include "tests/support/modbus_test_server.h"
 #include "tests/support/recording_report.h"
 #include "tests/support/temp_folder.h"
 #include "window_harness.h"
@@ -388,6 +392,58 @@ TEST_F(Plant, EmptyPlantAndCancelledDialogsWriteNothing) {
     EXPECT_EQ(harness.dialogs.openFilesRequests.size(), 2u);
     EXPECT_EQ(harness.dialogs.saveRequests.size(), 2u);
     EXPECT_TRUE(harness.dialogs.shown.empty());
+}
+
+TEST_F(Plant, ReadDeviceReadsEveryDeviceSideBySideAndASilentOneHoldsNoneOfTheOthers) {
+    using zorvan::testing::ModbusTestServer;
+    // Two devices that answer and, between them, one that leaves every request unanswered.
+    ModbusTestServer::Options unit5;
+    unit5.unitId = 5;
+    ModbusTestServer::Options otherUnit;
+    otherUnit.unitId = 9;
+    ModbusTestServer first(unit5), silent(otherUnit), last(unit5);
+    for (ModbusTestServer* server : {&first, &last}) {
+        server->SetRegister(3, 9, 1234);
+        server->Start();
+    }
+    silent.Start();
+    AddExports({folder.Write("a.json", kExample), folder.Write("b.json", kExample), folder.Write("c.json", kExample)});
+    WaitForTheChecks();
+    ASSERT_EQ(Rows().rowCount(), 3);
+    const std::pair<ModbusTestServer*, const char*> devices[] = {{&first, "A"}, {&silent, "B"}, {&last, "C"}};
+    for (int row = 0; row < 3; ++row) {
+        TypeInto(row, PlantModel::kAddress, Q(devices[row].first->Address()));
+        TypeInto(row, PlantModel::kName, devices[row].second);
+    }
+    harness.Control<QSpinBox>("TimeoutBox").setValue(3000);
+
+    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    auto& readings = harness.Control<QTableView>("ReadingsTable");
+    const auto cell = [&](int row, int column) {
+        return readings.model()->data(readings.model()->index(row, column)).toString();
+    };
+    // The answering devices' rows fill while the silent one still waits.
+    const QDeadlineTimer deadline(2500);
+    const auto answered = [&] {
+        if (readings.model()->rowCount() != 9) return false;
+        for (int row : {0, 1, 2, 6, 7, 8}) {
+            if (cell(row, 6).isEmpty()) return false;
+        }
+        return true;
+    };
+    while (!answered() && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_TRUE(answered()) << "the devices that answer were held up";
+    EXPECT_TRUE(harness.window.IsReading()) << "the silent device still waits for its timeout";
+    EXPECT_TRUE(cell(3, 6).isEmpty()) << cell(3, 6).toStdString();
+    EXPECT_EQ((QStringList{cell(0, 0), cell(3, 0), cell(6, 0)}), (QStringList{"A", "B", "C"})) << "a Device column";
+    EXPECT_EQ(cell(1, 4), "1234");
+    EXPECT_EQ(cell(7, 4), "1234");
+
+    const QDeadlineTimer end(10000);
+    while (harness.window.IsReading() && !end.hasExpired()) QTest::qWait(10);
+    EXPECT_FALSE(harness.window.IsReading());
+    EXPECT_NE(cell(3, 6), "ok");
+    EXPECT_EQ(cell(0, 6), "ok");
 }
 
 TEST(BackgroundChecks, ReportEachCheckInTurnButNotACancelledOne) {
