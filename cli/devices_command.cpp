@@ -40,15 +40,20 @@ void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& co
     if (check.check) throw CLI::ExcludesError("--devices", "--check");
 }
 
-int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuseOptions,
-               const Separators& separators) {
-    std::vector<DeviceRow> rows;
+std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath) {
     try {
-        rows = ReadDeviceList(listPath);
+        return ReadDeviceList(listPath);
     } catch (const DeviceListError& failure) {
         PrintLine(stderr, listPath + ": " + failure.what());
-        return kNotConverted;
+        return std::nullopt;
     }
+}
+
+int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuseOptions,
+               const Separators& separators) {
+    const auto listed = ReadListOrSayWhy(listPath);
+    if (!listed) return kNotConverted;
+    const std::vector<DeviceRow>& rows = *listed;
     RandomIdSource ids;
     std::unique_ptr<IdReuse> reuse;
     if (reuseOptions.previousPath) {

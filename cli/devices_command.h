@@ -4,12 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "check_command.h"
 #include "command_help.h"
 #include "conversion/separators.h"
 #include "convert_command.h"
 #include "id_reuse_options.h"
+#include "plant/device_list.h"
 
 namespace zorvan::cli {
 
@@ -25,6 +27,10 @@ void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& h
 /// is given, and CLI::ExcludesError when --devices comes with EXPORT, --ip,
 /// --name or --check.
 void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& convert, const CheckOptions& check);
+
+/// The rows of the device list at `listPath`; nullopt, with why said on
+/// standard error, when it cannot be read or does not parse.
+std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath);
 
 /// --devices LIST: converts every listed export into one import file at
 /// `outputPath` (DefaultOutputPath of LIST when empty, - for standard

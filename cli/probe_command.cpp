@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console_report.h"
+#include "devices_command.h"
 #include "exit_codes.h"
 #include "json/json_text.h"
 #include "plant/device_list.h"
@@ -277,14 +278,9 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
 }
 
 int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
-    std::vector<DeviceRow> rows;
-    try {
-        rows = ReadDeviceList(listPath);
-    } catch (const DeviceListError& failure) {
-        PrintLine(stderr, listPath + ": " + failure.what());
-        return kNotConverted;
-    }
-    PlantSource plant = LoadPlantSource(rows, listPath, separators);
+    const auto rows = ReadListOrSayWhy(listPath);
+    if (!rows) return kNotConverted;
+    PlantSource plant = LoadPlantSource(*rows, listPath, separators);
     for (const auto& line : plant.lines) PrintLine(stderr, line);
     return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
 }
