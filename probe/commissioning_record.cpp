@@ -1,0 +1,277 @@
+#include "commissioning_record.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <regex>
+
+#include "json/json_text.h"
+#include "probe_output.h"
+
+namespace zorvan {
+namespace {
+
+constexpr std::size_t kColumns = 13;
+constexpr std::string_view kHeader =
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note";
+
+bool IsNumber(const std::string& text) {
+    static const std::regex kNumber(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+    return std::regex_match(text, kNumber);
+}
+
+/// A text cell: an apostrophe of its own doubled, as a spreadsheet reads it back.
+std::string TextCell(const std::string& text) {
+    if (!text.empty() && text.front() == '\'') return "'" + text;
+    return SpreadsheetText(text);
+}
+
+std::string ValueCell(const std::string& value) { return IsNumber(value) ? value : TextCell(value); }
+
+std::string UntextCell(std::string cell) {
+    if (!cell.empty() && cell.front() == '\'') cell.erase(0, 1);
+    return cell;
+}
+
+void AppendField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::array<std::string, kColumns> Cells(const RecordRow& row) {
+    return {TextCell(row.device), TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
+            TextCell(row.reg),    TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
+            TextCell(row.status), TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
+            TextCell(row.note)};
+}
+
+[[noreturn]] void Fail(std::size_t line, const std::string& why) {
+    throw RecordError("line " + std::to_string(line) + ": " + why);
+}
+
+struct CsvRecord {
+    std::size_t line = 0;  ///< where it begins
+    std::vector<std::string> fields;
+};
+
+/// RFC 4180 records, CR LF or LF line ends; empty lines skipped.
+std::vector<CsvRecord> SplitRecords(std::string_view text) {
+    std::vector<CsvRecord> records;
+    std::size_t line = 1;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            i += text[i] == '\r' ? 2 : 1;
+            ++line;
+            continue;
+        }
+        CsvRecord record{line, {}};
+        std::string field;
+        bool atEnd = false;
+        while (!atEnd) {
+            if (i < text.size() && text[i] == '"') {
+                const std::size_t opened = line;
+                ++i;
+                for (;;) {
+                    if (i >= text.size()) Fail(opened, "a quoted field is not closed");
+                    if (text[i] == '"') {
+                        if (i + 1 < text.size() && text[i + 1] == '"') {
+                            field += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (text[i] == '\n') ++line;
+                    field += text[i++];
+                }
+                if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                    Fail(line, "text after a closing quote");
+                }
+            } else {
+                while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                    if (text[i] == '"') Fail(line, "a quote inside an unquoted field");
+                    field += text[i++];
+                }
+            }
+            record.fields.push_back(std::move(field));
+            field.clear();
+            if (i < text.size() && text[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (i < text.size() && text[i] == '\r') {
+                if (i + 1 >= text.size() || text[i + 1] != '\n') Fail(line, "a carriage return outside quotes");
+                ++i;
+            }
+            if (i < text.size()) {
+                ++i;  // the line feed
+                ++line;
+            }
+            atEnd = true;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text);
+    return out;
+}
+
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;font-size:10pt;margin:1.5em}"
+    "h1{font-size:16pt;margin:0 0 .3em}h2{font-size:12pt;margin:1.2em 0 .3em}"
+    ".head p{margin:.1em 0}"
+    "table{border-collapse:collapse;width:100%;page-break-inside:auto}"
+    "tr{page-break-inside:avoid}"
+    "th,td{border:1px solid #888;padding:2px 4px;text-align:left;vertical-align:top}"
+    "th{background:#eee}"
+    "tr.unchecked td.checked{font-weight:bold}"
+    "tr.failed td{background:#fbdcdc}tr.failed td.status{font-weight:bold;color:#900}"
+    "tr.unchecked td:first-child{border-left:4px solid #d90}"
+    "tr.failed td:first-child{border-left:4px solid #c00}"
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}";
+
+}  // namespace
+
+std::string RecordCsv(const std::vector<RecordRow>& rows) {
+    std::string out(kHeader);
+    out += "\r\n";
+    for (const auto& row : rows) {
+        const auto cells = Cells(row);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) out += ',';
+            AppendField(out, cells[i]);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    const auto records = SplitRecords(text);
+    if (records.empty()) throw RecordError("line 1: no header row");
+    std::string header;
+    for (const auto& field : records.front().fields) {
+        if (!header.empty() || &field != &records.front().fields.front()) header += ',';
+        header += field;
+    }
+    if (header != kHeader) Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
+    std::vector<RecordRow> rows;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const auto& record = records[r];
+        auto f = record.fields;
+        if (f.size() != kColumns) {
+            Fail(record.line, std::to_string(f.size()) + " fields, " + std::to_string(kColumns) + " expected");
+        }
+        RecordRow row;
+        if (f[10] == "yes") {
+            row.checked = true;
+        } else if (f[10] != "no") {
+            Fail(record.line, "checked is \"" + f[10] + "\", not yes or no");
+        }
+        row.device = UntextCell(f[0]);
+        row.address = UntextCell(f[1]);
+        row.unitId = UntextCell(f[2]);
+        row.tag = UntextCell(f[3]);
+        row.reg = UntextCell(f[4]);
+        row.type = UntextCell(f[5]);
+        row.value = UntextCell(f[6]);
+        row.words = UntextCell(f[7]);
+        row.status = UntextCell(f[8]);
+        row.lastGoodAt = UntextCell(f[9]);
+        row.checkedAt = UntextCell(f[11]);
+        row.note = UntextCell(f[12]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>& rows) {
+    std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Commissioning record";
+    if (!header.source.empty()) out += " \xE2\x80\x94 " + Escaped(header.source);
+    out += "</title>\n<style>";
+    out += kStyle;
+    out += "</style>\n</head>\n<body>\n<div class=\"head\">\n<h1>Commissioning record</h1>\n";
+    const std::pair<std::string_view, const std::string*> lines[] = {
+        {"Read", &header.source}, {"Date", &header.when}, {"Program", &header.version}, {"Tags", &header.counts}};
+    for (const auto& [label, text] : lines) {
+        out += "<p><b>";
+        out += label;
+        out += ":</b> " + Escaped(*text) + "</p>\n";
+    }
+    out += "<p>A red edge and shading mark a failed tag, an orange edge one not checked.</p>\n</div>\n";
+    // Devices in the order their first row comes; each table keeps its rows' order.
+    std::vector<std::string> devices;
+    for (const auto& row : rows) {
+        if (std::find(devices.begin(), devices.end(), row.device) == devices.end()) devices.push_back(row.device);
+    }
+    for (const auto& device : devices) {
+        const auto first =
+            std::find_if(rows.begin(), rows.end(), [&](const RecordRow& r) { return r.device == device; });
+        out += "<h2>" + Escaped(device) + "</h2>\n<p>" + Escaped(first->address) + ", unit id " +
+               Escaped(first->unitId) + "</p>\n<table>\n<tr>";
+        for (const char* column : {"tag", "register", "type", "value", "words", "status", "last good read", "checked",
+                                   "time checked", "note"}) {
+            out += "<th>";
+            out += column;
+            out += "</th>";
+        }
+        out += "</tr>\n";
+        for (const auto& row : rows) {
+            if (row.device != device) continue;
+            std::string classes = RecordFailed(row) ? "failed" : "";
+            if (!row.checked) classes += classes.empty() ? "unchecked" : " unchecked";
+            out += classes.empty() ? "<tr>" : "<tr class=\"" + classes + "\">";
+            const std::pair<const char*, std::string> cells[] = {
+                {"", row.tag},        {"", row.reg},
+                {"", row.type},       {"", row.value},
+                {"", row.words},      {"status", row.status},
+                {"", row.lastGoodAt}, {"checked", row.checked ? "yes" : "no"},
+                {"", row.checkedAt},  {"", row.note}};
+            for (const auto& [cls, text] : cells) {
+                out += *cls ? std::string("<td class=\"") + cls + "\">" : "<td>";
+                out += Escaped(text) + "</td>";
+            }
+            out += "</tr>\n";
+        }
+        out += "</table>\n";
+    }
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+std::string RecordKey(const RecordRow& row) {
+    return JsonString(row.device) + ',' + JsonString(row.tag) + ',' + JsonString(row.reg);
+}
+
+bool RecordFailed(const RecordRow& row) { return !row.status.empty() && row.status != "ok" && row.status != "stopped"; }
+
+}  // namespace zorvan

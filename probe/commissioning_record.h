@@ -1,0 +1,66 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvan {
+
+/// A saved record could not be read; what() says why (with the line).
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One tag of the commissioning record, every field as the user sees it.
+struct RecordRow {
+    std::string device;   ///< the device's name
+    std::string address;  ///< ip or ip:port the device is read at
+    std::string unitId;   ///< the unit id asked, "5"
+    std::string tag;      ///< the tag's name
+    std::string reg;      ///< the register label, "400011"
+    std::string type;
+    std::string value;       ///< as the SCADA shows it; empty when not read
+    std::string words;       ///< the raw words as the probe prints them
+    std::string status;      ///< "ok" or why not
+    std::string lastGoodAt;  ///< local time of the last good read, "2026-12-17 14:02:11", or empty
+    bool checked = false;
+    std::string checkedAt;  ///< local time of the tick, or empty
+    std::string note;
+    bool operator==(const RecordRow&) const = default;
+};
+
+/// What heads the printable page.
+struct RecordHeader {
+    std::string source;   ///< the plant list or export read
+    std::string when;     ///< "2026-12-17 14:02"
+    std::string version;  ///< "zorvan-convert 1.0.0" / "ZorvanConvert 1.0.0"
+    std::string counts;   ///< "812 of 1,000 tags checked, 3 failed"
+};
+
+/// The columns of the CSV header, in order:
+/// device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note
+/// RFC 4180, CR LF line ends, a header row, one row per tag; "checked" is "yes" or "no"; a text
+/// cell beginning with = + - @ (or tab/CR) is written as text for spreadsheets (leading apostrophe,
+/// the probe's SpreadsheetText rule in probe/probe_output.h), numbers stay numbers. A text cell
+/// that begins with an apostrophe itself gets one more, so that reading it back gives it unchanged.
+std::string RecordCsv(const std::vector<RecordRow>& rows);
+
+/// The rows of a saved record (RecordCsv's text; a leading UTF-8 byte-order mark skipped; the
+/// apostrophe added for spreadsheets removed again; LF line ends and empty lines accepted).
+/// Throws RecordError naming the line.
+std::vector<RecordRow> ParseRecordCsv(std::string_view text);
+
+/// A self-contained printable HTML page (UTF-8, inline CSS, no scripts): the header, then one
+/// table per device in row order, failed and unchecked tags marked; every text HTML-escaped.
+std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>& rows);
+
+/// The tag a row belongs to, across reads: device name, tag name and register.
+std::string RecordKey(const RecordRow& row);
+
+/// Whether the row's tag was tried and not read: a status neither "ok", empty (not tried) nor
+/// "stopped"; the one rule the page's marks and the counts share.
+bool RecordFailed(const RecordRow& row);
+
+}  // namespace zorvan
