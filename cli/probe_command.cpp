@@ -15,6 +15,8 @@
 #include "exit_codes.h"
 #include "json/json_text.h"
 #include "plant/device_list.h"
+#include "platform/file_system.h"
+#include "probe/commissioning_record.h"
 #include "probe/device_address.h"
 #include "probe/device_probe.h"
 #include "probe/plant_source.h"
@@ -47,10 +49,26 @@ void KeepMatchingTags(std::vector<ScadaDevice>& devices, const std::vector<std::
     }
 }
 
-std::string TagLine(Format format, const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
+/// The pass a line of --repeat belongs to, and when it started.
+struct PassStamp {
+    int pass = 0;
+    std::string time;  ///< RecordTimeText
+};
+
+/// A tag's line; with `stamp`, a CSV row and a JSON object end with the pass and its time.
+std::string TagLine(Format format, const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading,
+                    const std::optional<PassStamp>& stamp) {
     switch (format) {
-        case Format::Json: return ProbeJsonLine(device, tag, reading);
-        case Format::Csv: return ProbeCsvRow(device, tag, reading);
+        case Format::Json: {
+            std::string line = ProbeJsonLine(device, tag, reading);
+            if (!stamp) return line;
+            line.pop_back();  // the closing brace
+            return line + ", \"pass\": " + std::to_string(stamp->pass) + ", \"time\": " + JsonString(stamp->time) + '}';
+        }
+        case Format::Csv: {
+            const std::string row = ProbeCsvRow(device, tag, reading);
+            return stamp ? row + ',' + std::to_string(stamp->pass) + ',' + stamp->time : row;
+        }
         case Format::Text: break;
     }
     return ProbeLine(device, tag, reading);
@@ -68,19 +86,44 @@ std::string TimeOfDay() {
 /// output takes no more.
 class ProbePrinter final : public ReadObserver {
 public:
-    ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options)
-        : devices_(devices), format_(format), options_(options), previous_(devices.size()), ended_(devices.size()) {}
+    ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options,
+                 const ReadSettings& settings)
+        : devices_(devices),
+          format_(format),
+          options_(options),
+          settings_(settings),
+          previous_(devices.size()),
+          ended_(devices.size()),
+          latest_(devices.size()),
+          lastGoodAt_(devices.size()) {
+        for (std::size_t d = 0; d < devices.size(); ++d) {
+            latest_[d].resize(devices[d].tags.size());
+            lastGoodAt_[d].resize(devices[d].tags.size());
+        }
+    }
+
+    /// Whether writing the record failed, which ends the read.
+    bool RecordFailed() const { return recordFailed_; }
 
     void PassStarted(int pass) override {
         nextToPrint_ = 0;
         if (!options_.repeatSeconds) return;
+        stamp_ = PassStamp{pass, RecordTimeText(std::time(nullptr))};
         // The header goes where it leaves JSON lines and CSV rows readable.
         PrintLine(format_ == Format::Text ? stdout : stderr, "-- pass " + std::to_string(pass) + " at " + TimeOfDay());
     }
 
-    void TagRead(std::size_t /*device*/, std::size_t /*tag*/, const TagReading& /*reading*/) override {}
+    void TagRead(std::size_t d, std::size_t t, const TagReading& reading) override {
+        if (reading.status == ReadingStatus::Read) lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
+    }
 
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
+        // The record keeps a tag's last reading that Ctrl+C did not cut short.
+        for (std::size_t t = 0; t < readings.size(); ++t) {
+            if (readings[t].status != ReadingStatus::Stopped || latest_[d][t].status == ReadingStatus::NotTried) {
+                latest_[d][t] = readings[t];
+            }
+        }
         ended_[d] = readings;
         for (; nextToPrint_ < devices_.size() && ended_[nextToPrint_]; ++nextToPrint_) {
             Print(nextToPrint_, *ended_[nextToPrint_]);
@@ -90,7 +133,25 @@ public:
         std::fflush(stdout);
     }
 
-    bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed(); }
+    void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) override {
+        if (!options_.recordPath || recordFailed_) return;
+        std::vector<RecordRow> rows;
+        for (std::size_t d = 0; d < devices_.size(); ++d) {
+            for (std::size_t t = 0; t < devices_[d].tags.size(); ++t) {
+                rows.push_back(
+                    ReadRecordRow(devices_[d], devices_[d].tags[t], latest_[d][t], settings_, lastGoodAt_[d][t]));
+            }
+        }
+        try {
+            WriteFileAtomically(*options_.recordPath, RecordCsv(rows));
+        } catch (const std::system_error& failure) {
+            if (failure.code().category() == FolderFlushCategory()) return;  // the record is in place
+            PrintLine(stderr, "--record: cannot write " + *options_.recordPath + ": " + failure.code().message());
+            recordFailed_ = true;
+        }
+    }
+
+    bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed() || recordFailed_; }
 
 private:
     void Print(std::size_t d, const std::vector<TagReading>& readings) {
@@ -99,16 +160,22 @@ private:
             if (readings[i].status == ReadingStatus::Stopped) continue;  // not read because of Ctrl+C
             const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
                                  previous_[d][i].error != readings[i].error;
-            if (!options_.changes || changed) PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i]));
+            if (!options_.changes || changed)
+                PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i], stamp_));
         }
     }
 
     const std::vector<ScadaDevice>& devices_;
     Format format_;
     const ProbeOptions& options_;
+    const ReadSettings& settings_;
+    std::optional<PassStamp> stamp_;  ///< with --repeat, this pass's
     std::vector<std::vector<TagReading>> previous_;
     std::vector<std::optional<std::vector<TagReading>>> ended_;  ///< this pass's, not printed yet
     std::size_t nextToPrint_ = 0;                                ///< the first device of this pass not printed
+    std::vector<std::vector<TagReading>> latest_;                ///< each tag's reading for the record
+    std::vector<std::vector<std::string>> lastGoodAt_;           ///< each tag's last good read, RecordTimeText
+    bool recordFailed_ = false;
 };
 
 /// Refuses "nan", which every range check lets through, and the infinities.
@@ -185,6 +252,13 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
                  "With --probe: print every request and answer as hex frames on standard error")
         ->needs(options.flag)
         ->group(kGroup);
+    app.add_option("--record", options.recordPath,
+                   "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
+                   "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note), "
+                   "in one step; with --repeat, again after each pass")
+        ->option_text("FILE")
+        ->needs(options.flag)
+        ->group(kGroup);
     help.SetExample(kGroup, "zorvan-convert --probe rio8-export.json --ip 192.168.1.50 --repeat 5 --changes");
 }
 
@@ -218,7 +292,7 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
     }
 
     const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
-    if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader());
+    if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader() + (options.repeatSeconds ? ",pass,time" : ""));
     if (options.repeatSeconds) std::signal(SIGINT, OnInterrupt);
     ReadSettings settings;
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
@@ -242,10 +316,10 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         settings.repeatEvery = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(*options.repeatSeconds));
     }
-    ProbePrinter printer(devices, format, options);
+    ProbePrinter printer(devices, format, options, settings);
     const ReadCounts counts = RunRead(devices, settings, printer);
     PrintLine(stderr, ReadCountsLine(counts));
-    return counts.failed > 0 || someFailed ? kNotConverted : kConverted;
+    return counts.failed > 0 || someFailed || printer.RecordFailed() ? kNotConverted : kConverted;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "json/json_text.h"
+#include "platform/local_clock.h"
 #include "probe_output.h"
 
 namespace zorvan {
@@ -273,5 +274,28 @@ std::string RecordKey(const RecordRow& row) {
 }
 
 bool RecordFailed(const RecordRow& row) { return !row.status.empty() && row.status != "ok" && row.status != "stopped"; }
+
+std::string RecordTimeText(std::time_t time) {
+    const std::tm local = LocalTimeOf(time);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+RecordRow ReadRecordRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading,
+                        const ReadSettings& settings, std::string lastGoodAt) {
+    RecordRow row;
+    row.device = device.name.value_or("");
+    row.address = settings.address.value_or(device.address.value_or(""));
+    row.unitId = settings.unitId ? std::to_string(*settings.unitId) : device.slaveId.value_or("");
+    row.tag = tag.identity.name.value_or("");
+    row.reg = TagRegisterLabel(tag);
+    row.type = tag.type.value_or("");
+    row.value = reading.value.value_or("");
+    row.words = WordsText(tag, reading);
+    row.status = StatusText(reading);
+    row.lastGoodAt = std::move(lastGoodAt);
+    return row;
+}
 
 }  // namespace zorvan

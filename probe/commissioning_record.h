@@ -1,9 +1,14 @@
 #pragma once
 
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "read_engine.h"
+#include "scada/scada_tag.h"
+#include "tag_probe.h"
 
 namespace zorvan {
 
@@ -62,5 +67,16 @@ std::string RecordKey(const RecordRow& row);
 /// Whether the row's tag was tried and not read: a status neither "ok", empty (not tried) nor
 /// "stopped"; the one rule the page's marks and the counts share.
 bool RecordFailed(const RecordRow& row);
+
+/// `time` as the record writes a local time: "2026-12-17 14:02:11".
+std::string RecordTimeText(std::time_t time);
+
+/// The row of `tag` of `device` as `reading` found it in a read with
+/// `settings`: the address and unit id asked (the settings' standing for the
+/// device's "address" and "slaveid"), the register as TagRegisterLabel, the
+/// words as WordsText, the status as StatusText, `lastGoodAt` as given, not
+/// checked.
+RecordRow ReadRecordRow(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading,
+                        const ReadSettings& settings, std::string lastGoodAt);
 
 }  // namespace zorvan

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
+#include <regex>
 
 #include "conversion/run_messages.h"
+#include "probe/commissioning_record.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/scada_rules_device.h"
@@ -417,6 +420,97 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
 }
 
+/// The record's row of one of the worked example's tags, not checked, with no last good read.
+RecordRow WorkedExampleRow(const std::string& device, const std::string& address, const std::string& tag,
+                           const std::string& value, const std::string& words, const std::string& status) {
+    static const std::map<std::string, std::pair<std::string, std::string>> kTags = {
+        {"Running", {"000001", "Bool"}}, {"TankLevel", {"400010", "UInt16"}}, {"FlowRate", {"300021", "Float32"}}};
+    RecordRow row;
+    row.device = device;
+    row.address = address;
+    row.unitId = "5";
+    row.tag = tag;
+    row.reg = kTags.at(tag).first;
+    row.type = kTags.at(tag).second;
+    row.value = value;
+    row.words = words;
+    row.status = status;
+    return row;
+}
+
+TEST(ProbeCommand, WritesTheRecordOfWhatItReadAndPrintsAsWithout) {
+    const auto answering = WorkedExampleDevice();
+    ModbusTestServer::Options silentOptions;
+    silentOptions.unitId = 5;
+    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(silentOptions);
+    silent.Start();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("rio8.json", ReadBytes(kWorkedExample));
+    const std::string list = temp.Write("plant.csv", "export,ip,name\nrio8.json," + silent.Address() +
+                                                         ",North\nrio8.json," + answering->Address() + ",South\n");
+    const auto south = [&](const std::string& device, const std::string& address) {
+        return std::vector<RecordRow>{WorkedExampleRow(device, address, "Running", "1", "1", "ok"),
+                                      WorkedExampleRow(device, address, "TankLevel", "1234", "04D2", "ok"),
+                                      WorkedExampleRow(device, address, "FlowRate", "12.5", "4148 0000", "ok")};
+    };
+    std::vector<RecordRow> plant = {WorkedExampleRow("North", silent.Address(), "Running", "", "", "timeout"),
+                                    WorkedExampleRow("North", silent.Address(), "TankLevel", "", "", "timeout"),
+                                    WorkedExampleRow("North", silent.Address(), "FlowRate", "", "", "timeout")};
+    for (auto& row : south("South", answering->Address())) plant.push_back(row);
+
+    const struct {
+        Arguments arguments;
+        std::vector<RecordRow> rows;
+    } kRuns[] = {
+        {{"--probe", exportPath, "--ip", answering->Address()}, south("ZORVAN", answering->Address())},
+        {{"--probe", exportPath, "--ip", answering->Address(), "--unit", "5", "--csv"},
+         south("ZORVAN", answering->Address())},
+        {{"--devices", list, "--probe", "--timeout", "300", "--json"}, plant},
+    };
+    const std::regex localTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.arguments.front() + " " + run.arguments[1]);
+        const std::string recordPath = temp.File("record.csv");
+        std::filesystem::remove(recordPath);
+        Arguments arguments = run.arguments;
+        arguments.insert(arguments.end(), {"--record", recordPath});
+        const auto recorded = RunZorvanConvert(arguments);
+        const auto plain = RunZorvanConvert(run.arguments);
+        EXPECT_EQ(recorded.exitCode, plain.exitCode);
+        EXPECT_EQ(recorded.standardOutput, plain.standardOutput);
+        EXPECT_EQ(recorded.standardError, plain.standardError);
+
+        const std::string bytes = ReadBytes(recordPath);
+        auto rows = ParseRecordCsv(bytes);
+        EXPECT_EQ(RecordCsv(rows), bytes);
+        ASSERT_EQ(rows.size(), run.rows.size()) << bytes;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            // A good read has its local time; a failed one none.
+            if (run.rows[i].status == "ok") {
+                EXPECT_TRUE(std::regex_match(rows[i].lastGoodAt, localTime)) << rows[i].lastGoodAt;
+            } else {
+                EXPECT_EQ(rows[i].lastGoodAt, "");
+            }
+            rows[i].lastGoodAt.clear();
+        }
+        EXPECT_EQ(rows, run.rows) << bytes;
+    }
+}
+
+TEST(ProbeCommand, SaysWhenTheRecordCannotBeWritten) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const std::string recordPath = temp.File("absent/record.csv");
+    const auto result = RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(), "--record", recordPath});
+    EXPECT_EQ(result.exitCode, 1);
+    const auto lines = result.ErrorLines();
+    ASSERT_EQ(lines.size(), 2u) << result.standardError;
+    EXPECT_EQ(lines[0].rfind("--record: cannot write " + recordPath + ": ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "3 tags read, 0 failed");
+}
+
 TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
@@ -439,6 +533,7 @@ TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
         {"--probe", exportPath, "--repeat", "nan"},
         {"--probe", exportPath, "--csv", "--json"},
         {exportPath, "--verbose"},
+        {exportPath, "--record", temp.File("record.csv")},
     };
     for (const auto& usage : kUsages) {
         const auto result = RunZorvanConvert(usage);

@@ -257,7 +257,9 @@ TEST(ZorvanConvertHelp, GroupsTheOptionsByCommandEachWithAnExampleThatRuns) {
         {"Convert", {"--ip", "--name", "-o,--output", "--reuse-ids"}, true},
         {"Check", {"--check", "--json", "--strict"}, true},
         {"Several devices", {"--devices"}, true},
-        {"Probe", {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose"}, false},
+        {"Probe",
+         {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose", "--record"},
+         false},
     };
     const auto help = Convert({"--help"});
     ASSERT_EQ(help.exitCode, 0);
