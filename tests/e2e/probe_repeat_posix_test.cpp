@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <regex>
+#include <sstream>
 #include <thread>
 
+#include "probe/commissioning_record.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/temp_folder.h"
@@ -69,6 +73,80 @@ TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
     const auto lines = result.ErrorLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(" tags read, 0 failed"), std::string::npos) << result.standardError;
+}
+
+/// The value of `tag` in the record at `path`, once it is `value`; false after 10 s.
+bool WaitForRecordedValue(const std::string& path, const std::string& tag, const std::string& value) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(path)) {
+            for (const auto& row : ParseRecordCsv(testing::ReadBytes(path))) {
+                if (row.tag == tag && row.value == value) return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(ProbeRepeat, RewritesTheRecordAfterEachPassAndStampsEachRowWithItsPass) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    ModbusTestServer server(options);
+    server.SetRegister(3, 9, 1234);
+    server.Start();
+    const std::string time = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+    const struct {
+        const char* format;
+        std::string header;  ///< the first line, or empty
+        std::regex tankLevel;
+    } kFormats[] = {
+        {"--csv", "device,name,type,register,words,value,status,note,pass,time",
+         std::regex("ZORVAN,TankLevel,UInt16,400010,[0-9A-F]{4},[0-9]+,ok,,([0-9]+)," + time)},
+        {"--json", "",
+         std::regex(R"(\{"device": "ZORVAN", "name": "TankLevel", .*"error": null, "pass": ([0-9]+), "time": ")" +
+                    time + "\"\\}")},
+    };
+    for (const auto& format : kFormats) {
+        SCOPED_TRACE(format.format);
+        server.SetRegister(3, 9, 1234);
+        testing::TempFolder temp;
+        const std::string recordPath = temp.File("record.csv");
+        auto program = StartProbe(server, temp, {"--repeat", "0.1", format.format, "--record", recordPath});
+        ASSERT_TRUE(WaitForRecordedValue(recordPath, "TankLevel", "1234"));
+        server.SetRegister(3, 9, 4321);
+        ASSERT_TRUE(WaitForRecordedValue(recordPath, "TankLevel", "4321"));
+        program.Signal(SIGINT);
+        const auto result = program.Wait();
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+
+        const auto rows = ParseRecordCsv(testing::ReadBytes(recordPath));
+        ASSERT_EQ(rows.size(), 3u);
+        for (const auto& row : rows) EXPECT_FALSE(row.lastGoodAt.empty()) << row.tag;
+
+        // Every pass's TankLevel, numbered from 1 up, one pass after another.
+        auto lines = Lines(result.standardOutput);
+        if (!format.header.empty()) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.front(), format.header);
+            lines.erase(lines.begin());
+        }
+        int expectedPass = 1;
+        for (const auto& line : lines) {
+            std::smatch match;
+            if (line.find("TankLevel") == std::string::npos) continue;
+            ASSERT_TRUE(std::regex_match(line, match, format.tankLevel)) << line;
+            EXPECT_EQ(std::stoi(match[1]), expectedPass++) << line;
+        }
+        EXPECT_GE(expectedPass, 3) << result.standardOutput;
+    }
 }
 
 TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
