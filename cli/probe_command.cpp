@@ -114,7 +114,9 @@ public:
     }
 
     void TagRead(std::size_t d, std::size_t t, const TagReading& reading) override {
-        if (reading.status == ReadingStatus::Read) lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
+        if (options_.recordPath && reading.status == ReadingStatus::Read) {
+            lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
+        }
     }
 
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,54 @@ TEST(RecordKey, SameTagAcrossReadsAndNoMixUps) {
         other.reg = d.reg;
         EXPECT_NE(RecordKey(other), RecordKey(a)) << d.device << "|" << d.tag << "|" << d.reg;
     }
+}
+
+TEST(ReadRecordRow, TakesTheAddressAndUnitIdAskedAndTheReadingAsTheProbePrintsIt) {
+    ScadaDevice device;
+    device.name = "PLC-1";
+    device.address = "10.0.0.5";
+    device.slaveId = "7";
+    ScadaTag tag;
+    tag.identity = {"Level", "10", "400000"};
+    tag.type = "UInt16";
+    TagReading read;
+    read.words = {1234};
+    read.value = "1234";
+    read.status = ReadingStatus::Read;
+    TagReading failed;
+    failed.error = "timeout";
+    failed.status = ReadingStatus::Failed;
+    ReadSettings given;
+    given.address = "127.0.0.1:1502";
+    given.unitId = 5;
+
+    const struct {
+        const char* what;
+        const TagReading& reading;
+        const ReadSettings& settings;
+        std::string lastGoodAt;
+        RecordRow row;
+    } kCases[] = {
+        {"the device's own address and slave id",
+         read,
+         ReadSettings{},
+         "2026-12-17 14:02:11",
+         {"PLC-1", "10.0.0.5", "7", "Level", "400010", "UInt16", "1234", "04D2", "ok", "2026-12-17 14:02:11", false, "",
+          ""}},
+        {"an address and unit id given",
+         failed,
+         given,
+         "",
+         {"PLC-1", "127.0.0.1:1502", "5", "Level", "400010", "UInt16", "", "", "timeout", "", false, "", ""}},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ReadRecordRow(device, tag, c.reading, c.settings, c.lastGoodAt), c.row) << c.what;
+    }
+}
+
+TEST(RecordTimeText, LocalDateAndTimeToTheSecond) {
+    const std::string text = RecordTimeText(std::time(nullptr));
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(20\d\d-[01]\d-[0-3]\d [0-2]\d:[0-5]\d:[0-6]\d)"))) << text;
 }
 
 }  // namespace
