@@ -179,16 +179,17 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
     const auto records = SplitRecords(text);
     if (records.empty()) throw RecordError("line 1: no header row");
-    std::string header;
-    for (const auto& field : records.front().fields) {
-        if (!header.empty() || &field != &records.front().fields.front()) header += ',';
-        header += field;
+    std::vector<std::string> header;
+    for (std::size_t from = 0, comma = 0; comma != std::string_view::npos; from = comma + 1) {
+        comma = kHeader.find(',', from);
+        header.emplace_back(kHeader.substr(from, comma == std::string_view::npos ? comma : comma - from));
     }
-    if (header != kHeader) Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
+    if (records.front().fields != header)
+        Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
     std::vector<RecordRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const auto& record = records[r];
-        auto f = record.fields;
+        const auto& f = record.fields;
         if (f.size() != kColumns) {
             Fail(record.line, std::to_string(f.size()) + " fields, " + std::to_string(kColumns) + " expected");
         }

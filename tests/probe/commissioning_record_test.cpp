@@ -93,6 +93,8 @@ TEST(ParseRecordCsv, NamesTheLineItCannotRead) {
     } kCases[] = {
         {"", "line 1: no header row"},
         {"device,address\r\n", "line 1: the header is not"},
+        {",device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n",
+         "line 1: the header is not"},
         {kHeader + good + "Pump,127.0.0.1,5,Level\r\n", "line 3: 4 fields, 13 expected"},
         {kHeader + good + good + "a,b,c,d,e,f,g,h,i,j,maybe,l,m\r\n", "line 4: checked is \"maybe\", not yes or no"},
         {kHeader + "a,b,c,\"multi\r\nline\",e,f,g,h,i,j,no,l,m\r\n" + "a,b\"c,d\r\n", "line 4: a quote inside"},
