@@ -209,7 +209,7 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         "show. Several devices are read side by side, up to " +
         std::to_string(kDevicesReadAtOnce) +
         " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
-        "01-04), never writes, and is safe on a running plant; no file is written";
+        "01-04), never writes, and is safe on a running plant; no file is written but the --record one";
     options.flag = app.add_flag("--probe", options.probe, probeHelp);
     options.flag->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,
@@ -220,7 +220,8 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         ->group(kGroup);
     app.add_option("--repeat", options.repeatSeconds,
                    "With --probe: read again every SECONDS until interrupted (Ctrl+C), with a header line before "
-                   "each pass; the counts line covers every pass")
+                   "each pass; the counts line covers every pass; with --csv and --json, each row ends with the "
+                   "pass's number and start time")
         ->option_text("SECONDS")
         ->check(FiniteNumber)
         ->check(CLI::Range(0.0, 86400.0))
