@@ -74,8 +74,7 @@ std::string TagLine(Format format, const ScadaDevice& device, const ScadaTag& ta
     return ProbeLine(device, tag, reading);
 }
 
-std::string TimeOfDay() {
-    const std::time_t now = std::time(nullptr);
+std::string TimeOfDay(std::time_t now) {
     char text[16] = {};
     std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));  // one thread: localtime's buffer is safe
     return text;
@@ -108,9 +107,11 @@ public:
     void PassStarted(int pass) override {
         nextToPrint_ = 0;
         if (!options_.repeatSeconds) return;
-        stamp_ = PassStamp{pass, RecordTimeText(std::time(nullptr))};
+        const std::time_t now = std::time(nullptr);
+        stamp_ = PassStamp{pass, RecordTimeText(now)};
         // The header goes where it leaves JSON lines and CSV rows readable.
-        PrintLine(format_ == Format::Text ? stdout : stderr, "-- pass " + std::to_string(pass) + " at " + TimeOfDay());
+        PrintLine(format_ == Format::Text ? stdout : stderr,
+                  "-- pass " + std::to_string(pass) + " at " + TimeOfDay(now));
     }
 
     void TagRead(std::size_t d, std::size_t t, const TagReading& reading) override {
@@ -162,8 +163,9 @@ private:
             if (readings[i].status == ReadingStatus::Stopped) continue;  // not read because of Ctrl+C
             const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
                                  previous_[d][i].error != readings[i].error;
-            if (!options_.changes || changed)
+            if (!options_.changes || changed) {
                 PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i], stamp_));
+            }
         }
     }
 
