@@ -121,6 +121,7 @@ std::string ReadingsModel::KeyOf(const Row& row) const {
 }
 
 const ReadingsModel::Confirmation* ReadingsModel::ConfirmationOf(const Row& row) const {
+    // Every row handed here is one of rows_, so its place gives its key.
     const std::size_t at = static_cast<std::size_t>(&row - rows_.data());
     const auto found = confirmations_.find(keys_[at]);
     return found == confirmations_.end() ? nullptr : &found->second;

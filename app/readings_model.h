@@ -27,7 +27,8 @@ namespace zorvan {
 /// previous pass's is highlighted. A tag that fails after a good read keeps
 /// showing its last good value, greyed, with its reason and the time of that
 /// read, until a read succeeds again.
-/// Ticks and remarks belong to a tag (RecordKey), not to a row: they stay
+/// The Checked cell of a ticked tag shows the time of the tick. Ticks and
+/// remarks belong to a tag (RecordKey), not to a row: they stay
 /// through a new pass, a new read of the same tags, a sort and a filter. A
 /// tag whose value differs from the one shown when it was ticked is marked.
 class ReadingsModel : public QAbstractTableModel {
