@@ -32,6 +32,9 @@ bool ReadingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*source
         case ReadingsShown::Changed:
             if (!readings_.Changed(sourceRow)) return false;
             break;
+        case ReadingsShown::NotChecked:
+            if (readings_.Checked(sourceRow)) return false;
+            break;
     }
     return search_.isEmpty() || readings_.TagName(sourceRow).contains(search_, Qt::CaseInsensitive);
 }

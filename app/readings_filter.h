@@ -12,8 +12,9 @@ namespace zorvan {
 /// Which readings the Readings table shows.
 enum class ReadingsShown : std::uint8_t {
     All,
-    Failed,   ///< the tags whose reading of this pass failed
-    Changed,  ///< the tags whose value changed since the previous pass
+    Failed,      ///< the tags whose reading of this pass failed
+    Changed,     ///< the tags whose value changed since the previous pass
+    NotChecked,  ///< the tags not ticked as checked
 };
 
 /// The Readings table as the user orders and narrows it: sorted by any

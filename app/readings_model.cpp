@@ -1,14 +1,16 @@
 #include "readings_model.h"
 
 #include <algorithm>
+#include <ctime>
 #include <set>
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QTime>
+#include <QLocale>
 
 #include "probe/probe_output.h"
+#include "probe/read_engine.h"
 
 namespace zorvan {
 namespace {
@@ -24,7 +26,11 @@ bool IsNumberText(const QString& value) {
     return number && value != "NaN" && !value.endsWith("Infinity");
 }
 
-const char* const kColumnNames[] = {"Device", "Name", "Register", "Type", "Value", "Words", "Status", "Note"};
+const char* const kColumnNames[] = {"Device", "Name",   "Register", "Type",    "Value",
+                                    "Words",  "Status", "Note",     "Checked", "Remark"};
+constexpr int kColumns = 10;
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -38,6 +44,7 @@ void ReadingsModel::ShowTags(std::shared_ptr<const std::vector<ScadaDevice>> dev
     beginResetModel();
     devices_ = std::move(devices);
     rows_.clear();
+    keys_.clear();
     deviceNames_.clear();
     firstRowOfDevice_.clear();
     std::size_t tags = 0;
@@ -47,7 +54,10 @@ void ReadingsModel::ShowTags(std::shared_ptr<const std::vector<ScadaDevice>> dev
         const ScadaDevice& device = (*devices_)[d];
         deviceNames_.push_back(FromUtf8(device.name));
         firstRowOfDevice_.push_back(rows_.size());
-        for (std::size_t t = 0; t < device.tags.size(); ++t) rows_.push_back({d, t, nullptr});
+        for (std::size_t t = 0; t < device.tags.size(); ++t) {
+            rows_.push_back({d, t, nullptr});
+            keys_.push_back(KeyOf(rows_.back()));
+        }
     }
     showDevice_ = devices_->size() > 1;
     endResetModel();
@@ -72,7 +82,8 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
     readings.reading = reading;
     if (reading.status == ReadingStatus::Read) {
         readings.lastGood = reading;
-        readings.lastGoodAt = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        readings.lastGoodOn = QString::fromStdString(RecordTimeText(std::time(nullptr)));
+        readings.lastGoodAt = readings.lastGoodOn.mid(11);
     }
     const int row = static_cast<int>(at);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -101,6 +112,108 @@ bool ReadingsModel::Changed(int row) const {
     return now && before && *now != *before;
 }
 
+std::string ReadingsModel::KeyOf(const Row& row) const {
+    RecordRow record;
+    record.device = Utf8(deviceNames_[row.device]);
+    record.tag = TagOf(row).identity.name.value_or(std::string());
+    record.reg = TagRegisterLabel(TagOf(row));
+    return RecordKey(record);
+}
+
+const ReadingsModel::Confirmation* ReadingsModel::ConfirmationOf(const Row& row) const {
+    // Every row handed here is one of rows_, so its place gives its key.
+    const std::size_t at = static_cast<std::size_t>(&row - rows_.data());
+    const auto found = confirmations_.find(keys_[at]);
+    return found == confirmations_.end() ? nullptr : &found->second;
+}
+
+bool ReadingsModel::Checked(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
+    const Confirmation* confirmed = ConfirmationOf(rows_[static_cast<std::size_t>(row)]);
+    return confirmed != nullptr && confirmed->checked;
+}
+
+bool ReadingsModel::ChangedSinceChecked(int row) const {
+    if (!Checked(row)) return false;
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    // A tag not read yet shows nothing that could differ.
+    const QString value = Text(shown, Column::Value);
+    return !value.isEmpty() && value != ConfirmationOf(shown)->valueAt;
+}
+
+void ReadingsModel::ConfirmationShown(int row) {
+    const int first = static_cast<int>(Column::Checked) - (showDevice_ ? 0 : 1);
+    emit dataChanged(index(row, first), index(row, first + 1));
+}
+
+void ReadingsModel::SetChecked(const std::vector<int>& rows, bool checked) {
+    const QString now = QString::fromStdString(RecordTimeText(std::time(nullptr)));
+    bool any = false;
+    for (int row : rows) {
+        if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) continue;
+        const Row& shown = rows_[static_cast<std::size_t>(row)];
+        Confirmation& confirmed = confirmations_[keys_[static_cast<std::size_t>(row)]];
+        confirmed.checked = checked;
+        confirmed.checkedAt = checked ? now : QString();
+        confirmed.valueAt = checked ? Text(shown, Column::Value) : QString();
+        ConfirmationShown(row);
+        any = true;
+    }
+    if (any) emit ConfirmationsChanged();
+}
+
+QString ReadingsModel::CheckedLine() const {
+    qulonglong checked = 0;
+    qulonglong failed = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (Checked(row)) ++checked;
+        if (Failed(row)) ++failed;
+    }
+    // The comma whatever the system's locale: the line reads the same on every bench.
+    const QLocale english(QLocale::English);
+    return tr("%1 of %2 tags checked, %3 failed")
+        .arg(english.toString(checked), english.toString(static_cast<qulonglong>(rows_.size())),
+             english.toString(failed));
+}
+
+std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId) const {
+    // Each row as the command line's --record writes it, so that the two sheets agree.
+    ReadSettings settings;
+    settings.unitId = unitId;
+    std::vector<RecordRow> record;
+    record.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        const auto& reading = row.Get().reading;
+        RecordRow out = ReadRecordRow((*devices_)[row.device], TagOf(row), reading ? *reading : TagReading(), settings,
+                                      Utf8(row.Get().lastGoodOn));
+        if (const Confirmation* confirmed = ConfirmationOf(row)) {
+            out.checked = confirmed->checked;
+            out.checkedAt = Utf8(confirmed->checkedAt);
+            out.note = Utf8(confirmed->remark);
+        }
+        record.push_back(std::move(out));
+    }
+    return record;
+}
+
+std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& record) {
+    std::set<std::string> shown(keys_.begin(), keys_.end());
+    std::vector<RecordRow> missing;
+    for (const RecordRow& row : record) {
+        const std::string key = RecordKey(row);
+        if (!shown.contains(key)) missing.push_back(row);
+        // Kept either way: a later read of that tag shows what was confirmed.
+        Confirmation& confirmed = confirmations_[key];
+        confirmed.checked = row.checked;
+        confirmed.checkedAt = QString::fromStdString(row.checkedAt);
+        confirmed.valueAt = QString::fromStdString(row.value);
+        confirmed.remark = QString::fromStdString(row.note);
+    }
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit ConfirmationsChanged();
+    return missing;
+}
+
 bool ReadingsModel::ShowsLastGood(const Row& row) {
     return row.Get().reading && row.Get().reading->status == ReadingStatus::Failed && row.Get().lastGood.has_value();
 }
@@ -126,7 +239,33 @@ int ReadingsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int ReadingsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : (showDevice_ ? 8 : 7); }
+int ReadingsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : (showDevice_ ? kColumns : kColumns - 1);
+}
+
+Qt::ItemFlags ReadingsModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!index.isValid()) return flags;
+    if (ColumnAt(index.column()) == Column::Checked) flags |= Qt::ItemIsUserCheckable;
+    if (ColumnAt(index.column()) == Column::Remark) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool ReadingsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return false;
+    const Column column = ColumnAt(index.column());
+    if (column == Column::Checked && role == Qt::CheckStateRole) {
+        SetChecked({index.row()}, value.value<Qt::CheckState>() == Qt::Checked);
+        return true;
+    }
+    if (column == Column::Remark && role == Qt::EditRole) {
+        confirmations_[keys_[static_cast<std::size_t>(index.row())]].remark = value.toString();
+        ConfirmationShown(index.row());
+        emit ConfirmationsChanged();
+        return true;
+    }
+    return false;
+}
 
 ReadingsModel::Column ReadingsModel::ColumnAt(int section) const {
     return static_cast<Column>(showDevice_ ? section : section + 1);
@@ -152,6 +291,15 @@ QString ReadingsModel::Text(const Row& row, Column column) const {
         case Column::Note:
             if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->note);
             return row.Get().reading ? FromUtf8(row.Get().reading->note) : QString();
+        case Column::Checked: {
+            // The time of the tick, as the clock showed it.
+            const Confirmation* confirmed = ConfirmationOf(row);
+            return confirmed != nullptr && confirmed->checked ? confirmed->checkedAt.mid(11, 5) : QString();
+        }
+        case Column::Remark: {
+            const Confirmation* confirmed = ConfirmationOf(row);
+            return confirmed != nullptr ? confirmed->remark : QString();
+        }
     }
     return {};
 }
@@ -163,12 +311,22 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return Text(row, column);
+        case Qt::EditRole: return column == Column::Remark ? Text(row, column) : QVariant();
+        case Qt::CheckStateRole:
+            if (column != Column::Checked) return {};
+            return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        case Qt::ToolTipRole:
+            if (column == Column::Checked && ChangedSinceChecked(index.row())) return ChangedSinceCheckedText(row);
+            return {};
         case Qt::BackgroundRole:
             // Amber, as a changed value on a panel: it stands out in light and dark palettes.
             if (column == Column::Value && Changed(index.row())) return QBrush(QColor(255, 214, 102));
+            // Red-orange: a confirmation that no longer holds.
+            if (column == Column::Checked && ChangedSinceChecked(index.row())) return QBrush(QColor(255, 140, 90));
             return {};
         case Qt::ForegroundRole:
             if (column == Column::Value && Changed(index.row())) return QBrush(QColor(0, 0, 0));
+            if (column == Column::Checked && ChangedSinceChecked(index.row())) return QBrush(QColor(0, 0, 0));
             // A value the device no longer gives is shown greyed, as stale.
             if (ShowsLastGood(row) && (column == Column::Value || column == Column::Words || column == Column::Note)) {
                 return QBrush(QColor(128, 128, 128));
@@ -189,12 +347,18 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return number ? QVariant(value) : QVariant(text);
         }
         case Qt::AccessibleDescriptionRole:
+            if (column == Column::Checked && ChangedSinceChecked(index.row())) return ChangedSinceCheckedText(row);
             if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
             if (column == Column::Value && ShowsLastGood(row))
                 return tr("last read at %1; not read now").arg(row.Get().lastGoodAt);
             return {};
         default: return {};
     }
+}
+
+QString ReadingsModel::ChangedSinceCheckedText(const Row& row) const {
+    const Confirmation& confirmed = *ConfirmationOf(row);
+    return tr("changed since it was checked at %1 (was %2)").arg(confirmed.checkedAt.mid(11, 5), confirmed.valueAt);
 }
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -207,13 +371,15 @@ QString ReadingsModel::RowsText(const QModelIndexList& indexes) const {
     for (const auto& index : indexes) {
         if (index.isValid() && index.model() == this) rows.insert(index.row());
     }
+    // The readings as the probe shows them; ticks and remarks go in the record.
+    const int columns = static_cast<int>(Column::Note) + (showDevice_ ? 1 : 0);
     QStringList lines;
     QStringList header;
-    for (int c = 0; c < columnCount(); ++c) header << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < columns; ++c) header << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     lines << header.join('\t');
     for (int r : rows) {
         QStringList cells;
-        for (int c = 0; c < columnCount(); ++c) {
+        for (int c = 0; c < columns; ++c) {
             // A tab or line break inside a cell would split it; they become
             // spaces. Text never reaches a spreadsheet as a formula.
             const Column column = ColumnAt(c);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,18 +13,24 @@
 #include <QModelIndexList>
 #include <QString>
 
+#include "probe/commissioning_record.h"
 #include "probe/tag_probe.h"
 #include "scada/scada_tag.h"
 
 namespace zorvan {
 
 /// The "Readings" table: one row per tag of the devices being read, in file
-/// order, with the columns Name, Register, Type, Value, Words, Status and Note, and
-/// Device first when there are several devices. A row shows its tag at once
+/// order, with the columns Name, Register, Type, Value, Words, Status, Note (the
+/// SCADA's), Checked and Remark (the user's), and Device first when there are
+/// several devices. A row shows its tag at once
 /// and its reading as soon as it is made; a value that differs from the
 /// previous pass's is highlighted. A tag that fails after a good read keeps
 /// showing its last good value, greyed, with its reason and the time of that
 /// read, until a read succeeds again.
+/// The Checked cell of a ticked tag shows the time of the tick. Ticks and
+/// remarks belong to a tag (RecordKey), not to a row: they stay
+/// through a new pass, a new read of the same tags, a sort and a filter. A
+/// tag whose value differs from the one shown when it was ticked is marked.
 class ReadingsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -56,6 +66,29 @@ public:
     /// The name of the tag of `row` (empty for a row the table does not have).
     QString TagName(int row) const;
 
+    /// Whether the tag of `row` is ticked (false for a row the table does not have).
+    bool Checked(int row) const;
+
+    /// Whether `row` is ticked and shows another value than when it was ticked.
+    bool ChangedSinceChecked(int row) const;
+
+    /// Ticks the tags of `rows` (or takes their ticks away), noting the time
+    /// and the value shown; rows the table does not have are passed over.
+    void SetChecked(const std::vector<int>& rows, bool checked);
+
+    /// "812 of 1,000 tags checked, 3 failed": how many rows are ticked, and
+    /// how many failed in this pass (counts with a thousands comma).
+    QString CheckedLine() const;
+
+    /// The commissioning record of the rows, in file order; `unitId` is the
+    /// unit id asked in place of each device's own, when set.
+    std::vector<RecordRow> Record(std::optional<std::uint8_t> unitId) const;
+
+    /// Takes the ticks, their times and the remarks of `record` back to the
+    /// tags they belong to; gives the rows of `record` whose tag the table
+    /// does not have (kept, and back once a read shows their tag).
+    std::vector<RecordRow> TakeRecord(const std::vector<RecordRow>& record);
+
     /// The role whose data orders a column: a value that is a number as that
     /// number (a double), every other cell as its text.
     static constexpr int kSortRole = Qt::UserRole + 1;
@@ -64,17 +97,31 @@ public:
     /// text with a header row and CR LF line ends, for a spreadsheet.
     QString RowsText(const QModelIndexList& indexes) const;
 
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    /// A tick or a remark has changed.
+    void ConfirmationsChanged();
+
 private:
+    /// What the user confirmed of a tag.
+    struct Confirmation {
+        bool checked = false;
+        QString checkedAt;  ///< local time of the tick, "2026-12-17 14:02:11"
+        QString valueAt;    ///< the value shown at the tick
+        QString remark;
+    };
     struct Readings {
         std::optional<TagReading> reading;
         std::optional<TagReading> previous;  ///< the reading of the pass before
         std::optional<TagReading> lastGood;  ///< the last reading that read a value, in any pass
         QString lastGoodAt;                  ///< when that was, as the clock showed it
+        QString lastGoodOn;                  ///< the same with its date, for the record
     };
     struct Row {
         std::size_t device = 0;
@@ -93,12 +140,23 @@ private:
 
     /// Whether `row` shows the last good value in place of a reading that failed.
     static bool ShowsLastGood(const Row& row);
-    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note };
+    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note, Checked, Remark };
 
     /// The column shown at `section`.
     Column ColumnAt(int section) const;
     QString Text(const Row& row, Column column) const;
     const ScadaTag& TagOf(const Row& row) const { return (*devices_)[row.device].tags[row.tag]; }
+    /// The tag `row` belongs to across reads (RecordKey).
+    std::string KeyOf(const Row& row) const;
+    /// What the user confirmed of `row`'s tag; nullptr when nothing.
+    const Confirmation* ConfirmationOf(const Row& row) const;
+    /// "changed since it was checked at 14:02 (was 12.5)", for a row ChangedSinceChecked.
+    QString ChangedSinceCheckedText(const Row& row) const;
+    /// Emits that `row`'s Checked and Remark cells changed.
+    void ConfirmationShown(int row);
+
+    std::map<std::string, Confirmation> confirmations_;  ///< by RecordKey
+    std::vector<std::string> keys_;                      ///< of each row
 
     std::shared_ptr<const std::vector<ScadaDevice>> devices_;
     std::vector<QString> deviceNames_;

@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -17,6 +20,8 @@
 #include <QTableView>
 #include <QTime>
 
+#include "platform/file_system.h"
+#include "probe/commissioning_record.h"
 #include "probe/device_address.h"
 
 namespace zorvan {
@@ -37,6 +42,13 @@ QString UnconvertedNote(const std::vector<std::string>& unconverted) {
     if (unconverted.size() > kNamed)
         named << QStringLiteral("and %1 more (see Findings)").arg(unconverted.size() - kNamed);
     return QStringLiteral("Not read: ") + named.join(QStringLiteral("; ")) + QStringLiteral(".");
+}
+
+/// How a row of a record names its tag in the status line.
+QString TagNamed(const RecordRow& row) {
+    return QStringLiteral("%1 %2 (%3)")
+        .arg(QString::fromStdString(row.device), QString::fromStdString(row.tag), QString::fromStdString(row.reg))
+        .trimmed();
 }
 
 }  // namespace
@@ -70,6 +82,7 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
         ShowState();
         emit BusyChanged();
     });
+    connect(&readings_, &ReadingsModel::ConfirmationsChanged, this, &ReadingsPage::ShowState);
 }
 
 void ReadingsPage::Attach(QLabel& status, QTableView& table, QSpinBox& unitId, QSpinBox& timeout, QComboBox& shown,
@@ -96,6 +109,75 @@ void ReadingsPage::Attach(QLabel& status, QTableView& table, QSpinBox& unitId, Q
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &ReadingsPage::CopySelected);
     table_->addAction(copy);
+    table_->installEventFilter(this);
+}
+
+bool ReadingsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            ToggleSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReadingsPage::ToggleSelected() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        rows.push_back(shownReadings_.mapToSource(index).row());
+    if (rows.empty() && table_->currentIndex().isValid())
+        rows.push_back(shownReadings_.mapToSource(table_->currentIndex()).row());
+    const bool allChecked = std::all_of(rows.begin(), rows.end(), [this](int row) { return readings_.Checked(row); });
+    readings_.SetChecked(rows, !allChecked);
+}
+
+std::optional<std::uint8_t> ReadingsPage::UnitIdAsked() const { return unitIdRead_; }
+
+QString ReadingsPage::RecordPath() const {
+    if (sourcePath_.isEmpty()) return QStringLiteral("record.csv");
+    const QFileInfo source(sourcePath_);
+    return source.dir().filePath(source.completeBaseName() + QStringLiteral("-record.csv"));
+}
+
+void ReadingsPage::SaveRecord(const QString& csvPath) {
+    if (readings_.rowCount() == 0) {
+        recordSaid_ = QStringLiteral("Nothing saved: read the tags first.");
+        ShowState();
+        return;
+    }
+    const std::vector<RecordRow> rows = readings_.Record(UnitIdAsked());
+    const RecordHeader header{QFileInfo(sourcePath_).fileName().toStdString(),
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString(),
+                              std::string("ZorvanConvert ") + ZORVAN_VERSION, readings_.CheckedLine().toStdString()};
+    const QFileInfo csv(csvPath);
+    const QString htmlPath = csv.dir().filePath(csv.completeBaseName() + QStringLiteral(".html"));
+    try {
+        WriteFileAtomically(csvPath.toStdString(), RecordCsv(rows));
+        WriteFileAtomically(htmlPath.toStdString(), RecordHtml(header, rows));
+        recordSaid_ = QStringLiteral("Saved %1 and %2.").arg(csv.fileName(), QFileInfo(htmlPath).fileName());
+    } catch (const std::exception& failure) {
+        recordSaid_ = QStringLiteral("Record not saved: %1").arg(QString::fromUtf8(failure.what()));
+    }
+    ShowState();
+}
+
+void ReadingsPage::OpenRecord(const QString& csvPath) {
+    const QString name = QFileInfo(csvPath).fileName();
+    try {
+        const std::vector<RecordRow> missing =
+            readings_.TakeRecord(ParseRecordCsv(ReadRegularFile(csvPath.toStdString())));
+        recordSaid_ = QStringLiteral("Opened %1.").arg(name);
+        if (!missing.empty()) {
+            QStringList named;
+            for (const RecordRow& row : missing) named << TagNamed(row);
+            recordSaid_ += QStringLiteral(" Not in this read: %1.").arg(named.join(QStringLiteral("; ")));
+        }
+    } catch (const std::exception& failure) {
+        recordSaid_ = QStringLiteral("%1 not opened: %2").arg(name, QString::fromUtf8(failure.what()));
+    }
+    ShowState();
 }
 
 void ReadingsPage::Read(const std::string& path, const QString& address, const std::string& deviceName,
@@ -152,6 +234,7 @@ std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeS
     };
     if (!loaded.source) return refuse(loaded.failure);
     ProbeSource& source = *loaded.source;
+    sourcePath_ = QString::fromStdString(loaded.path);
     readFrom_ = QStringLiteral("%1, %2, %3")
                     .arg(source.importFile ? QStringLiteral("each device's address") : address_,
                          QFileInfo(QString::fromStdString(loaded.path)).fileName(),
@@ -192,6 +275,8 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
     passFinished_ = false;
     std::optional<std::uint8_t> unitId;
     if (unitId_->value() >= 0) unitId = static_cast<std::uint8_t>(unitId_->value());
+    unitIdRead_ = unitId;
+    recordSaid_.clear();
     read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(timeout_->value())), repeatEvery_, unitId);
     emit ReadStarted();
     emit BusyChanged();
@@ -209,10 +294,12 @@ void ReadingsPage::ShowState() {
         const QString progress = QStringLiteral("Pass %1: %2 of %3 tags").arg(pass_).arg(tagsDone_).arg(tags);
         line = line.isEmpty() ? progress + QStringLiteral("\u2026") : progress + QStringLiteral("\u2026 ") + line;
     }
+    if (tags > 0) line += QStringLiteral(" ") + readings_.CheckedLine() + QStringLiteral(".");
     for (const auto& [device, since] : readings_.SilentDevices()) {
         line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
     }
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
+    if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;
     if (stale_)
         line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
     status_->setText(line.trimmed());

@@ -68,6 +68,23 @@ public:
     /// The tags and what they read.
     const ReadingsModel& Readings() const { return readings_; }
 
+    /// Where "Save record…" offers to save: beside the file read, named after it.
+    QString RecordPath() const;
+
+    /// Writes the record of the rows shown to `csvPath` (RecordCsv) and, with
+    /// ".html" in place of its extension, the printable page (RecordHtml), each
+    /// atomically; says in the status line what was written or why not.
+    void SaveRecord(const QString& csvPath);
+
+    /// Takes the ticks, times and remarks of the record saved at `csvPath` back
+    /// to the tags of this read; the status line names the tags this read has not.
+    void OpenRecord(const QString& csvPath);
+
+protected:
+    /// Space in the table ticks the selected rows, or takes their ticks away
+    /// when every one is ticked.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     /// The read has begun: its rows are in the table.
     void ReadStarted();
@@ -84,6 +101,10 @@ private:
     void ShowState();
     /// Copies the selected readings as tab-separated text.
     void CopySelected();
+    /// Space: ticks the selected rows, or clears them when all are ticked.
+    void ToggleSelected();
+    /// The unit id asked in place of each device's own, when one is.
+    std::optional<std::uint8_t> UnitIdAsked() const;
 
     QLabel* status_ = nullptr;
     QTableView* table_ = nullptr;
@@ -102,8 +123,11 @@ private:
     ReadCounts lastPass_;     ///< what the last pass finished came to
     QString notes_;           ///< what is worth saying about the devices read
     QString readFrom_;        ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
-    bool stale_ = false;      ///< the window names another export or address since
-    QTimer statusTimer_;      ///< brings the progress line up to date
+    QString sourcePath_;      ///< the plant list or export read
+    QString recordSaid_;      ///< what the last save or open of a record came to
+    std::optional<std::uint8_t> unitIdRead_;  ///< the unit id the read asks in place of each device's own
+    bool stale_ = false;                      ///< the window names another export or address since
+    QTimer statusTimer_;                      ///< brings the progress line up to date
 };
 
 }  // namespace zorvan

@@ -64,6 +64,7 @@ const QString kExportTypes = QStringLiteral("Exports (*.json *.JSON)");
 const QString kListTypes = QStringLiteral("Device lists (*.csv)");
 const QString kAllFiles = QStringLiteral("All files (*)");
 const QString kNothingWritten = QStringLiteral("Nothing written");
+const QString kRecordTypes = QStringLiteral("Commissioning records (*.csv)");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
@@ -139,6 +140,8 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
     connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
+    connect(ui->SaveRecordButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SaveRecordClick); });
+    connect(ui->OpenRecordButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::OpenRecordClick); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
     connect(ui->KeepIdsBrowse, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::KeepIdsBrowseClick); });
     // "Keep ids from" is emptied by its clear button, or Delete while it has the focus.
@@ -352,6 +355,22 @@ void TForm1::ShowReadingButtons() {
 const FindingsModel& TForm1::Findings() const { return ui->FindingsPage->Findings(); }
 
 bool TForm1::IsChecking() const { return ui->FindingsPage->IsChecking(); }
+
+void TForm1::SaveRecordClick() {
+    const std::optional<QString> path =
+        dialogs_.SaveFile(this, {QStringLiteral("Save record"),
+                                 QDir::toNativeSeparators(ui->ReadingsPage->RecordPath()),
+                                 {kRecordTypes},
+                                 QStringLiteral("csv")});
+    if (path) ui->ReadingsPage->SaveRecord(*path);
+}
+
+void TForm1::OpenRecordClick() {
+    const QFileInfo start(ui->ReadingsPage->RecordPath());
+    const std::optional<QString> path = dialogs_.OpenFile(
+        this, {QStringLiteral("Open record"), start.absolutePath(), {kRecordTypes, kAllFiles}, start.fileName()});
+    if (path) ui->ReadingsPage->OpenRecord(*path);
+}
 
 const ReadingsModel& TForm1::Readings() const { return ui->ReadingsPage->Readings(); }
 

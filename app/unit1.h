@@ -97,6 +97,14 @@ public:
     /// "Stop": ends the read after the request in flight.
     void StopClick();
 
+    /// "Save record…": saves the commissioning record of the readings where
+    /// the save dialog puts it, with the printable page beside it.
+    void SaveRecordClick();
+
+    /// "Open record…": takes the ticks and remarks of a saved record back to
+    /// the tags of the current read.
+    void OpenRecordClick();
+
     /// The tags of the last Read device and what they read.
     const ReadingsModel& Readings() const;
 

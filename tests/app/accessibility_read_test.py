@@ -60,8 +60,14 @@ def main():
         table = wait_for("the table 'Readings'", lambda: named(app, "table", "Readings"))
         cells = wait_for("every reading", lambda: (lambda got: got if len(got) == 3 and all(r[5] for r in got)
                                                    else None)(table_cells(table)))
-        assert column_names(table) == ["Name", "Register", "Type", "Value", "Words", "Status", "Note"], column_names(table)
-        assert cells == expected, f"the table reads {cells}, --probe reads {expected}"
+        assert column_names(table) == ["Name", "Register", "Type", "Value", "Words", "Status", "Note", "Checked",
+                                       "Remark"], column_names(table)
+        readings = [row[:7] for row in cells]
+        assert readings == expected, f"the table reads {readings}, --probe reads {expected}"
+        assert [row[7:] for row in cells] == [["", ""]] * 3, f"nothing is checked yet: {cells}"
+        for name in ("Save record\u2026", "Open record\u2026"):
+            button = named(app, "push button", name)
+            assert button is not None and button.description, f"the button {name!r} is named and described"
     finally:
         if window is not None:
             window.terminate()

@@ -77,7 +77,7 @@ TEST(DeviceRead, FillsEachRowWithWhatTheDeviceHolds) {
     bench.read.Start(devices, ModbusTcpReaders(milliseconds(1000)));
     ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
     ASSERT_EQ(bench.model.rowCount(), 5);
-    ASSERT_EQ(bench.model.columnCount(), 7);  // one device: no Device column
+    ASSERT_EQ(bench.model.columnCount(), 9);  // one device: no Device column
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(bench.Cell(i, 0), QString("Tag%1").arg(i));
         EXPECT_EQ(bench.Cell(i, 1), QString::number(400000 + i * 50 + 1));
@@ -109,7 +109,7 @@ TEST(DeviceRead, ASilentDeviceEndsWithinItsBoundWhileTheWindowAnswers) {
     // The event loop went on turning meanwhile: never held for as long as one
     // timeout, let alone the read. (The 100 ms figure is the benchmark's.)
     EXPECT_LT(bench.longestStall, timeout.count());
-    ASSERT_EQ(bench.model.columnCount(), 8);  // several devices: Device first
+    ASSERT_EQ(bench.model.columnCount(), 10);  // several devices: Device first
     for (int row = 0; row < 20; ++row) EXPECT_EQ(bench.Cell(row, 6), "timeout") << row;
     EXPECT_EQ(bench.Cell(20, 0), "Answering");
     EXPECT_EQ(bench.Cell(20, 4), "7");

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "probe/commissioning_record.h"
 #include "tests/app/window_harness.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
@@ -219,7 +220,7 @@ TEST_F(ReadDevice, ShowsInEveryCellWhatTheProbeShowsForTheSameFile) {
         expected.swapItemsAt(1, 2);
         expected.swapItemsAt(3, 4);
         QStringList shown;
-        for (int c = 0; c < Table().model()->columnCount(); ++c) shown << Cell(r, c);
+        for (int c = 0; c < expected.size(); ++c) shown << Cell(r, c);
         EXPECT_EQ(shown, expected) << r;
     }
     EXPECT_TRUE(Cell(1, 6).contains("the type of \"Pi\"")) << Cell(1, 6).toStdString();
@@ -348,6 +349,137 @@ TEST_F(ReadDevice, RepeatShowsAValueThatChangedHighlighted) {
     EXPECT_FALSE(Table().model()->data(Table().model()->index(0, 3), Qt::BackgroundRole).isValid());
     QTest::mouseClick(&harness.Control<QPushButton>("StopButton"), Qt::LeftButton);
     WaitForEnd(5000);
+}
+
+TEST_F(ReadDevice, SpaceTicksTheSelectedRowsAndTheLineAndTheShowBoxFollowTheTicks) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    Read(exportPath, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    EXPECT_TRUE(Status().contains("0 of 3 tags checked, 0 failed.")) << Status().toStdString();
+    const auto select = [this](const std::vector<int>& rows) {
+        QItemSelectionModel& selection = *Table().selectionModel();
+        selection.clearSelection();
+        selection.setCurrentIndex(Table().model()->index(rows.back(), 0), QItemSelectionModel::NoUpdate);
+        for (int row : rows)
+            selection.select(Table().model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const auto ticked = [this] {
+        std::vector<bool> rows;
+        for (int row = 0; row < 3; ++row) rows.push_back(harness.window.Readings().Checked(row));
+        return rows;
+    };
+    Table().setFocus();
+    // Space ticks the rows selected; with one not ticked it ticks them all; with all ticked it clears them.
+    const struct {
+        std::vector<int> selected;
+        std::vector<bool> after;
+    } presses[] = {{{0, 2}, {true, false, true}}, {{1, 2}, {true, true, true}}, {{0, 1}, {false, false, true}}};
+    for (const auto& press : presses) {
+        select(press.selected);
+        QTest::keyClick(&Table(), Qt::Key_Space);
+        EXPECT_EQ(ticked(), press.after) << press.selected.front() << "," << press.selected.back();
+    }
+    EXPECT_TRUE(Status().contains("1 of 3 tags checked, 0 failed.")) << Status().toStdString();
+    EXPECT_EQ(Table().model()->data(Table().model()->index(2, 7), Qt::CheckStateRole), Qt::Checked);
+
+    // "Not checked", then sorted by name: FlowRate, the one ticked, stays out.
+    auto& shown = harness.Control<QComboBox>("ShownBox");
+    ASSERT_EQ(shown.itemText(3), "Not checked");
+    shown.setCurrentIndex(3);
+    Table().sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ((QStringList{Cell(0, 0), Cell(1, 0)}), (QStringList{"Running", "TankLevel"}));
+
+    // A new read of the same tags keeps the tick.
+    shown.setCurrentIndex(0);
+    Read(exportPath, test::Q(server.Address()));
+    EXPECT_TRUE(Status().contains("1 of 3 tags checked, 0 failed.")) << Status().toStdString();
+}
+
+TEST_F(ReadDevice, ASavedRecordOpensInAnotherWindowAndSavesToTheSameBytesNamingTheTagsNotRead) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    Read(exportPath, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    Table().model()->setData(Table().model()->index(1, 7), Qt::Checked, Qt::CheckStateRole);
+    Table().model()->setData(Table().model()->index(2, 8), "-flow, \"reversed\"", Qt::EditRole);
+    const std::string first = (temp.Path() / "first.csv").string();
+    harness.dialogs.saveAnswers.push_back(test::Q(first));
+    QTest::mouseClick(&harness.Control<QPushButton>("SaveRecordButton"), Qt::LeftButton);
+    ASSERT_EQ(harness.dialogs.saveRequests.size(), 1U);
+    EXPECT_TRUE(harness.dialogs.saveRequests[0].fileName.endsWith("rio8-export-record.csv"))
+        << harness.dialogs.saveRequests[0].fileName.toStdString();
+    EXPECT_TRUE(Status().contains("Saved first.csv and first.html.")) << Status().toStdString();
+    const std::string saved = testing::ReadBytes(first);
+    const std::string page = testing::ReadBytes((temp.Path() / "first.html").string());
+    EXPECT_NE(page.find("TankLevel"), std::string::npos);
+    EXPECT_NE(page.find("1 of 3 tags checked, 0 failed"), std::string::npos);
+
+    // A record with a tag this read has not, opened in a window that read the same device.
+    std::vector<RecordRow> rows = ParseRecordCsv(saved);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_TRUE(rows[1].checked);
+    EXPECT_EQ(rows[2].note, "-flow, \"reversed\"");
+    rows.push_back(rows[1]);
+    rows.back().tag = "OldPump";
+    const std::string withGone = temp.Write("with-gone.csv", RecordCsv(rows));
+    test::WindowHarness other;
+    other.Edit(1).setText(test::Q(exportPath));
+    other.Edit(2).setText(test::Q(server.Address()));
+    other.window.ReadDeviceClick();
+    QElapsedTimer waited;
+    waited.start();
+    while (other.window.IsReading() && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_FALSE(other.window.IsReading());
+    other.dialogs.openAnswers.push_back(test::Q(withGone));
+    other.window.OpenRecordClick();
+    const QString said = other.Control<QLabel>("ReadingsStatus").text();
+    EXPECT_TRUE(said.contains(QStringLiteral("Opened with-gone.csv. Not in this read: %1 OldPump (%2).")
+                                  .arg(test::Q(rows[1].device), test::Q(rows[1].reg))
+                                  .trimmed()))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("1 of 3 tags checked")) << said.toStdString();
+
+    // Saved again: the same bytes, but for the times of the last good reads.
+    const std::string second = (temp.Path() / "second.csv").string();
+    other.dialogs.saveAnswers.push_back(test::Q(second));
+    other.window.SaveRecordClick();
+    std::vector<RecordRow> again = ParseRecordCsv(testing::ReadBytes(second));
+    ASSERT_EQ(again.size(), 3U);
+    rows.pop_back();
+    for (std::size_t r = 0; r < 3; ++r) {
+        EXPECT_FALSE(again[r].lastGoodAt.empty()) << r;
+        again[r].lastGoodAt = rows[r].lastGoodAt;
+    }
+    EXPECT_EQ(RecordCsv(again), saved);
+}
+
+TEST_F(ReadDevice, TheSavedRecordIsTheOneTheCommandLineWritesForTheSameRead) {
+    ModbusTestServer server;
+    testing::HoldScadaRulesWords(server);
+    server.Start();
+    const std::string path = temp.Write("devices.json", testing::ScadaRulesImport(server.Address()));
+    const std::string fromCli = (temp.Path() / "cli.csv").string();
+    const auto probe = testing::RunProgram(testing::ZorvanConvertProgram(), {"--probe", path, "--record", fromCli});
+    ASSERT_EQ(probe.exitCode, 0) << probe.standardError;
+    Read(path, test::Q(server.Address()));
+    const std::string fromWindow = (temp.Path() / "window.csv").string();
+    harness.dialogs.saveAnswers.push_back(test::Q(fromWindow));
+    harness.window.SaveRecordClick();
+    std::vector<RecordRow> cli = ParseRecordCsv(testing::ReadBytes(fromCli));
+    std::vector<RecordRow> window = ParseRecordCsv(testing::ReadBytes(fromWindow));
+    ASSERT_EQ(window.size(), cli.size());
+    ASSERT_FALSE(window.empty());
+    // Read a moment apart: the times of the last good reads aside.
+    for (std::size_t r = 0; r < cli.size(); ++r) {
+        EXPECT_EQ(window[r].lastGoodAt.empty(), cli[r].lastGoodAt.empty()) << r;
+        window[r].lastGoodAt = cli[r].lastGoodAt;
+        EXPECT_EQ(window[r], cli[r]) << r;
+    }
 }
 
 }  // namespace

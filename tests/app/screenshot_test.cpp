@@ -5,7 +5,8 @@
 // readings of a device read pass after pass, with a value that changed, to
 // the third; then the same with the device gone, to the fourth; then a plant
 // of three devices after a Convert plant that one of them failed, to the
-// fifth.
+// fifth; then the printable page of a read's commissioning record, as Qt's
+// own text view draws it, to the sixth.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,12 +18,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,7 @@
 #include "app/logo_view.h"
 #include "app/plant_page.h"
 #include "app/qt_window_dialogs.h"
+#include "app/readings_page.h"
 #include "app/unit1.h"
 #include "tests/support/modbus_test_server.h"
 
@@ -45,6 +49,7 @@ QString g_findingsShotPath;
 QString g_readingsShotPath;
 QString g_lostShotPath;
 QString g_plantShotPath;
+QString g_recordShotPath;
 
 /// The window's frame as the screen shows it, saved as PNG at `path`.
 QImage SaveShot(const QWidget& window, const QString& path) {
@@ -194,13 +199,44 @@ TEST(Screenshot, ReadingsOfARepeatedReadAreShownAndSavedAsPicture) {
     if (g_readingsShotPath.isEmpty()) GTEST_SKIP() << "no path for the readings' picture";
     RepeatedRead read;
     ASSERT_TRUE(read.Begin());
+    // The level ticked as checked, then it rises: the tick is marked as no longer holding.
+    auto* table = read.Window().findChild<QTableView*>(QStringLiteral("ReadingsTable"));
+    table->model()->setData(table->model()->index(1, 7), Qt::Checked, Qt::CheckStateRole);
+    table->model()->setData(table->model()->index(0, 8), QStringLiteral("lamp on at the panel"), Qt::EditRole);
     read.Device()->SetRegister(3, 9, 1250);  // the level rises
     const auto& readings = read.Window().Readings();
     read.WaitFor(
         [&] { return readings.data(readings.index(1, 3), Qt::DisplayRole).toString() == QStringLiteral("1250"); });
     ASSERT_TRUE(readings.Changed(1)) << "the status line says: " << read.Status().toStdString();
+    EXPECT_TRUE(readings.ChangedSinceChecked(1));
     QTest::qWait(300);  // let the paint reach the screen
     EXPECT_FALSE(SaveShot(read.Window(), g_readingsShotPath).isNull());
+}
+
+TEST(Screenshot, ThePrintableRecordOfAReadIsDrawnAndSavedAsPicture) {
+    if (g_recordShotPath.isEmpty()) GTEST_SKIP() << "no path for the record's picture";
+    RepeatedRead read;
+    ASSERT_TRUE(read.Begin());
+    auto* table = read.Window().findChild<QTableView*>(QStringLiteral("ReadingsTable"));
+    table->model()->setData(table->model()->index(0, 7), Qt::Checked, Qt::CheckStateRole);
+    table->model()->setData(table->model()->index(0, 8), QStringLiteral("lamp on at the panel"), Qt::EditRole);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto* page = read.Window().findChild<zorvan::ReadingsPage*>(QStringLiteral("ReadingsPage"));
+    page->SaveRecord(folder.filePath(QStringLiteral("record.csv")));
+    QFile html(folder.filePath(QStringLiteral("record.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << "the status line says: " << read.Status().toStdString();
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html.readAll()));
+    document.setTextWidth(800);
+    QImage picture(document.size().toSize(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    document.drawContents(&painter);
+    painter.end();
+    QDir().mkpath(QFileInfo(g_recordShotPath).path());
+    EXPECT_TRUE(picture.save(g_recordShotPath, "PNG")) << g_recordShotPath.toStdString();
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("lamp on at the panel")));
 }
 
 TEST(Screenshot, ReadingsOfADeviceThatStoppedAnsweringAreShownAndSavedAsPicture) {
@@ -267,5 +303,6 @@ int main(int argc, char* argv[]) {
     if (argc > 3) g_readingsShotPath = QString::fromLocal8Bit(argv[3]);
     if (argc > 4) g_lostShotPath = QString::fromLocal8Bit(argv[4]);
     if (argc > 5) g_plantShotPath = QString::fromLocal8Bit(argv[5]);
+    if (argc > 6) g_recordShotPath = QString::fromLocal8Bit(argv[6]);
     return RUN_ALL_TESTS();
 }
