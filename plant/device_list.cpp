@@ -135,19 +135,6 @@ bool AllEmpty(const std::vector<std::string>& fields) {
 
 /// `field` as a CSV field: quoted, with its quotes doubled, when it holds
 /// what an unquoted field cannot; else as it stands, spaces kept.
-void AppendField(std::string& text, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        text += field;
-        return;
-    }
-    text += '"';
-    for (const char c : field) {
-        if (c == '"') text += '"';
-        text += c;
-    }
-    text += '"';
-}
-
 /// The export column of `exportPath`: relative to `folder` when it lies there
 /// and the rest reads back as relative.
 std::string_view ExportColumn(std::string_view exportPath, std::string_view folder) {
@@ -191,11 +178,11 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
 std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view folder) {
     std::string text = "export,ip,name\r\n";
     for (const DeviceRow& row : rows) {
-        AppendField(text, ExportColumn(row.exportPath, folder));
+        AppendCsvField(text, ExportColumn(row.exportPath, folder));
         text += ',';
-        AppendField(text, row.ipAddress);
+        AppendCsvField(text, row.ipAddress);
         text += ',';
-        AppendField(text, row.deviceName);
+        AppendCsvField(text, row.deviceName);
         text += "\r\n";
     }
     return text;

@@ -32,6 +32,22 @@ inline std::string ToLowerAscii(std::string_view text) {
     return lowered;
 }
 
+/// Appends `text` to `out` as one CSV field (RFC 4180): as it stands, or in
+/// double quotes with its quotes doubled when it holds a comma, a quote or a
+/// line break.
+inline void AppendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 /// The folder part of `path`: everything up to and including its last byte
 /// found in `separators`; with `driveLetters`, the "X:" of a path like "X:name"
 /// that has no separator. Empty when there is none.

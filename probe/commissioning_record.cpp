@@ -7,6 +7,7 @@
 
 #include "json/json_text.h"
 #include "platform/local_clock.h"
+#include "platform/text_basics.h"
 #include "probe_output.h"
 
 namespace zorvan {
@@ -32,19 +33,6 @@ std::string ValueCell(const std::string& value) { return IsNumber(value) ? value
 std::string UntextCell(std::string cell) {
     if (!cell.empty() && cell.front() == '\'') cell.erase(0, 1);
     return cell;
-}
-
-void AppendField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 std::array<std::string, kColumns> Cells(const RecordRow& row) {
@@ -167,7 +155,7 @@ std::string RecordCsv(const std::vector<RecordRow>& rows) {
         const auto cells = Cells(row);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) out += ',';
-            AppendField(out, cells[i]);
+            AppendCsvField(out, cells[i]);
         }
         out += "\r\n";
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "json/json_text.h"
+#include "platform/text_basics.h"
 
 namespace zorvan {
 namespace {
@@ -36,16 +37,6 @@ bool IsJsonNumber(const std::string& value) { return value != "NaN" && value != 
 std::string ValueCell(const std::optional<std::string>& value) {
     if (!value) return {};
     return IsJsonNumber(*value) ? *value : SpreadsheetText(*value);
-}
-
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 }  // namespace
@@ -128,7 +119,7 @@ std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
     std::string row;
     for (const auto& field : fields) {
         if (!row.empty() || &field != &fields[0]) row += ',';
-        row += CsvField(field);
+        AppendCsvField(row, field);
     }
     return row;
 }
