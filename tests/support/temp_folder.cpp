@@ -1,9 +1,11 @@
 #include "temp_folder.h"
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace zorvan::testing {
 
@@ -55,15 +57,29 @@ std::string ReadBytes(const std::string& path) {
     return content.str();
 }
 
+namespace {
+// How often Snapshot tries a file it cannot read, 20 ms apart.
+constexpr int kHeldRetries = 100;
+}  // namespace
+
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         std::string shown = "<folder>";
         if (entry.is_regular_file()) {
-            try {
-                shown = ReadBytes(Utf8Text(entry.path()));
-            } catch (const std::runtime_error&) {
-                shown = "<held>";
+            // A background reader of the window (a check, a load) can hold a file
+            // for a moment on Windows, where reading it then fails: try again.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    shown = ReadBytes(Utf8Text(entry.path()));
+                    break;
+                } catch (const std::runtime_error&) {
+                    if (attempt == kHeldRetries) {
+                        shown = "<held>";
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
             }
         }
         entries[Utf8Text(std::filesystem::relative(entry.path(), root))] = std::move(shown);

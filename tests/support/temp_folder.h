@@ -38,7 +38,7 @@ std::string ReadBytes(const std::string& path);
 
 /// Every file and folder under `root`, by its path from `root` (UTF-8): a
 /// file's bytes, "<folder>" for a folder and "<held>" for a file that cannot
-/// be read (another program holds it), so that a run's traces (changed
+/// be read within two seconds (another program holds it), so that a run's traces (changed
 /// files, temporary leftovers) show as a difference.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
