@@ -1,3 +1,4 @@
+// Reading JSON text into ordered trees that keep every member and each number as written.
 #include "json_read.h"
 
 #include <simdjson.h>

@@ -1,3 +1,4 @@
+// Reading JSON text into ordered trees that keep every member and each number as written.
 #pragma once
 
 #include <memory>

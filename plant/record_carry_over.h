@@ -1,3 +1,4 @@
+// Laying a conversion over the earlier record of its device, so that a re-import keeps the SCADA's settings.
 #pragma once
 
 #include <cstddef>

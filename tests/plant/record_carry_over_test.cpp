@@ -68,25 +68,29 @@ std::string Built(const std::string& id, const std::string& address, const std::
 
 const std::string kDefaultDaq = R"("daq": {"enabled": false, "interval": 60, "changed": false, "restored": false})";
 
+// A tag as the SCADA holds it once its editors saved settings on it: its
+// own member order, members this tool has never heard of, odd number forms.
+const std::string kFlowRateInTheScada =
+    R"("t_f": {"daq": {"enabled": true, "interval": 5, "changed": true, "restored": false},
+               "id": "t_f", "name": "FlowRate", "type": "Float32MLE", "address": "21", "memaddress": "300000",
+               "scale": {"mode": "linear", "rawLow": 0, "rawHigh": 1.50, "scaledLow": -0.0, "scaledHigh": 1E+2},
+               "format": 2, "divisor": 10, "deadband": {"value": 0.5, "mode": "absolute"},
+               "description": "Caudal m³/h", "label": null, "init": "", "scaleReadFunction": "s1",
+               "scaleReadParams": "[{\"name\":\"k\",\"value\":\"2\"}]", "unheardOf": {"a": [[], {}, true]}})";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CarryOverCases,
     ::testing::Values(
         CarryCase{
             "TheScadaExportKeepsEverySettingAtAnyDepth",
-            // The SCADA's export: members in its own order, settings made in its
-            // editors, members this tool has never heard of, odd number forms.
+            // The SCADA's export: the device's members in its own order, its
+            // settings, members this tool has never heard of, at any depth.
             R"([{"id": "d_old", "name": "PLC-1", "type": "ModbusTCP", "enabled": false, "polling": 250,
                  "property": {"address": "10.0.0.5:1502", "port": null, "slaveid": "5", "options": {"tokenized": true},
                               "baudrate": 9600},
                  "delay": 20, "forceFC16": true, "custom": {"deep": [1e3, {"x": null}, "Bomba ñ"]},
-                 "tags": {"t_f": {"daq": {"enabled": true, "interval": 5, "changed": true, "restored": false},
-                                  "id": "t_f", "name": "FlowRate", "type": "Float32MLE", "address": "21",
-                                  "memaddress": "300000", "scale": {"mode": "linear", "rawLow": 0, "rawHigh": 1.50,
-                                  "scaledLow": -0.0, "scaledHigh": 1E+2}, "format": 2, "divisor": 10,
-                                  "deadband": {"value": 0.5, "mode": "absolute"}, "description": "Caudal m³/h",
-                                  "label": null, "init": "", "scaleReadFunction": "s1",
-                                  "scaleReadParams": "[{\"name\":\"k\",\"value\":\"2\"}]",
-                                  "unheardOf": {"a": [[], {}, true]}},
+                 "tags": {)" +
+                kFlowRateInTheScada + R"(,
                           "t_gone": {"id": "t_gone", "name": "OldValve", "address": "9", "memaddress": "000000",
                                      "description": "lost with it"}}}])",
             "[" +
@@ -100,16 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "baudrate": 9600, "slot": null, "rack": null, "databits": 8, "stopbits": 1,
                               "parity": "None"},
                  "delay": 20, "forceFC16": true, "custom": {"deep": [1e3, {"x": null}, "Bomba ñ"]},
-                 "tags": {"t_f": {"daq": {"enabled": true, "interval": 5, "changed": true, "restored": false},
-                                  "id": "t_f", "name": "FlowRate", "type": "Float32MLE", "address": "21",
-                                  "memaddress": "300000", "scale": {"mode": "linear", "rawLow": 0, "rawHigh": 1.50,
-                                  "scaledLow": -0.0, "scaledHigh": 1E+2}, "format": 2, "divisor": 10,
-                                  "deadband": {"value": 0.5, "mode": "absolute"}, "description": "Caudal m³/h",
-                                  "label": null, "init": "", "scaleReadFunction": "s1",
-                                  "scaleReadParams": "[{\"name\":\"k\",\"value\":\"2\"}]",
-                                  "unheardOf": {"a": [[], {}, true]}},
-                          )" +
-                Tag("t_n2", "Pressure", "Int16", "30", "400000") + R"(}}])",
+                 "tags": {)" +
+                kFlowRateInTheScada + "," + Tag("t_n2", "Pressure", "Int16", "30", "400000") + R"(}}])",
             {"device \"PLC-1\": id reused, tag ids: 1 reused, 1 new",
              "device \"PLC-1\": kept the SCADA's enabled, polling, port, options, delay, FC16, custom; 1 tag keeps "
              "its settings (logging 1, scale 1, decimals 1, divisor 1, deadband 1, description 1, label 1, init 1, "
