@@ -1,4 +1,4 @@
-// Reading an earlier device-import file whose ids a conversion keeps.
+// Reading an earlier device-import file whose ids and settings a conversion keeps.
 #include "previous_import.h"
 
 #include <system_error>
