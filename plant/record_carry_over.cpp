@@ -156,9 +156,13 @@ public:
                 if (builtMember != JsonTree::kNone) WriteTags(builtMember, *out, out->PlaceMember(root, field));
             } else if (IsOneOf(field, kDeviceOwnMembers)) {
                 if (builtMember != JsonTree::kNone) CopyMember(built_, builtMember, *out, root);
-            } else if (field == "property" && earlier_.Kind(member) == JsonKind::Object &&
-                       builtMember != JsonTree::kNone) {
-                WriteProperty(member, builtMember, *out, out->PlaceMember(root, field));
+            } else if (field == "property" && builtMember != JsonTree::kNone) {
+                // An earlier "property" that is no object holds nothing of the SCADA's to keep.
+                if (earlier_.Kind(member) == JsonKind::Object) {
+                    WriteProperty(member, builtMember, *out, out->PlaceMember(root, field));
+                } else {
+                    CopyMember(built_, builtMember, *out, root);
+                }
             } else {
                 CopyMember(earlier_, member, *out, root);
                 if (Differs(earlier_, member, built_, builtRoot)) AddLabel(said_.device, SettingLabel(field));

@@ -163,14 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
             // that the run does not hold is left as it is, and said so.
             R"([{"id": "d_b", "name": "B", "polling": 500, "tags": {}},
                 {"id": "d_x", "name": "Gone", "tags": {}},
-                {"id": "d_a", "name": "A", "delay": 3, "tags": {}},
+                {"id": "d_a", "name": "A", "property": "none", "delay": 3, "tags": {}},
                 {"id": "d_unnamed"}])",
             "[" + Built("d_1", "h1", "A", Tag("t_1", "X", "Bool", "1", "000000")) + "," +
                 Built("d_2", "h2", "B", Tag("t_2", "Y", "Bool", "1", "000000")) + "]",
-            R"([{"id": "d_a", "name": "A", "delay": 3, "tags": {)" + Tag("t_1", "X", "Bool", "1", "000000") +
-                R"(}, "property": {"address": "h1", "port": null, "slot": null, "rack": null, "slaveid": "1",
-                 "baudrate": 9600, "databits": 8, "stopbits": 1, "parity": "None"}, "enabled": true,
-                 "type": "ModbusTCP", "polling": 1000},
+            R"([{"id": "d_a", "name": "A", "property": {"address": "h1", "port": null, "slot": null, "rack": null,
+                 "slaveid": "1", "baudrate": 9600, "databits": 8, "stopbits": 1, "parity": "None"}, "delay": 3,
+                 "tags": {)" +
+                Tag("t_1", "X", "Bool", "1", "000000") +
+                R"(}, "enabled": true, "type": "ModbusTCP", "polling": 1000},
                 {"id": "d_b", "name": "B", "polling": 500, "tags": {)" +
                 Tag("t_2", "Y", "Bool", "1", "000000") +
                 R"(}, "property": {"address": "h2", "port": null, "slot": null, "rack": null, "slaveid": "1",
