@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,17 +8,9 @@
 #include <vector>
 
 #include "register_reader.h"
+#include "resolved_address.h"
 
 namespace zorvan {
-
-/// One address a host name stands for, as the system gives it.
-struct ResolvedAddress {
-    int family = 0;
-    int socketType = 0;
-    int protocol = 0;
-    std::array<unsigned char, 128> address{};  ///< a sockaddr of `length` bytes
-    std::size_t length = 0;
-};
 
 /// What one blocking lookup found: getaddrinfo's code (0 when found) and
 /// the addresses.
