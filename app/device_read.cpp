@@ -1,5 +1,6 @@
 #include "device_read.h"
 
+#include <exception>
 #include <functional>
 
 namespace zorvan {
@@ -65,7 +66,14 @@ void DeviceRead::Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, R
     settings.repeatEvery = repeatEvery;
     settings.unitId = unitId;
     Listener listener(*this);
-    RunRead(*devices, settings, listener);
+    // A failure of the read itself ends the read, said with its reason, never the program.
+    try {
+        RunRead(*devices, settings, listener);
+    } catch (const std::exception& failure) {
+        Queue([this, reason = QString::fromUtf8(failure.what())] { emit Failed(reason); });
+    } catch (...) {
+        Queue([this] { emit Failed(QStringLiteral("unknown failure")); });
+    }
     Queue([this] {
         Join();
         running_ = false;
