@@ -1,3 +1,4 @@
+// One command of zorvan-convert: what each command class gives the command table.
 #pragma once
 
 #include <CLI/CLI.hpp>

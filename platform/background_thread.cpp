@@ -1,3 +1,4 @@
+// The threads no caller waits for, and their joining at the end.
 #include "background_thread.h"
 
 #include <atomic>

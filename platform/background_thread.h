@@ -1,3 +1,4 @@
+// Threads that no caller waits for, joined when the program ends.
 #pragma once
 
 #include <functional>

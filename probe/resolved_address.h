@@ -1,3 +1,4 @@
+// One address a host name stands for, shared by the host lookup and the socket calls.
 #pragma once
 
 #include <array>
