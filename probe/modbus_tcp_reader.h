@@ -54,6 +54,7 @@ public:
     ModbusTcpReader& operator=(const ModbusTcpReader&) = delete;
 
     ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override;
+    bool Connected() const override { return socket_ >= 0; }
 
 private:
     /// Looks the host up once and connects when not connected; the failure

@@ -42,12 +42,15 @@ private:
     std::shared_ptr<RegisterReader> kept_;
 };
 
-/// A factory that makes its reader with `readers` once and lends it from then on.
+/// A factory, called once per pass, that lends the reader it made for an
+/// earlier pass while that reader still holds a connection, and makes a new
+/// one with `readers` when not: a pass keeps the connection of the pass
+/// before, and one without it starts afresh (the host looked up again).
 ReaderFactory KeptReader(ReaderFactory readers) {
     auto kept = std::make_shared<std::shared_ptr<RegisterReader>>();
     return [readers = std::move(readers), kept](const DeviceAddress& address,
                                                 std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
-        if (!*kept) *kept = readers(address, unitId);
+        if (!*kept || !(*kept)->Connected()) *kept = readers(address, unitId);
         return std::make_unique<LentReader>(*kept);
     };
 }
@@ -278,7 +281,7 @@ std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings
 std::chrono::milliseconds RepeatInterval(std::chrono::milliseconds asked) { return std::max(asked, kShortestRepeat); }
 
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer) {
-    // Each device's reader lives as long as the read: its passes share a connection.
+    // Each device's reader outlives its pass: the passes share its connection.
     std::vector<ReaderFactory> readers;
     readers.reserve(devices.size());
     for (const auto& device : devices) readers.push_back(KeptReader(settings.readers(device)));

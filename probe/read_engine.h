@@ -50,11 +50,11 @@ inline constexpr std::size_t kDevicesReadAtOnce = 8;
 struct ReadSettings {
     /// Makes the readers of one device, e.g. with a frame log named after it.
     /// It is called once per device and read, and the factory it returns at
-    /// most once, on the thread that reads the device: with several devices,
-    /// threads of the read's own, several at once. The reader it makes is
-    /// kept for the read's every pass, so that the passes share its
-    /// connection. Both, and the readers' frame logs, must be safe to call
-    /// from several threads.
+    /// most once per pass, on the thread that reads the device: with several
+    /// devices, threads of the read's own, several at once. A reader is kept
+    /// for the next pass while it holds a connection (RegisterReader::
+    /// Connected), so that the passes share it. Both, and the readers' frame
+    /// logs, must be safe to call from several threads.
     std::function<ReaderFactory(const ScadaDevice& device)> readers;
     std::optional<std::string> address;  ///< stands for the device's "address" (a read of one device)
     std::optional<std::uint8_t> unitId;  ///< stands for each device's "slaveid"

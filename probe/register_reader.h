@@ -63,6 +63,10 @@ public:
     /// waits it asks `stop` (when set) and returns Stopped soon after it
     /// says true.
     virtual ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) = 0;
+
+    /// Whether the reader holds a connection that its next request can use,
+    /// so that it is worth keeping for another pass.
+    virtual bool Connected() const { return false; }
 };
 
 }  // namespace zorvan

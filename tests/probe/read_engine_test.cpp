@@ -185,9 +185,9 @@ TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
     EXPECT_EQ(recorder.statuses[0].back(), Status::Stopped);
     EXPECT_EQ(recorder.statuses[1].back(), Status::Stopped);
     EXPECT_EQ(ReadCountsLine(total), "7 tags read, 4 failed, 4 stopped");
-    // One reader per device for every pass: the passes share its connection.
-    EXPECT_EQ(fakes["A"].readers.load(), 1u);
-    EXPECT_EQ(fakes["B"].readers.load(), 1u);
+    // A reader holding no connection is made afresh for each pass: each looks its host up again.
+    EXPECT_EQ(fakes["A"].readers.load(), 3u);
+    EXPECT_EQ(fakes["B"].readers.load(), 3u);
 }
 
 TEST(RunRead, AGivenAddressAndUnitStandForTheDevicesOwn) {
