@@ -14,8 +14,17 @@ namespace {
 class BackgroundThreads {
 public:
     ~BackgroundThreads() {
-        const std::lock_guard lock(mutex_);
-        for (auto& running : running_) running.thread.join();
+        // Joined without the lock, so that a thread's work may still start
+        // another, which the next round joins.
+        for (;;) {
+            std::vector<Running> running;
+            {
+                const std::lock_guard lock(mutex_);
+                running.swap(running_);
+            }
+            if (running.empty()) return;
+            for (auto& one : running) one.thread.join();
+        }
     }
 
     void Start(std::function<void()> work) {
