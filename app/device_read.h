@@ -60,6 +60,8 @@ signals:
     void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
     /// Pass `pass` has read every tag, or was stopped, with what it came to.
     void PassFinished(int pass, const zorvan::ReadCounts& counts);
+    /// Device `device` has ended a request: its counts since the read began.
+    void DeviceCounted(std::size_t device, const zorvan::DeviceStats& stats);
     /// The read has ended; IsRunning is false again.
     void Finished();
 

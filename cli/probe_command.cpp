@@ -94,7 +94,8 @@ public:
           previous_(devices.size()),
           ended_(devices.size()),
           latest_(devices.size()),
-          lastGoodAt_(devices.size()) {
+          lastGoodAt_(devices.size()),
+          counted_(devices.size()) {
         for (std::size_t d = 0; d < devices.size(); ++d) {
             latest_[d].resize(devices[d].tags.size());
             lastGoodAt_[d].resize(devices[d].tags.size());
@@ -120,6 +121,8 @@ public:
         }
     }
 
+    void DeviceCounted(std::size_t d, const DeviceStats& stats) override { counted_[d] = stats; }
+
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
         // The record keeps a tag's last reading that Ctrl+C did not cut short.
         for (std::size_t t = 0; t < readings.size(); ++t) {
@@ -137,6 +140,7 @@ public:
     }
 
     void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) override {
+        PrintDeviceCounts();
         if (!options_.recordPath || recordFailed_) return;
         std::vector<RecordRow> rows;
         for (std::size_t d = 0; d < devices_.size(); ++d) {
@@ -157,6 +161,21 @@ public:
     bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed() || recordFailed_; }
 
 private:
+    /// Each device's counts since the read began: a JSON object each after
+    /// the pass's tags with --json, a line each on standard error with --verbose.
+    void PrintDeviceCounts() {
+        for (std::size_t d = 0; d < devices_.size(); ++d) {
+            const ScadaDevice& device = devices_[d];
+            const std::string address = settings_.address.value_or(device.address.value_or(""));
+            if (format_ == Format::Json) PrintLine(stdout, ProbeDeviceJsonLine(device, address, counted_[d]));
+            if (options_.verbose) {
+                PrintLine(stderr,
+                          JsonString(device.name.value_or("")) + " " + address + ": " + DeviceStatsLine(counted_[d]));
+            }
+        }
+        std::fflush(stdout);
+    }
+
     void Print(std::size_t d, const std::vector<TagReading>& readings) {
         const ScadaDevice& device = devices_[d];
         for (std::size_t i = 0; i < readings.size(); ++i) {
@@ -179,6 +198,7 @@ private:
     std::size_t nextToPrint_ = 0;                                ///< the first device of this pass not printed
     std::vector<std::vector<TagReading>> latest_;                ///< each tag's reading for the record
     std::vector<std::vector<std::string>> lastGoodAt_;           ///< each tag's last good read, RecordTimeText
+    std::vector<DeviceStats> counted_;                           ///< each device's counts since the read began
     bool recordFailed_ = false;
 };
 

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "json/json_text.h"
@@ -14,6 +16,38 @@ namespace {
 
 constexpr std::string_view kModbusTcp = "ModbusTCP";
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
+
+/// A device's reader that counts each request into the device's counts and
+/// tells `told` the counts after each.
+class CountingReader final : public RegisterReader {
+public:
+    CountingReader(std::unique_ptr<RegisterReader> inner, DeviceStats& stats,
+                   std::function<void(const DeviceStats&)> told)
+        : inner_(std::move(inner)), stats_(stats), told_(std::move(told)) {}
+
+    ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override {
+        const auto began = std::chrono::steady_clock::now();
+        ReadOutcome outcome = inner_->Read(kind, start, count, stop);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        stats_.Add(outcome, took, std::chrono::system_clock::now());
+        if (outcome.status != ReadOutcome::Status::Stopped) told_(stats_);
+        return outcome;
+    }
+
+private:
+    std::unique_ptr<RegisterReader> inner_;
+    DeviceStats& stats_;
+    std::function<void(const DeviceStats&)> told_;
+};
+
+/// `readers` with every reader it makes counting into `stats`.
+ReaderFactory Counted(ReaderFactory readers, DeviceStats& stats, std::function<void(const DeviceStats&)> told) {
+    return [readers = std::move(readers), &stats, told = std::move(told)](const DeviceAddress& address,
+                                                                          std::uint8_t unitId) {
+        return std::unique_ptr<RegisterReader>(std::make_unique<CountingReader>(readers(address, unitId), stats, told));
+    };
+}
 
 /// Hears one device's probe and hands each reading on with its device.
 class DeviceListener final : public ProbeListener {
@@ -30,13 +64,15 @@ private:
 /// Reads the devices of `devices` as ProbeDevice reads one and returns the
 /// pass's counts.
 ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
-                                ReadObserver& observer) {
+                                ReadObserver& observer, std::vector<DeviceStats>& stats) {
     ReadCounts counts;
     for (std::size_t d = 0; d < devices.size(); ++d) {
         const ScadaDevice& device = devices[d];
         DeviceListener listener(observer, d);
         const std::vector<TagReading> readings =
-            ProbeDevice(device, settings.address.value_or(device.address.value_or("")), settings.readers(device),
+            ProbeDevice(device, settings.address.value_or(device.address.value_or("")),
+                        Counted(settings.readers(device), stats[d],
+                                [&observer, d](const DeviceStats& counted) { observer.DeviceCounted(d, counted); }),
                         settings.unitId, &listener);
         for (const auto& reading : readings) counts.Add(reading);
         observer.DeviceDone(d, readings);
@@ -50,8 +86,9 @@ ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const R
 /// the observer is only ever called from that thread.
 class SideBySidePass {
 public:
-    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer)
-        : devices_(devices), settings_(settings), observer_(observer) {}
+    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer,
+                   std::vector<DeviceStats>& stats)
+        : devices_(devices), settings_(settings), observer_(observer), stats_(stats) {}
 
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
@@ -68,13 +105,15 @@ public:
     }
 
 private:
-    /// A reading of one tag, or (`done`) every reading of one device.
+    /// A reading of one tag, a device's counts after a request, or (`done`)
+    /// every reading of one device.
     struct Arrival {
         std::size_t device = 0;
         std::size_t tag = 0;
         TagReading reading;
         std::vector<TagReading> readings;
         bool done = false;
+        std::optional<DeviceStats> counted;
     };
 
     /// Hears one device's probe on its worker.
@@ -82,7 +121,7 @@ private:
     public:
         Listener(SideBySidePass& pass, std::size_t device) : pass_(pass), device_(device) {}
         void TagDone(std::size_t index, const TagReading& reading) override {
-            pass_.Queue({device_, index, reading, {}, false});
+            pass_.Queue({device_, index, reading, {}, false, std::nullopt});
         }
         bool ShouldStop() override { return pass_.stop_; }
 
@@ -97,10 +136,15 @@ private:
             for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
                 const ScadaDevice& device = devices_[d];
                 Listener listener(*this, d);
+                // Each device's counts are touched by the one worker that reads it.
                 std::vector<TagReading> readings =
                     ProbeDevice(device, settings_.address.value_or(device.address.value_or("")),
-                                settings_.readers(device), settings_.unitId, &listener);
-                Queue({d, 0, {}, std::move(readings), true});
+                                Counted(settings_.readers(device), stats_[d],
+                                        [this, d](const DeviceStats& counted) {
+                                            Queue({d, 0, {}, {}, false, counted});
+                                        }),
+                                settings_.unitId, &listener);
+                Queue({d, 0, {}, std::move(readings), true, std::nullopt});
             }
         } catch (...) {
             stop_ = true;
@@ -129,6 +173,10 @@ private:
                 batch.swap(arrivals_);
             }
             for (const Arrival& arrival : batch) {
+                if (arrival.counted) {
+                    observer_.DeviceCounted(arrival.device, *arrival.counted);
+                    continue;
+                }
                 if (!arrival.done) {
                     observer_.TagRead(arrival.device, arrival.tag, arrival.reading);
                     continue;
@@ -151,6 +199,7 @@ private:
     const std::vector<ScadaDevice>& devices_;
     const ReadSettings& settings_;
     ReadObserver& observer_;
+    std::vector<DeviceStats>& stats_;
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
     std::atomic<bool> stop_{false};
@@ -210,11 +259,13 @@ bool ReadObserver::WaitUntil(std::chrono::steady_clock::time_point until) {
 
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer) {
     ReadCounts total;
+    // Each device's counts run from the read's start over every pass.
+    std::vector<DeviceStats> stats(devices.size());
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
-        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer).Run()
-                                                     : ReadOneAfterTheOther(devices, settings, observer);
+        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer, stats).Run()
+                                                     : ReadOneAfterTheOther(devices, settings, observer, stats);
         total += counts;
         observer.PassFinished(pass, counts);
         if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery))
