@@ -1,7 +1,5 @@
+// The devices of a read, one row each, with each one's state and counts, as a Modbus master shows its connections.
 #pragma once
-
-// The devices of a read, one row each, with each one's state and counts, as
-// a Modbus master shows its connections.
 
 #include <cstddef>
 #include <vector>

@@ -1,7 +1,5 @@
+// A status line that keeps its height: a long text is cut, and stays whole in its tooltip and for screen readers.
 #pragma once
-
-// A status line that keeps its height: long texts are cut, never the table
-// under them, and the whole text stays in the tooltip and for screen readers.
 
 #include <QLabel>
 #include <QString>

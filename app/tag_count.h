@@ -1,6 +1,5 @@
-#pragma once
-
 // Counts the tags a conversion writes, for the status lines that say so.
+#pragma once
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,5 @@
+// What a read counts of one device's requests, as a Modbus master shows it per connection.
 #pragma once
-
-// What a read counts of one device's requests, as a Modbus master shows it
-// per connection.
 
 #include <chrono>
 #include <cstddef>
