@@ -14,6 +14,7 @@ namespace zorvan {
 
 FindingsPage::FindingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::FindingsPage>()) {
     ui_->setupUi(this);
+    ui_->FindingsSummary->SetMaxLines(1);
     connect(&check_, &BackgroundCheck::Finished, this, &FindingsPage::ShowFindings);
     ui_->FindingsList->setModel(&findings_);
     // Tab moves on from the list as from every other control; the arrows move within it.
@@ -71,7 +72,7 @@ void FindingsPage::ShowState() {
             icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
         }
     }
-    ui_->FindingsSummary->setText(summary);
+    ui_->FindingsSummary->Say(summary);
     emit CaptionChanged(caption, icon);
 }
 

@@ -1,6 +1,7 @@
 // The "Plant" page: the devices converted into one import file, and their device lists.
 #include "plant_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -178,6 +179,13 @@ std::optional<PlantPage::Written> PlantPage::Convert(const std::string& outputPa
     const std::vector<DeviceRow> rows = plant_.Devices();
     TagCount tags(keptIds.get());
     DeviceSet set = BuildDeviceSet(rows, *ids_, separators, &tags);
+    // A row without an IP address would give its device "address": "", which nothing can reach.
+    for (const DeviceRow& row : rows) {
+        const bool failed = std::any_of(set.failures.begin(), set.failures.end(),
+                                        [&](const RowFailure& failure) { return failure.line == row.line; });
+        if (!failed && row.ipAddress.find_first_not_of(" \t") == std::string::npos)
+            set.failures.push_back({row.line, row.exportText, "no IP address"});
+    }
     MarkFailures(set.failures);
     if (!set.failures.empty()) {
         Say(QStringLiteral("%1: %2 of %3 failed; the marked rows say why.")

@@ -115,6 +115,9 @@ public:
     /// The section that shows `column`, or -1 when it is not shown.
     int SectionOf(Column column) const;
 
+    /// The column shown at `section`.
+    Column ColumnAt(int section) const;
+
 signals:
     /// A tick or a remark has changed.
     void ConfirmationsChanged();
@@ -152,8 +155,6 @@ private:
     /// Whether `row` shows the last good value in place of a reading that failed.
     static bool ShowsLastGood(const Row& row);
 
-    /// The column shown at `section`.
-    Column ColumnAt(int section) const;
     QString Text(const Row& row, Column column) const;
     const ScadaTag& TagOf(const Row& row) const { return (*devices_)[row.device].tags[row.tag]; }
     /// The tag `row` belongs to across reads (RecordKey).

@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStringList>
+#include <QStyle>
 #include <QTableView>
 #include <QTime>
 
@@ -79,6 +80,7 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     connect(&read_, &DeviceRead::PassFinished, this, [this](int pass, const ReadCounts& counts) {
         // The columns fit what the first pass read, and keep their width after.
         if (pass == 1) FitColumns();
+        if (pass > 1) WidenValueAndStatus();
         passFinished_ = true;
         lastPass_ = counts;
         passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -114,9 +116,12 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     ui_->ReadingsTable->verticalHeader()->setDefaultSectionSize(ui_->ReadingsTable->fontMetrics().height() + 6);
     ui_->ReadingsTable->horizontalHeader()->setStretchLastSection(true);
     // A width the user gives a column stays, through every read, until the window closes.
-    connect(ui_->ReadingsTable->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (!fittingColumns_) userSizedColumns_ = true;
-    });
+    // The last column stretches to the table's width: only the others' sizes are the user's.
+    connect(ui_->ReadingsTable->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int /*oldSize*/, int newSize) {
+                if (fittingColumns_ || section == readings_.columnCount() - 1) return;
+                userWidths_[static_cast<int>(readings_.ColumnAt(section))] = newSize;
+            });
     // Columns fit the first rows' texts; measuring every row of a large plant takes long.
     ui_->ReadingsTable->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     // Tab moves on from the table as from every other control; the arrows move within it.
@@ -282,7 +287,6 @@ void ReadingsPage::FocusTable() {
 }
 
 void ReadingsPage::FitColumns() {
-    if (userSizedColumns_) return;
     QTableView& table = *ui_->ReadingsTable;
     QHeaderView& header = *table.horizontalHeader();
     fittingColumns_ = true;
@@ -297,6 +301,32 @@ void ReadingsPage::FitColumns() {
         const int gives = std::min(over, std::max(0, header.sectionSize(section) - least));
         header.resizeSection(section, header.sectionSize(section) - gives);
         over -= gives;
+    }
+    // What the user sized keeps its width, through new reads and their new tables.
+    for (int section = 0; section < readings_.columnCount() - 1; ++section) {
+        const auto width = userWidths_.find(static_cast<int>(readings_.ColumnAt(section)));
+        if (width != userWidths_.end()) header.resizeSection(section, width->second);
+    }
+    fittingColumns_ = false;
+}
+
+void ReadingsPage::WidenValueAndStatus() {
+    QTableView& table = *ui_->ReadingsTable;
+    fittingColumns_ = true;
+    for (const ReadingsModel::Column column : {ReadingsModel::Column::Value, ReadingsModel::Column::Status}) {
+        const int section = readings_.SectionOf(column);
+        if (section < 0 || userWidths_.contains(static_cast<int>(column))) continue;
+        // A value that changed is bold, and may be longer than the first pass's.
+        QFont bold = table.font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int wanted = 0;
+        for (int row = 0; row < std::min(shownReadings_.rowCount(), kRowsMeasured); ++row) {
+            wanted = std::max(wanted, metrics.horizontalAdvance(shownReadings_.index(row, section).data().toString()));
+        }
+        wanted += 2 * table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 8;
+        if (wanted > table.horizontalHeader()->sectionSize(section))
+            table.horizontalHeader()->resizeSection(section, wanted);
     }
     fittingColumns_ = false;
 }

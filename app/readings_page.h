@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,9 +113,13 @@ private:
     void CopySelected();
     /// Space: ticks the selected rows, or clears them when all are ticked.
     void ToggleSelected();
-    /// Fits the columns to what they hold, unless the user has sized one:
-    /// Remark gives its room first, Note next; Status and Value keep theirs.
+    /// Fits the columns to what they hold, Remark giving its room first,
+    /// Note next, Status and Value keeping theirs; a column the user sized
+    /// keeps that width until the window closes.
     void FitColumns();
+    /// Widens Value and Status, unless the user sized them, to what a later
+    /// pass shows in them.
+    void WidenValueAndStatus();
     /// Sizes the device strip to its rows, up to a few.
     void FitDeviceStrip();
     /// The unit id asked in place of each device's own, when one is.
@@ -125,7 +130,7 @@ private:
     ReadingsFilter shownReadings_{readings_};
     DeviceStripModel devices_;
     bool fittingColumns_ = false;    ///< the page itself is sizing the columns
-    bool userSizedColumns_ = false;  ///< the user has sized a column: widths stay until the window closes
+    std::map<int, int> userWidths_;  ///< each column the user sized (ReadingsModel::Column), and its width
     ProbeSourceLoad load_;
     DeviceRead read_;
     QString address_;  ///< the address of the read asked for

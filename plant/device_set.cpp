@@ -15,8 +15,6 @@ namespace {
 /// Builds the device tree of one row; throws std::exception with what failed.
 std::unique_ptr<JsonTree> BuildRow(const DeviceRow& row, IdSource& ids, const Separators& separators) {
     if (!IsExistingFile(row.exportPath)) throw std::runtime_error("no file at " + row.exportPath);
-    // A device of a plant without an address would reach the SCADA as "address": "", which it never reads.
-    if (row.ipAddress.find_first_not_of(" \t") == std::string::npos) throw std::runtime_error("no IP address");
     auto tree = std::make_unique<JsonTree>();
     const auto document = std::make_unique<ExportDocument>(row.exportPath);
     const WalkResult walk = BuildDeviceTree(*document, {row.ipAddress, row.deviceName}, ids, separators, *tree);

@@ -298,11 +298,11 @@ TEST(Screenshot, ReadingsOfAPlantOfThreeDevicesOneSilentAreShownAndSavedAsPictur
     QTemporaryDir folder;
     const QString exportPath = WrittenExport(folder);
     ASSERT_FALSE(exportPath.isEmpty());
-    zorvan::testing::ModbusTestServer::Options unit5;
-    unit5.unitId = 5;
-    zorvan::testing::ModbusTestServer north(unit5), south(unit5);
-    unit5.behaviour = zorvan::testing::ModbusTestServer::Behaviour::NeverAnswer;
-    zorvan::testing::ModbusTestServer silent(unit5);
+    // Unit 1: the export names no "modbusSlave".
+    zorvan::testing::ModbusTestServer north, south;
+    zorvan::testing::ModbusTestServer::Options never;
+    never.behaviour = zorvan::testing::ModbusTestServer::Behaviour::NeverAnswer;
+    zorvan::testing::ModbusTestServer silent(never);
     for (auto* device : {&north, &south}) {
         device->SetBit(1, 0, true);
         device->SetRegister(3, 9, 1234);

@@ -332,8 +332,8 @@ TEST(ProbeCommand, EndsEachPassWithEachDevicesCountsAsTheDeviceSawThem) {
     EXPECT_TRUE(std::regex_match(devices[2], counts("0", "0", "0", "0", "[12]", false, "\"connection refused\"")))
         << devices[2];
     const std::string excepted = std::to_string(excepting.Requests());
-    EXPECT_TRUE(std::regex_match(
-        devices[3], counts(excepted, excepted, "0", excepted, "0", true, "\"exception 2 \\(illegal data address\\)\"")))
+    // An exception is the device's answer: it answers, and no request failed to arrive.
+    EXPECT_TRUE(std::regex_match(devices[3], counts(excepted, excepted, "0", excepted, "0", true, "null")))
         << devices[3];
 
     const auto verbose = RunZorvanConvert({"--probe", path, "--timeout", "300", "--verbose"});
@@ -498,7 +498,9 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     EXPECT_EQ(inFile.exitCode, 1);
     EXPECT_EQ(inFile.standardOutput,
               "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
-    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
+    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n\"PLC\" " + host +
+                                        ": requests 0, answers 0, timeouts 0, exceptions 0, errors 1, last -, slowest "
+                                        "-\n0 tags read, 1 failed\n");
 }
 
 /// The record's row of one of the worked example's tags, not checked, with no last good read.
@@ -559,7 +561,8 @@ TEST(ProbeCommand, WritesTheRecordOfWhatItReadAndPrintsAsWithout) {
         const auto recorded = RunZorvanConvert(arguments);
         const auto plain = RunZorvanConvert(run.arguments);
         EXPECT_EQ(recorded.exitCode, plain.exitCode);
-        EXPECT_EQ(recorded.standardOutput, plain.standardOutput);
+        // The devices' counts hold response times, which differ from run to run.
+        EXPECT_EQ(TagObjects(recorded.standardOutput), TagObjects(plain.standardOutput));
         EXPECT_EQ(recorded.standardError, plain.standardError);
 
         const std::string bytes = ReadBytes(recordPath);
