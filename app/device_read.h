@@ -63,6 +63,9 @@ signals:
     void PassFinished(int pass, const zorvan::ReadCounts& counts);
     /// Device `device` has ended a request: its counts since the read began.
     void DeviceCounted(std::size_t device, const zorvan::DeviceStats& stats);
+    /// The read itself failed with `reason` and ends; Finished follows. A
+    /// failure inside one device's read is not this: that device's tags say it.
+    void Failed(const QString& reason);
     /// The read has ended; IsRunning is false again.
     void Finished();
 

@@ -207,7 +207,7 @@ std::optional<PlantPage::Written> PlantPage::Convert(const std::string& outputPa
         if (IsExistingFile(outputPath) && (keptIds != nullptr || (!ownFile && !replaceAsked))) {
             const QString question =
                 keptIds != nullptr
-                    ? ReplaceQuestion(file, keptIds->Counts())
+                    ? ReplaceQuestion(file, *keptIds)
                     : WriteOverQuestion(
                           file, QStringLiteral("the plant's %1").arg(CountOf(rows.size(), "device", "devices")));
             if (!confirmReplace(question)) {

@@ -213,7 +213,7 @@ void TForm1::Button4Click() {
             return true;
         const QString file = QString::fromStdString(path);
         const QString question =
-            reuse ? ReplaceQuestion(file, reuse->Counts())
+            reuse ? ReplaceQuestion(file, *reuse)
                   : WriteOverQuestion(file,
                                       QStringLiteral("the import of %1").arg(QFileInfo(ui->Edit1->text()).fileName()));
         return dialogs_.Confirm(this, ApplicationTitle(), question);

@@ -10,6 +10,8 @@ namespace zorvan {
 void DeviceStats::Add(const ReadOutcome& outcome, std::chrono::microseconds took,
                       std::chrono::system_clock::time_point at) {
     using Status = ReadOutcome::Status;
+    // Frames and bytes that answered nothing, dropped on the way to this outcome.
+    discarded += outcome.discarded;
     switch (outcome.status) {
         case Status::Stopped: return;
         // Nothing was sent: the connection or the host's name failed first.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,13 +19,17 @@ namespace {
 constexpr std::string_view kModbusTcp = "ModbusTCP";
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
 
+/// Where the counting readers of a read tell each device's counts: the
+/// observer, or the pass that queues them for it. Set before each pass.
+using CountsTold = std::function<void(std::size_t device, const DeviceStats& stats)>;
+
 /// A device's reader that counts each request into the device's counts and
-/// tells `told` the counts after each.
+/// tells them after each.
 class CountingReader final : public RegisterReader {
 public:
-    CountingReader(std::unique_ptr<RegisterReader> inner, DeviceStats& stats,
-                   std::function<void(const DeviceStats&)> told)
-        : inner_(std::move(inner)), stats_(stats), told_(std::move(told)) {}
+    CountingReader(std::unique_ptr<RegisterReader> inner, DeviceStats& stats, std::size_t device,
+                   const CountsTold& told)
+        : inner_(std::move(inner)), stats_(stats), device_(device), told_(told) {}
 
     ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override {
         const auto began = std::chrono::steady_clock::now();
@@ -32,21 +37,24 @@ public:
         const auto took =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
         stats_.Add(outcome, took, std::chrono::system_clock::now());
-        if (outcome.status != ReadOutcome::Status::Stopped) told_(stats_);
+        if (outcome.status != ReadOutcome::Status::Stopped) told_(device_, stats_);
         return outcome;
     }
+    bool Connected() const override { return inner_->Connected(); }
 
 private:
     std::unique_ptr<RegisterReader> inner_;
     DeviceStats& stats_;
-    std::function<void(const DeviceStats&)> told_;
+    std::size_t device_;
+    const CountsTold& told_;
 };
 
-/// `readers` with every reader it makes counting into `stats`.
-ReaderFactory Counted(ReaderFactory readers, DeviceStats& stats, std::function<void(const DeviceStats&)> told) {
-    return [readers = std::move(readers), &stats, told = std::move(told)](const DeviceAddress& address,
-                                                                          std::uint8_t unitId) {
-        return std::unique_ptr<RegisterReader>(std::make_unique<CountingReader>(readers(address, unitId), stats, told));
+/// `readers` with every reader it makes counting into `stats`. Each
+/// device's counts are touched only by the thread that reads it.
+ReaderFactory Counted(ReaderFactory readers, DeviceStats& stats, std::size_t device, const CountsTold& told) {
+    return [readers = std::move(readers), &stats, device, &told](const DeviceAddress& address, std::uint8_t unitId) {
+        return std::unique_ptr<RegisterReader>(
+            std::make_unique<CountingReader>(readers(address, unitId), stats, device, told));
     };
 }
 
@@ -62,19 +70,82 @@ private:
     std::size_t device_;
 };
 
+/// Lends a reader that the read keeps for a device across its passes, so
+/// that a pass goes on the connection of the pass before.
+class LentReader final : public RegisterReader {
+public:
+    explicit LentReader(std::shared_ptr<RegisterReader> kept) : kept_(std::move(kept)) {}
+    ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override {
+        return kept_->Read(kind, start, count, stop);
+    }
+
+private:
+    std::shared_ptr<RegisterReader> kept_;
+};
+
+/// A factory, called once per pass, that lends the reader it made for an
+/// earlier pass while that reader still holds a connection, and makes a new
+/// one with `readers` when not: a pass keeps the connection of the pass
+/// before, and one without it starts afresh (the host looked up again).
+ReaderFactory KeptReader(ReaderFactory readers) {
+    auto kept = std::make_shared<std::shared_ptr<RegisterReader>>();
+    return [readers = std::move(readers), kept](const DeviceAddress& address,
+                                                std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
+        if (!*kept || !(*kept)->Connected()) *kept = readers(address, unitId);
+        return std::make_unique<LentReader>(*kept);
+    };
+}
+
+/// Hears one device's probe, keeping what it has told, and hands each
+/// reading on.
+class KeepingListener final : public ProbeListener {
+public:
+    KeepingListener(ProbeListener& next, std::size_t tags) : next_(next), told_(tags) {}
+    void TagDone(std::size_t index, const TagReading& reading) override {
+        told_[index] = reading;
+        next_.TagDone(index, reading);
+    }
+    bool ShouldStop() override { return next_.ShouldStop(); }
+    std::vector<TagReading>& Told() { return told_; }
+
+private:
+    ProbeListener& next_;
+    std::vector<TagReading> told_;
+};
+
+/// ProbeDevice of `device`, as the read asks it, with the readers the read
+/// keeps for it. A failure inside the probe (an exception) is the device's
+/// read's: the tags it had not told yet fail with its reason, and the
+/// read goes on.
+std::vector<TagReading> ProbeAsked(const ScadaDevice& device, const ReadSettings& settings,
+                                   const ReaderFactory& readers, ProbeListener& listener) {
+    KeepingListener keeping(listener, device.tags.size());
+    std::string reason;
+    try {
+        return ProbeDevice(device, AddressAsked(device, settings), readers, settings.unitId, &keeping);
+    } catch (const std::exception& failure) {
+        reason = std::string("failed inside the read: ") + failure.what();
+    } catch (...) {
+        reason = "failed inside the read";
+    }
+    std::vector<TagReading>& readings = keeping.Told();
+    for (std::size_t t = 0; t < readings.size(); ++t) {
+        if (readings[t].status != ReadingStatus::NotTried) continue;
+        readings[t].error = reason;
+        readings[t].status = ReadingStatus::Failed;
+        listener.TagDone(t, readings[t]);
+    }
+    return readings;
+}
+
 /// Reads the devices of `devices` as ProbeDevice reads one and returns the
 /// pass's counts.
 ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
-                                ReadObserver& observer, std::vector<DeviceStats>& stats) {
+                                const std::vector<ReaderFactory>& readers, ReadObserver& observer) {
     ReadCounts counts;
     for (std::size_t d = 0; d < devices.size(); ++d) {
-        const ScadaDevice& device = devices[d];
         DeviceListener listener(observer, d);
-        const std::vector<TagReading> readings =
-            ProbeDevice(device, settings.address.value_or(device.address.value_or("")),
-                        Counted(settings.readers(device), stats[d],
-                                [&observer, d](const DeviceStats& counted) { observer.DeviceCounted(d, counted); }),
-                        settings.unitId, &listener);
+        const std::vector<TagReading> readings = ProbeAsked(devices[d], settings, readers[d], listener);
         for (const auto& reading : readings) counts.Add(reading);
         observer.DeviceDone(d, readings);
     }
@@ -87,9 +158,12 @@ ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const R
 /// the observer is only ever called from that thread.
 class SideBySidePass {
 public:
-    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer,
-                   std::vector<DeviceStats>& stats)
-        : devices_(devices), settings_(settings), observer_(observer), stats_(stats) {}
+    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
+                   const std::vector<ReaderFactory>& readers, ReadObserver& observer)
+        : devices_(devices), settings_(settings), readers_(readers), observer_(observer) {}
+
+    /// From a worker: device `device`'s counts after a request, for the observer.
+    void Counted(std::size_t device, const DeviceStats& stats) { Queue({device, 0, {}, {}, false, stats}); }
 
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
@@ -135,16 +209,8 @@ private:
     void Work() {
         try {
             for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
-                const ScadaDevice& device = devices_[d];
                 Listener listener(*this, d);
-                // Each device's counts are touched by the one worker that reads it.
-                std::vector<TagReading> readings =
-                    ProbeDevice(device, settings_.address.value_or(device.address.value_or("")),
-                                Counted(settings_.readers(device), stats_[d],
-                                        [this, d](const DeviceStats& counted) {
-                                            Queue({d, 0, {}, {}, false, counted});
-                                        }),
-                                settings_.unitId, &listener);
+                std::vector<TagReading> readings = ProbeAsked(devices_[d], settings_, readers_[d], listener);
                 Queue({d, 0, {}, std::move(readings), true, std::nullopt});
             }
         } catch (...) {
@@ -199,8 +265,8 @@ private:
 
     const std::vector<ScadaDevice>& devices_;
     const ReadSettings& settings_;
+    const std::vector<ReaderFactory>& readers_;
     ReadObserver& observer_;
-    std::vector<DeviceStats>& stats_;
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
     std::atomic<bool> stop_{false};
@@ -258,18 +324,41 @@ bool ReadObserver::WaitUntil(std::chrono::steady_clock::time_point until) {
     return !ShouldStop();
 }
 
+std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings) {
+    return settings.address.value_or(device.address.value_or(""));
+}
+
+std::chrono::milliseconds RepeatInterval(std::chrono::milliseconds asked) { return std::max(asked, kShortestRepeat); }
+
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer) {
-    ReadCounts total;
+    // Each device's reader outlives its pass: the passes share its connection.
     // Each device's counts run from the read's start over every pass.
     std::vector<DeviceStats> stats(devices.size());
+    CountsTold told;
+    std::vector<ReaderFactory> readers;
+    readers.reserve(devices.size());
+    for (std::size_t d = 0; d < devices.size(); ++d)
+        readers.push_back(Counted(KeptReader(settings.readers(devices[d])), stats[d], d, told));
+    ReadCounts total;
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
-        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer, stats).Run()
-                                                     : ReadOneAfterTheOther(devices, settings, observer, stats);
+        ReadCounts counts;
+        if (devices.size() > 1) {
+            SideBySidePass side(devices, settings, readers, observer);
+            told = [&side](std::size_t device, const DeviceStats& counted) { side.Counted(device, counted); };
+            counts = side.Run();
+        } else {
+            told = [&observer](std::size_t device, const DeviceStats& counted) {
+                observer.DeviceCounted(device, counted);
+            };
+            counts = ReadOneAfterTheOther(devices, settings, readers, observer);
+        }
+        told = nullptr;
         total += counts;
         observer.PassFinished(pass, counts);
-        if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery))
+        if (!settings.repeatEvery || observer.ShouldStop() ||
+            !observer.WaitUntil(started + RepeatInterval(*settings.repeatEvery)))
             break;
     }
     return total;
