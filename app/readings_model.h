@@ -67,6 +67,10 @@ public:
     /// The name of the tag of `row` (empty for a row the table does not have).
     QString TagName(int row) const;
 
+    /// The register of the tag of `row` as the Register column shows it
+    /// (empty for a row the table does not have).
+    QString RegisterText(int row) const;
+
     /// Whether the tag of `row` is ticked (false for a row the table does not have).
     bool Checked(int row) const;
 
@@ -105,6 +109,15 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    /// The table's columns; Device is shown only when several devices are read.
+    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note, Checked, Remark };
+
+    /// The section that shows `column`, or -1 when it is not shown.
+    int SectionOf(Column column) const;
+
+    /// The column shown at `section`.
+    Column ColumnAt(int section) const;
+
 signals:
     /// A tick or a remark has changed.
     void ConfirmationsChanged();
@@ -141,10 +154,7 @@ private:
 
     /// Whether `row` shows the last good value in place of a reading that failed.
     static bool ShowsLastGood(const Row& row);
-    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note, Checked, Remark };
 
-    /// The column shown at `section`.
-    Column ColumnAt(int section) const;
     QString Text(const Row& row, Column column) const;
     const ScadaTag& TagOf(const Row& row) const { return (*devices_)[row.device].tags[row.tag]; }
     /// The tag `row` belongs to across reads (RecordKey).

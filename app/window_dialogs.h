@@ -47,7 +47,7 @@ public:
     virtual ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) = 0;
 
     /// Asks `text` in a modal box titled `title`, with the question icon and
-    /// the buttons Yes (the default) and No (also Esc and the close button);
+    /// the buttons Yes and No (the default, also Esc and the close button);
     /// true when the user answered Yes.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
 
