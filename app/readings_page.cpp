@@ -83,7 +83,10 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
         emit BusyChanged();
     });
     connect(&readings_, &ReadingsModel::ConfirmationsChanged, this, &ReadingsPage::ShowState);
+    connect(&writing_, &TagWriting::Changed, this, &ReadingsPage::ShowState);
 }
+
+void ReadingsPage::AllowWritesThrough(WindowDialogs& dialogs) { writing_.Attach(*table_, dialogs); }
 
 void ReadingsPage::Attach(QLabel& status, QTableView& table, QSpinBox& unitId, QSpinBox& timeout, QComboBox& shown,
                           QLineEdit& search) {
@@ -210,6 +213,8 @@ void ReadingsPage::Stop() {
         return;
     }
     read_.Stop();
+    // The allowance to write ends with the read.
+    writing_.Reset(unitIdRead_, std::chrono::milliseconds(timeout_->value()));
     ShowState();
 }
 
@@ -277,6 +282,7 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
     if (unitId_->value() >= 0) unitId = static_cast<std::uint8_t>(unitId_->value());
     unitIdRead_ = unitId;
     recordSaid_.clear();
+    writing_.Reset(unitId, std::chrono::milliseconds(timeout_->value()));
     read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(timeout_->value())), repeatEvery_, unitId);
     emit ReadStarted();
     emit BusyChanged();
@@ -300,6 +306,7 @@ void ReadingsPage::ShowState() {
     }
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
     if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;
+    if (const QString writes = writing_.StatusText(); !writes.isEmpty()) line += QStringLiteral(" ") + writes;
     if (stale_)
         line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
     status_->setText(line.trimmed());

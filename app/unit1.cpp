@@ -116,6 +116,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     ui->FindingsPage->Check({}, separators_);
     ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable, *ui->UnitBox, *ui->TimeoutBox, *ui->ShownBox,
                              *ui->SearchBox);
+    ui->ReadingsPage->AllowWritesThrough(dialogs_);
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);

@@ -16,6 +16,7 @@
 #include "exit_codes.h"
 #include "id_reuse_options.h"
 #include "probe_command.h"
+#include "write_command.h"
 
 namespace zorvan::cli {
 namespace {
@@ -27,6 +28,7 @@ struct Options {
     IdReuseOptions reuse;
     DevicesOptions devices;
     ProbeOptions probe;
+    WriteOptions write;
 };
 
 void DefineOptions(CLI::App& app, CommandHelp& help, Options& options) {
@@ -39,6 +41,7 @@ void DefineOptions(CLI::App& app, CommandHelp& help, Options& options) {
     DefineIdReuseOptions(app, options.reuse, kConvertGroup);
     DefineDevicesOptions(app, options.devices, help);
     DefineProbeOptions(app, options.probe, help);
+    DefineWriteOptions(app, options.write, options.probe);
     app.set_version_flag("--version", std::string("zorvan-convert ") + ZORVAN_VERSION);
 }
 
@@ -67,6 +70,10 @@ int RunCommand(const Options& options) {
     if (options.probe.probe && options.devices.listPath) {
         return RunDevicesProbe(*options.devices.listPath, options.check.json, options.probe, ChosenSeparators(convert));
     }
+    if (options.probe.probe && !options.write.writes.empty()) {
+        return RunWrite(convert.inputs.exportPath, GivenIpAddress(convert), options.write, options.probe,
+                        ChosenSeparators(convert));
+    }
     if (options.probe.probe) {
         return RunProbe(convert.inputs.exportPath, GivenIpAddress(convert), options.check.json, options.probe,
                         ChosenSeparators(convert));
@@ -93,6 +100,7 @@ int Run(int argc, const char* const* argv) {
         app.parse(argc, argv);
         CheckDevicesOptions(options.devices, options.convert, options.check);
         CheckProbeOptions(app, options.probe);
+        CheckWriteOptions(app, options.write);
     } catch (const CLI::CallForHelp& e) {
         return ExitWith(app, e);
     } catch (const CLI::CallForAllHelp& e) {

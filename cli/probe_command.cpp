@@ -211,7 +211,8 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         "show. Several devices are read side by side, up to " +
         std::to_string(kDevicesReadAtOnce) +
         " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
-        "01-04), never writes, and is safe on a running plant; no file is written but the --record one";
+        "01-04) and is safe on a running plant, unless --write asks for a write; no file is written but the "
+        "--record one";
     options.flag = app.add_flag("--probe", options.probe, probeHelp);
     options.flag->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,

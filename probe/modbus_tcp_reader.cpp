@@ -168,8 +168,7 @@ ReadOutcome ModbusTcpReader::Failed(ReadOutcome outcome) {
     return outcome;
 }
 
-ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time_point deadline,
-                                         const StopCheck& stop) {
+ReadOutcome ModbusTcpReader::AwaitAnswer(const AnswerCheck& check, Clock::time_point deadline, const StopCheck& stop) {
     using End = ReceivedFrame::End;
     using Status = ReadOutcome::Status;
     for (;;) {
@@ -189,7 +188,7 @@ ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time
                 case End::Frame: break;
             }
         }
-        const DecodedAnswer decoded = DecodeReadAnswer(received.bytes, request);
+        const DecodedAnswer decoded = check(received.bytes);
         if (!decoded.belongs) {
             Log("<- " + HexBytes(received.bytes) + " discarded: " + decoded.whyNot);
             continue;
@@ -200,19 +199,45 @@ ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time
     }
 }
 
-ReadOutcome ModbusTcpReader::Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) {
+ReadOutcome ModbusTcpReader::Exchange(
+    const std::function<std::vector<std::uint8_t>(std::uint16_t transaction)>& frame,
+    const std::function<DecodedAnswer(std::span<const std::uint8_t>, std::uint16_t)>& check, const StopCheck& stop) {
     if (stop && stop()) return Outcome(ReadOutcome::Status::Stopped);
     if (auto failure = EnsureConnected(stop)) return *failure;
     DrainLeftovers(stop);
     if (stop && stop()) return Outcome(ReadOutcome::Status::Stopped);
     if (auto failure = EnsureConnected(stop)) return *failure;
     lastTransaction_ = lastTransaction_ == 0xFFFF ? 1 : static_cast<std::uint16_t>(lastTransaction_ + 1);
-    const ReadRequest request{lastTransaction_, unitId_, kind, start, count};
-    const ReadRequestFrame frame = MakeReadRequest(request);
-    Log("-> " + HexBytes(frame));
+    const std::uint16_t transaction = lastTransaction_;
+    const std::vector<std::uint8_t> bytes = frame(transaction);
+    Log("-> " + HexBytes(bytes));
     const auto deadline = Clock::now() + timeout_;
-    if (auto failure = SendAll(socket_, frame, deadline, stop)) return Failed(*failure);
-    return AwaitAnswer(request, deadline, stop);
+    if (auto failure = SendAll(socket_, bytes, deadline, stop)) return Failed(*failure);
+    return AwaitAnswer([&](std::span<const std::uint8_t> received) { return check(received, transaction); }, deadline,
+                       stop);
+}
+
+ReadOutcome ModbusTcpReader::Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) {
+    const auto request = [&](std::uint16_t transaction) {
+        return ReadRequest{transaction, unitId_, kind, start, count};
+    };
+    return Exchange(
+        [&](std::uint16_t transaction) {
+            const ReadRequestFrame frame = MakeReadRequest(request(transaction));
+            return std::vector<std::uint8_t>(frame.begin(), frame.end());
+        },
+        [&](std::span<const std::uint8_t> received, std::uint16_t transaction) {
+            return DecodeReadAnswer(received, request(transaction));
+        },
+        stop);
+}
+
+ReadOutcome ModbusTcpReader::Write(const ScadaWriteRequest& request, const StopCheck& stop) {
+    return Exchange([&](std::uint16_t transaction) { return MakeWriteRequest(transaction, unitId_, request); },
+                    [&](std::span<const std::uint8_t> received, std::uint16_t transaction) {
+                        return DecodeWriteAnswer(received, transaction, unitId_, request);
+                    },
+                    stop);
 }
 
 }  // namespace zorvan

@@ -22,6 +22,19 @@ bool RecordingDialogs::Confirm(QWidget* parent, const QString& title, const QStr
     return confirmAnswer;
 }
 
+bool RecordingDialogs::ConfirmDanger(QWidget* parent, const QString& title, const QString& text) {
+    shown.push_back({ShownBox::Kind::Warning, title, text, MemoText(parent)});
+    return dangerAnswer;
+}
+
+std::optional<QString> RecordingDialogs::AskWriteValue(QWidget* /*parent*/, const WriteValueRequest& request) {
+    writeRequests.push_back(request);
+    if (writeAnswers.empty()) return std::nullopt;
+    auto answer = writeAnswers.front();
+    writeAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> RecordingDialogs::OpenFile(QWidget* /*parent*/, const OpenFileRequest& request) {
     openRequests.push_back(request);
     if (openAnswers.empty()) {

@@ -1,0 +1,11 @@
+#include <io.h>
+
+#include <cstdio>
+
+#include "terminal_question.h"
+
+namespace zorvan::cli {
+
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+}  // namespace zorvan::cli
