@@ -27,14 +27,6 @@ bool RecordingDialogs::ConfirmDanger(QWidget* parent, const QString& title, cons
     return dangerAnswer;
 }
 
-std::optional<QString> RecordingDialogs::AskWriteValue(QWidget* /*parent*/, const WriteValueRequest& request) {
-    writeRequests.push_back(request);
-    if (writeAnswers.empty()) return std::nullopt;
-    auto answer = writeAnswers.front();
-    writeAnswers.pop_front();
-    return answer;
-}
-
 std::optional<QString> RecordingDialogs::OpenFile(QWidget* /*parent*/, const OpenFileRequest& request) {
     openRequests.push_back(request);
     if (openAnswers.empty()) {
@@ -64,6 +56,11 @@ std::optional<Answer> NextAnswer(std::deque<std::optional<Answer>>& answers) {
 }
 
 }  // namespace
+
+std::optional<QString> RecordingDialogs::AskWriteValue(QWidget* /*parent*/, const WriteValueRequest& request) {
+    writeRequests.push_back(request);
+    return NextAnswer(writeAnswers);
+}
 
 std::optional<QStringList> RecordingDialogs::OpenFiles(QWidget* /*parent*/, const OpenFileRequest& request) {
     openFilesRequests.push_back(request);

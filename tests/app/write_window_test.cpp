@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,6 +26,14 @@ namespace {
 
 using testing::ModbusTestServer;
 using testing::TempFolder;
+
+/// Shows `dialog` and saves what it looks like among the build's artifacts, to be looked at.
+void SaveShot(QWidget& dialog, const char* name) {
+    dialog.show();
+    QTest::qWait(20);
+    QDir().mkpath(QStringLiteral(ZORVAN_ARTIFACTS_DIR));
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(ZORVAN_ARTIFACTS_DIR "/") + QLatin1String(name)));
+}
 
 class WriteFromWindow : public ::testing::Test {
 protected:
@@ -124,16 +133,14 @@ TEST_F(WriteFromWindow, WriteValueShowsTheRequestWritesReadsBackAndRestores) {
                                                    "12.300000190734863. (the SCADA writes the nearest Float32, "
                                                    "12.300000190734863)"));
     EXPECT_TRUE(dialog.CanWrite());
+    SaveShot(dialog, "write-dialog.png");
     dialog.ValueBox().clear();
     QTest::keyClicks(&dialog.ValueBox(), QStringLiteral("1e39"));
     EXPECT_TRUE(dialog.PreviewText().startsWith(
         QStringLiteral("Not written: the SCADA writes 1e+39 as Infinity (7F80 0000), which reads back as no value")))
         << dialog.PreviewText().toStdString();
     EXPECT_FALSE(dialog.CanWrite());
-    dialog.resize(dialog.sizeHint());
-    dialog.show();
-    QTest::qWait(50);
-    dialog.grab().save(QStringLiteral(ZORVAN_ARTIFACTS_DIR "/write-dialog.png"));
+    SaveShot(dialog, "write-dialog-refused.png");
 
     WaitFor([this] { return Status().contains(QStringLiteral("wrote 12.3")); });
     EXPECT_TRUE(Status().contains(QStringLiteral("PLC-1 Setpoint: wrote 12.3, read back 12.300000190734863.")))
