@@ -1,3 +1,4 @@
+// Writing a reading's tag off the window's thread, once its device is allowed.
 #include "tag_writing.h"
 
 #include <QAction>

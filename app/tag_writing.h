@@ -1,3 +1,4 @@
+// Writes from the Readings page: the device's allowance, Write value… and Restore.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The write dialog's controls and the preview that follows what is typed.
 #include "write_value_dialog.h"
 
 #include <QDialogButtonBox>

@@ -1,3 +1,4 @@
+// The write dialog: the tag, its register, the value now, and a live preview of the write.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// Asking a question on the terminal and reading its answer.
 #include "terminal_question.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A yes asked of the person at the terminal, when there is one.
 #pragma once
 
 #include <optional>

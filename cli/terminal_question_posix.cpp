@@ -1,3 +1,4 @@
+// Whether standard input is a terminal, on POSIX systems.
 #include <unistd.h>
 
 #include "terminal_question.h"

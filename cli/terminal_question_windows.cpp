@@ -1,3 +1,4 @@
+// Whether standard input is a terminal, on Windows.
 #include <io.h>
 
 #include <cstdio>

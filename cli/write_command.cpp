@@ -1,3 +1,4 @@
+// Writing the tags --write names, after a yes, and reading each back.
 #include "write_command.h"
 
 #include <chrono>

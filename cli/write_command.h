@@ -1,3 +1,4 @@
+// The --write command: tags of the live device written as the SCADA writes them, and read back.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// Writing to one Modbus unit, beside reading from it.
 #pragma once
 
 #include "register_reader.h"

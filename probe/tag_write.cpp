@@ -1,3 +1,4 @@
+// A tag's write, its read back in a request of its own, and Restore of the value from before.
 #include "tag_write.h"
 
 #include <vector>

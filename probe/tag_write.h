@@ -1,3 +1,4 @@
+// Writing one tag as the SCADA writes it, reading it back, and putting it back.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The SCADA's write rules: value to words, the function code, and where the bench refuses.
 #include "scada_write.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// How the SCADA writes a value to a tag: the request it sends, or why it sends nothing.
 #pragma once
 
 #include <cstdint>
