@@ -227,7 +227,9 @@ std::variant<Encoded, WriteRefused> EncodeNumber(const WriteTarget& target, cons
 
 std::variant<Encoded, WriteRefused> EncodeBool(const WriteTarget& target, const ScadaTag& tag,
                                                const ScadaWriteValue& value) {
-    if (DivisorIsSet(tag.options) || ScaleIsSet(tag.options)) {
+    // A divisor of 1 changes nothing, whatever the SCADA does with it.
+    const bool divides = DivisorIsSet(tag.options) && WholeNumberText(*tag.options.divisor) != 1.0;
+    if (divides || ScaleIsSet(tag.options)) {
         return Refused(NotCovered,
                        "how the SCADA writes a Bool with a divisor or scale is not known: the bench writes nothing");
     }

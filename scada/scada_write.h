@@ -60,7 +60,8 @@ struct WriteRefused {
 /// a register sends nothing. Input registers and discrete inputs are never
 /// written. The start is the tag's "address" − 1. Refuses with NotCovered
 /// what no measured rule says: a scale or divisor that cannot be undone, a
-/// Boolean into a number, a text into a Float64, options on a Bool.
+/// Boolean into a number, a text into a Float64 or an Int64, a divisor
+/// other than 1 or a scale on a Bool.
 std::variant<ScadaWriteRequest, WriteRefused> ScadaWrite(const ScadaTag& tag, bool forceFC16,
                                                          const ScadaWriteValue& value);
 

@@ -196,6 +196,9 @@ TEST(TagWrite, SendsWhatTheScadaSendsOrNothingAndSaysWhy) {
          "with divisor \"x\" is not known"},
         {"scale", "UInt16", H, "21", Scaled(), false, "12.5", fc6 + "007D", "12.5"},
         {"scale and divisor", "UInt16", H, "21", ScaledAndDivided(), false, "12.5", fc6 + "04E2", "12.5"},
+        {"coil with divisor 1", "Bool", C, "3", Divisor("1"), false, "1", fc5 + "FF00", "1"},
+        {"coil with a divisor", "Bool", C, "3", Divisor("10"), false, "1", "",
+         "how the SCADA writes a Bool with a divisor or scale is not known"},
         {"nothing typed", "Int16", H, "21", {}, false, "  ", "", "type a value to write"},
         {"a coil of Int16", "Int16", C, "3", {}, false, "1", "", "a coil holds one bit; the tag must be Bool"},
     };
