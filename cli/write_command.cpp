@@ -79,8 +79,9 @@ std::optional<std::vector<PlannedWrite>> MatchTags(const ScadaDevice& device, co
 
 }  // namespace
 
-void DefineWriteOptions(CLI::App& app, WriteOptions& options, const ProbeOptions& probe) {
-    app.add_option("--write", options.writes,
+void WriteCommand::Define(CLI::App& app, CommandHelp& /*help*/) {
+    app_ = &app;
+    app.add_option("--write", options_.writes,
                    "With --probe: write VALUE to the tag named TAG of the file's one device, exactly as the SCADA "
                    "writes it (FC5 a coil, FC6 or FC16 a holding register), then read the tag back; refused, with "
                    "the reason, where the SCADA would send nothing or spoil the value; may be given several times. "
@@ -88,22 +89,24 @@ void DefineWriteOptions(CLI::App& app, WriteOptions& options, const ProbeOptions
                    "when there is none")
         ->option_text("TAG=VALUE")
         ->allow_extra_args(false)
-        ->needs(probe.flag)
+        ->needs(probe_.Flag())
         ->group(kGroup);
-    app.add_flag("--yes", options.yes, "With --write: write without asking")->group(kGroup);
+    app.add_flag("--yes", options_.yes, "With --write: write without asking")->group(kGroup);
 }
 
-void CheckWriteOptions(const CLI::App& app, const WriteOptions& options) {
-    if (options.yes && options.writes.empty()) throw CLI::RequiresError("--yes", "--write");
-    if (options.writes.empty()) return;
+void WriteCommand::Check() const {
+    if (options_.yes && options_.writes.empty()) throw CLI::RequiresError("--yes", "--write");
+    if (options_.writes.empty()) return;
     for (const char* excluded : {"--repeat", "--changes", "--devices", "--tags", "--csv", "--json"}) {
-        if (app.get_option(excluded)->count() > 0) throw CLI::ExcludesError("--write", excluded);
+        if (app_->get_option(excluded)->count() > 0) throw CLI::ExcludesError("--write", excluded);
     }
 }
 
-int RunWrite(const std::string& exportPath, const std::optional<std::string>& ipAddress, const WriteOptions& options,
-             const ProbeOptions& probe, const Separators& separators) {
-    auto loaded = DeviceToWrite(exportPath, ipAddress, separators);
+int WriteCommand::Run() {
+    const std::optional<std::string> ipAddress = convert_.GivenIpAddress();
+    const WriteOptions& options = options_;
+    const ProbeOptions& probe = probe_.Options();
+    auto loaded = DeviceToWrite(convert_.Options().inputs.exportPath, ipAddress, convert_.ChosenSeparators());
     if (const int* status = std::get_if<int>(&loaded)) return *status;
     const ScadaDevice& device = std::get<ScadaDevice>(loaded);
     const std::string deviceName = device.name.value_or("");

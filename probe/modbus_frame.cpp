@@ -18,17 +18,8 @@ std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 
 
 /// "answer of 3 bytes, expected 4": a PDU of `size` bytes where `expected` were due.
 ReadOutcome WrongSize(std::string_view what, std::size_t size, std::size_t expected) {
-    ReadOutcome outcome;
-    outcome.status = ReadOutcome::Status::Malformed;
-    outcome.detail = std::string(what) + " of " + Bytes(size) + ", expected " + std::to_string(expected);
-    return outcome;
-}
-
-ReadOutcome Wrong(ReadOutcome::Status status, std::string detail) {
-    ReadOutcome outcome;
-    outcome.status = status;
-    outcome.detail = std::move(detail);
-    return outcome;
+    return OutcomeOf(ReadOutcome::Status::Malformed,
+                     std::string(what) + " of " + Bytes(size) + ", expected " + std::to_string(expected));
 }
 
 /// The outcome a PDU (function code onwards) of the right unit gives.
@@ -36,7 +27,7 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
     using Status = ReadOutcome::Status;
     const auto function = static_cast<std::uint8_t>(request.kind);
     const std::size_t dataBytes = HoldsBits(request.kind) ? (request.count + 7u) / 8u : 2u * request.count;
-    if (pdu.empty()) return Wrong(Status::Malformed, "answer without a function code");
+    if (pdu.empty()) return OutcomeOf(Status::Malformed, "answer without a function code");
     if (pdu[0] == (function | 0x80)) {
         if (pdu.size() != 2) return WrongSize("exception answer", pdu.size(), 2);
         ReadOutcome exception;
@@ -45,14 +36,14 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
         return exception;
     }
     if (pdu[0] != function) {
-        return Wrong(Status::Malformed,
-                     "answer for function code " + std::to_string(pdu[0]) + ", asked " + std::to_string(function));
+        return OutcomeOf(Status::Malformed,
+                         "answer for function code " + std::to_string(pdu[0]) + ", asked " + std::to_string(function));
     }
     if (pdu.size() < 2) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     if (pdu[1] != dataBytes) {
-        return Wrong(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
-                                            (pdu[1] == 1 ? "byte" : "bytes") + ", expected " +
-                                            std::to_string(dataBytes));
+        return OutcomeOf(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
+                                                (pdu[1] == 1 ? "byte" : "bytes") + ", expected " +
+                                                std::to_string(dataBytes));
     }
     if (pdu.size() != 2 + dataBytes) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     const auto data = pdu.subspan(2);
@@ -111,13 +102,13 @@ bool HeaderFits(std::span<const std::uint8_t> frame, std::uint16_t transactionId
     decoded.belongs = true;
     const std::size_t lengthField = Word(frame[4], frame[5]);
     if (lengthField != frame.size() - 6) {
-        decoded.outcome = Wrong(ReadOutcome::Status::Malformed,
-                                "frame of " + Bytes(frame.size()) + ", its header says " + Bytes(6 + lengthField));
+        decoded.outcome = OutcomeOf(ReadOutcome::Status::Malformed,
+                                    "frame of " + Bytes(frame.size()) + ", its header says " + Bytes(6 + lengthField));
         return false;
     }
     if (frame[6] != unitId) {
-        decoded.outcome = Wrong(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) +
-                                                                    ", asked unit " + std::to_string(unitId));
+        decoded.outcome = OutcomeOf(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) +
+                                                                        ", asked unit " + std::to_string(unitId));
         return false;
     }
     return true;
@@ -175,7 +166,7 @@ DecodedAnswer DecodeWriteAnswer(std::span<const std::uint8_t> frame, std::uint16
     const auto pdu = frame.subspan(kMbapHeaderLength);
     const std::uint8_t function = request.functionCode;
     if (pdu.empty()) {
-        decoded.outcome = Wrong(ReadOutcome::Status::Malformed, "answer without a function code");
+        decoded.outcome = OutcomeOf(ReadOutcome::Status::Malformed, "answer without a function code");
     } else if (pdu[0] == (function | 0x80)) {
         if (pdu.size() != 2) {
             decoded.outcome = WrongSize("exception answer", pdu.size(), 2);
@@ -189,7 +180,7 @@ DecodedAnswer DecodeWriteAnswer(std::span<const std::uint8_t> frame, std::uint16
         const std::span<const std::uint8_t> echo(sent.data(), 5);
         if (!std::equal(pdu.begin(), pdu.end(), echo.begin(), echo.end())) {
             decoded.outcome =
-                Wrong(ReadOutcome::Status::Malformed, "answer " + HexBytes(pdu) + ", expected " + HexBytes(echo));
+                OutcomeOf(ReadOutcome::Status::Malformed, "answer " + HexBytes(pdu) + ", expected " + HexBytes(echo));
         }
     }
     return decoded;
