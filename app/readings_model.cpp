@@ -200,9 +200,28 @@ std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId)
             out.checkedAt = Utf8(confirmed->checkedAt);
             out.note = Utf8(confirmed->remark);
         }
+        if (const auto written = writes_.find(KeyOf(row)); written != writes_.end()) {
+            out.forced = written->second.forced;
+            out.forcedAt = written->second.forcedAt;
+            out.readBack = written->second.readBack;
+            out.restored = written->second.restored;
+        }
         record.push_back(std::move(out));
     }
     return record;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ReadingsModel::TagAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return std::nullopt;
+    const Row& at = rows_[static_cast<std::size_t>(row)];
+    return std::pair{at.device, at.tag};
+}
+
+void ReadingsModel::RecordTagWrite(std::size_t device, std::size_t tag, const TagWriteOutcome& outcome, bool restore) {
+    for (const Row& row : rows_) {
+        if (row.device == device && row.tag == tag)
+            RecordWrite(writes_[KeyOf(row)], outcome, restore, std::time(nullptr));
+    }
 }
 
 std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& record) {

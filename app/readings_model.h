@@ -85,6 +85,16 @@ public:
     /// how many failed in this pass (counts with a thousands comma).
     QString CheckedLine() const;
 
+    /// The device and the tag's place among its tags of `row`; nullopt for a row the table does not have.
+    std::optional<std::pair<std::size_t, std::size_t>> TagAt(int row) const;
+
+    /// The devices shown; null before ShowTags.
+    std::shared_ptr<const std::vector<ScadaDevice>> Devices() const { return devices_; }
+
+    /// Keeps a write to tag `tag` of device `device` for the record
+    /// (RecordWrite); `restore` when it put the value from before back.
+    void RecordTagWrite(std::size_t device, std::size_t tag, const TagWriteOutcome& outcome, bool restore);
+
     /// The commissioning record of the rows, in file order; `unitId` is the
     /// unit id asked in place of each device's own, when set.
     std::vector<RecordRow> Record(std::optional<std::uint8_t> unitId) const;
@@ -167,6 +177,7 @@ private:
     void ConfirmationShown(int row);
 
     std::map<std::string, Confirmation> confirmations_;  ///< by RecordKey
+    std::map<std::string, RecordRow> writes_;            ///< by RecordKey: the write columns of the tags written
     std::vector<std::string> keys_;                      ///< of each row
 
     std::shared_ptr<const std::vector<ScadaDevice>> devices_;

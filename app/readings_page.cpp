@@ -110,6 +110,8 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     strip.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FitDeviceStrip();
 
+    connect(&writing_, &TagWriting::Changed, this, &ReadingsPage::ShowState);
+
     ui_->ReadingsTable->setModel(&shownReadings_);
     // File order until a column's header is clicked.
     ui_->ReadingsTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -152,6 +154,8 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
 }
 
 ReadingsPage::~ReadingsPage() = default;
+
+void ReadingsPage::AllowWritesThrough(WindowDialogs& dialogs) { writing_.Attach(*ui_->ReadingsTable, dialogs); }
 
 bool ReadingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->ReadingsTable && event->type() == QEvent::KeyPress) {
@@ -282,6 +286,8 @@ void ReadingsPage::Stop() {
     // Each device keeps its counts, and each tag its last reading.
     if (read_.IsRunning()) devices_.Stopped();
     read_.Stop();
+    // The allowance to write ends with the read.
+    writing_.Reset(unitIdRead_, std::chrono::milliseconds(ui_->TimeoutBox->value()));
     ShowState();
 }
 
@@ -417,6 +423,7 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
     if (ui_->UnitBox->value() >= 0) unitId = static_cast<std::uint8_t>(ui_->UnitBox->value());
     unitIdRead_ = unitId;
     recordSaid_.clear();
+    writing_.Reset(unitId, std::chrono::milliseconds(ui_->TimeoutBox->value()));
     read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(ui_->TimeoutBox->value())), repeatEvery_, unitId);
     emit ReadStarted();
     emit BusyChanged();
@@ -440,6 +447,7 @@ void ReadingsPage::ShowState() {
     }
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
     if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;
+    if (const QString writes = writing_.StatusText(); !writes.isEmpty()) line += QStringLiteral(" ") + writes;
     if (stale_)
         line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
     const QString search = ui_->SearchBox->text().trimmed();

@@ -19,6 +19,8 @@
 #include "probe_source_load.h"
 #include "readings_filter.h"
 #include "readings_model.h"
+#include "tag_writing.h"
+#include "window_dialogs.h"
 
 namespace Ui {
 class ReadingsPage;
@@ -35,6 +37,13 @@ class ReadingsPage final : public QWidget {
 public:
     explicit ReadingsPage(QWidget* parent = nullptr);
     ~ReadingsPage() override;
+
+    /// Asks the questions and runs the write dialog of the writes to the
+    /// devices read (TagWriting) through `dialogs`; no write before.
+    void AllowWritesThrough(WindowDialogs& dialogs);
+
+    /// The writes to the devices read.
+    TagWriting& Writing() { return writing_; }
 
     /// Loads the file at `path` (an import file as it stands, or an export
     /// converted in memory with `address` and `deviceName`) and reads every
@@ -147,6 +156,7 @@ private:
     std::optional<std::uint8_t> unitIdRead_;  ///< the unit id the read asks in place of each device's own
     bool stale_ = false;                      ///< the window names another export or address since
     QTimer statusTimer_;                      ///< brings the progress line up to date
+    TagWriting writing_{readings_, shownReadings_};
 };
 
 }  // namespace zorvan

@@ -95,6 +95,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->FindingsPage, &FindingsPage::Listed, this, &TForm1::ShowConvertWarnings);
     connect(ui->FindingsPage, &FindingsPage::TagActivated, this, &TForm1::ShowTagInMemo);
     ui->FindingsPage->Check({}, separators_);
+    ui->ReadingsPage->AllowWritesThrough(dialogs_);
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);

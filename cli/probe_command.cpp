@@ -272,7 +272,8 @@ void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
         "show. Several devices are read side by side, up to " +
         std::to_string(kDevicesReadAtOnce) +
         " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
-        "01-04), never writes, and is safe on a running plant; no file is written but the --record one";
+        "01-04) and is safe on a running plant, unless --write asks for a write; no file is written but the "
+        "--record one";
     flag_ = app.add_flag("--probe", options.probe, probeHelp);
     flag_->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,

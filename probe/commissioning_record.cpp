@@ -14,9 +14,12 @@
 namespace zorvan {
 namespace {
 
-constexpr std::size_t kColumns = 13;
+constexpr std::size_t kColumns = 17;
 constexpr std::string_view kHeader =
-    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note";
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
+    "forced,time forced,read back,restored";
+/// A record saved before writes were recorded: the columns up to "note".
+constexpr std::size_t kColumnsBeforeWrites = 13;
 
 bool IsNumber(const std::string& text) {
     static const std::regex kNumber(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
@@ -37,10 +40,11 @@ std::string UntextCell(std::string cell) {
 }
 
 std::array<std::string, kColumns> Cells(const RecordRow& row) {
-    return {TextCell(row.device), TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
-            TextCell(row.reg),    TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
-            TextCell(row.status), TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
-            TextCell(row.note)};
+    return {TextCell(row.device),   TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
+            TextCell(row.reg),      TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
+            TextCell(row.status),   TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
+            TextCell(row.note),     ValueCell(row.forced),    TextCell(row.forcedAt),     ValueCell(row.readBack),
+            ValueCell(row.restored)};
 }
 
 [[noreturn]] void Fail(std::size_t line, const std::string& why) {
@@ -173,14 +177,18 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
         comma = kHeader.find(',', from);
         header.emplace_back(kHeader.substr(from, comma == std::string_view::npos ? comma : comma - from));
     }
-    if (records.front().fields != header)
+    // A record from before writes were recorded has the first columns only.
+    const bool beforeWrites =
+        records.front().fields == std::vector<std::string>(header.begin(), header.begin() + kColumnsBeforeWrites);
+    if (records.front().fields != header && !beforeWrites)
         Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
+    const std::size_t columns = beforeWrites ? kColumnsBeforeWrites : kColumns;
     std::vector<RecordRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const auto& record = records[r];
         const auto& f = record.fields;
-        if (f.size() != kColumns) {
-            Fail(record.line, std::to_string(f.size()) + " fields, " + std::to_string(kColumns) + " expected");
+        if (f.size() != columns) {
+            Fail(record.line, std::to_string(f.size()) + " fields, " + std::to_string(columns) + " expected");
         }
         RecordRow row;
         if (f[10] == "yes") {
@@ -200,6 +208,12 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
         row.lastGoodAt = UntextCell(f[9]);
         row.checkedAt = UntextCell(f[11]);
         row.note = UntextCell(f[12]);
+        if (!beforeWrites) {
+            row.forced = UntextCell(f[13]);
+            row.forcedAt = UntextCell(f[14]);
+            row.readBack = UntextCell(f[15]);
+            row.restored = UntextCell(f[16]);
+        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -230,7 +244,7 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
         out += "<h2>" + Escaped(device) + "</h2>\n<p>" + Escaped(first->address) + ", unit id " +
                Escaped(first->unitId) + "</p>\n<table>\n<tr>";
         for (const char* column : {"tag", "register", "type", "value", "words", "status", "last good read", "checked",
-                                   "time checked", "note"}) {
+                                   "time checked", "note", "forced", "time forced", "read back", "restored"}) {
             out += "<th>";
             out += column;
             out += "</th>";
@@ -246,7 +260,9 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
                 {"", row.type},       {"", row.value},
                 {"", row.words},      {"status", row.status},
                 {"", row.lastGoodAt}, {"checked", row.checked ? "yes" : "no"},
-                {"", row.checkedAt},  {"", row.note}};
+                {"", row.checkedAt},  {"", row.note},
+                {"", row.forced},     {"", row.forcedAt},
+                {"", row.readBack},   {"", row.restored}};
             for (const auto& [cls, text] : cells) {
                 out += *cls ? std::string("<td class=\"") + cls + "\">" : "<td>";
                 out += Escaped(text) + "</td>";
@@ -261,6 +277,20 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
 
 std::string RecordKey(const RecordRow& row) {
     return JsonString(row.device) + ',' + JsonString(row.tag) + ',' + JsonString(row.reg);
+}
+
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time) {
+    if (outcome.status == TagWriteOutcome::Status::Refused) return;  // nothing was sent
+    const bool readBack =
+        outcome.status == TagWriteOutcome::Status::Taken || outcome.status == TagWriteOutcome::Status::NotTaken;
+    if (restore) {
+        row.restored = outcome.status == TagWriteOutcome::Status::Taken ? outcome.written : outcome.line;
+        return;
+    }
+    row.forced = outcome.written;
+    row.forcedAt = RecordTimeText(time);
+    row.readBack = readBack ? *outcome.readBack.value : outcome.line;
+    row.restored.clear();
 }
 
 bool RecordFailed(const RecordRow& row) { return !row.status.empty() && row.status != "ok" && row.status != "stopped"; }

@@ -14,29 +14,30 @@ ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log, 
         };
 }
 
-std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
-                                    const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
-                                    ProbeListener* listener) {
-    if (addressText.empty()) return UnreadTags(device.tags, "no device address", listener);
+std::variant<DeviceEndpoint, std::string> DeviceEndpointOf(const ScadaDevice& device, std::string_view addressText,
+                                                           std::optional<std::uint8_t> unitId) {
+    if (addressText.empty()) return std::string("no device address");
     const auto address = ParseDeviceAddress(addressText);
     if (!address) {
-        return UnreadTags(
-            device.tags,
-            "device address " + JsonString(addressText) + " is not ip or ip:port with a port from 1 to 65535",
-            listener);
+        return "device address " + JsonString(addressText) + " is not ip or ip:port with a port from 1 to 65535";
     }
     if (!unitId) {
         const auto fromFile = device.slaveId ? ParseUnitId(*device.slaveId) : std::nullopt;
-        if (!fromFile) {
-            return UnreadTags(device.tags,
-                              "slaveid " + JsonString(device.slaveId.value_or("")) + " is not a unit id from 0 to 255",
-                              listener);
-        }
+        if (!fromFile) return "slaveid " + JsonString(device.slaveId.value_or("")) + " is not a unit id from 0 to 255";
         unitId = static_cast<std::uint8_t>(*fromFile);
     }
+    return DeviceEndpoint{*address, *unitId};
+}
+
+std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
+                                    const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
+                                    ProbeListener* listener) {
+    const auto endpoint = DeviceEndpointOf(device, addressText, unitId);
+    if (const auto* why = std::get_if<std::string>(&endpoint)) return UnreadTags(device.tags, *why, listener);
+    const auto& [address, unit] = std::get<DeviceEndpoint>(endpoint);
     std::unique_ptr<RegisterReader> reader;
     try {
-        reader = readers(*address, *unitId);
+        reader = readers(address, unit);
     } catch (const std::runtime_error& failure) {
         return UnreadTags(device.tags, failure.what(), listener);
     }

@@ -278,7 +278,8 @@ TEST(ZorvanConvertHelp, GroupsTheOptionsByCommandEachWithAnExampleThatRuns) {
         {"Check", {"--check", "--json", "--strict"}, true},
         {"Several devices", {"--devices"}, true},
         {"Probe",
-         {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose", "--record"},
+         {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose", "--record",
+          "--write", "--yes"},
          false},
     };
     const auto help = Convert({"--help"});
