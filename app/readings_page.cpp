@@ -63,6 +63,11 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
         if (pass > 1) readings_.BeginPass();
         pass_ = pass;
         tagsDone_ = 0;
+        deviceNotes_.clear();
+        ShowState();
+    });
+    connect(&read_, &DeviceRead::DeviceNote, this, [this](std::size_t device, const std::string& line) {
+        deviceNotes_ << QStringLiteral("\"%1\": %2.").arg(readings_.DeviceName(device), QString::fromStdString(line));
         ShowState();
     });
     connect(&read_, &DeviceRead::TagRead, this, [this](std::size_t device, std::size_t tag, const TagReading& reading) {
@@ -216,6 +221,7 @@ void ReadingsPage::Stop() {
 void ReadingsPage::Refuse(const QString& why) {
     readings_.Clear();
     notes_.clear();
+    deviceNotes_.clear();
     passFinished_ = false;
     stale_ = false;
     status_->setText(why);
@@ -298,11 +304,14 @@ void ReadingsPage::ShowState() {
     for (const auto& [device, since] : readings_.SilentDevices()) {
         line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
     }
+    if (!deviceNotes_.isEmpty()) line += QStringLiteral(" ") + deviceNotes_.join(QStringLiteral(" "));
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
     if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;
     if (stale_)
         line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
     status_->setText(line.trimmed());
+    // A device's lines may be longer than the line has room for.
+    status_->setToolTip(deviceNotes_.isEmpty() ? QString() : line.trimmed());
 }
 
 void ReadingsPage::CopySelected() {

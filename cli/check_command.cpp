@@ -35,6 +35,7 @@ int RunCheck(const std::string& exportPath, bool json, bool strict, const Separa
         PrintText(stdout, FindingsJson(report));
     } else {
         for (const auto& finding : report.findings) PrintLine(stdout, FindingLine(finding));
+        for (const auto& poll : report.polls) PrintLine(stdout, poll);
         PrintLine(stdout, CountsLine(report));
     }
     const bool refused = report.Errors() > 0 || (strict && report.Warnings() > 0);

@@ -24,6 +24,7 @@
 #include "probe/probe_source.h"
 #include "probe/read_engine.h"
 #include "probe/tag_pattern.h"
+#include "scada/scada_poll.h"
 
 namespace zorvan::cli {
 namespace {
@@ -93,6 +94,8 @@ public:
           settings_(settings),
           previous_(devices.size()),
           ended_(devices.size()),
+          notes_(devices.size()),
+          previousNotes_(devices.size()),
           latest_(devices.size()),
           lastGoodAt_(devices.size()) {
         for (std::size_t d = 0; d < devices.size(); ++d) {
@@ -119,6 +122,8 @@ public:
             lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
         }
     }
+
+    void DeviceNote(std::size_t d, const std::string& line) override { notes_[d].push_back(line); }
 
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
         // The record keeps a tag's last reading that Ctrl+C did not cut short.
@@ -159,6 +164,15 @@ public:
 private:
     void Print(std::size_t d, const std::vector<TagReading>& readings) {
         const ScadaDevice& device = devices_[d];
+        // A device's lines go where they leave JSON lines and CSV rows readable.
+        if (!options_.changes || notes_[d] != previousNotes_[d]) {
+            for (const auto& note : notes_[d]) {
+                PrintLine(format_ == Format::Text ? stdout : stderr,
+                          "device " + JsonString(device.name.value_or("")) + ": " + note);
+            }
+        }
+        previousNotes_[d] = std::move(notes_[d]);
+        notes_[d].clear();
         for (std::size_t i = 0; i < readings.size(); ++i) {
             if (readings[i].status == ReadingStatus::Stopped) continue;  // not read because of Ctrl+C
             const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
@@ -176,9 +190,11 @@ private:
     std::optional<PassStamp> stamp_;  ///< with --repeat, this pass's
     std::vector<std::vector<TagReading>> previous_;
     std::vector<std::optional<std::vector<TagReading>>> ended_;  ///< this pass's, not printed yet
-    std::size_t nextToPrint_ = 0;                                ///< the first device of this pass not printed
-    std::vector<std::vector<TagReading>> latest_;                ///< each tag's reading for the record
-    std::vector<std::vector<std::string>> lastGoodAt_;           ///< each tag's last good read, RecordTimeText
+    std::vector<std::vector<std::string>> notes_;                ///< this pass's lines about each device
+    std::vector<std::vector<std::string>> previousNotes_;
+    std::size_t nextToPrint_ = 0;                       ///< the first device of this pass not printed
+    std::vector<std::vector<TagReading>> latest_;       ///< each tag's reading for the record
+    std::vector<std::vector<std::string>> lastGoodAt_;  ///< each tag's last good read, RecordTimeText
     bool recordFailed_ = false;
 };
 
@@ -254,7 +270,8 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         ->needs(options.flag)
         ->group(kGroup);
     app.add_flag("--verbose", options.verbose,
-                 "With --probe: print every request and answer as hex frames on standard error")
+                 "With --probe: print each request as the SCADA sends it (and each request that looks for the "
+                 "registers a device lacks), then every request and answer as hex frames, on standard error")
         ->needs(options.flag)
         ->group(kGroup);
     app.add_option("--record", options.recordPath,
@@ -315,6 +332,15 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         }
         return ModbusTcpReaders(timeout, log);
     };
+    if (verbose) {
+        settings.requesting = [logMutex](const ScadaDevice& device, const RegisterSpan& span, bool scada) {
+            const std::lock_guard lock(*logMutex);
+            PrintLine(stderr, JsonString(device.name.value_or("")) +
+                                  (scada ? " the SCADA's request " : " search request ") + RequestLabel(span) + " (" +
+                                  std::to_string(span.count) + " " + std::string(KindName(span.kind)) +
+                                  (span.count == 1 ? "" : "s") + ")");
+        };
+    }
     settings.address = ipAddress;
     if (options.unitId) settings.unitId = static_cast<std::uint8_t>(*options.unitId);
     if (options.repeatSeconds) {

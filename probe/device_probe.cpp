@@ -15,7 +15,7 @@ ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log, 
 
 std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
                                     const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
-                                    ProbeListener* listener) {
+                                    ProbeListener* listener, ProbeMemory* memory) {
     if (addressText.empty()) return UnreadTags(device.tags, "no device address", listener);
     const auto address = ParseDeviceAddress(addressText);
     if (!address) {
@@ -39,7 +39,7 @@ std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view 
     } catch (const std::runtime_error& failure) {
         return UnreadTags(device.tags, failure.what(), listener);
     }
-    return ProbeTags(device.tags, *reader, listener);
+    return ProbeTags(device.tags, *reader, listener, PollModeOf(device), memory);
 }
 
 std::optional<std::string> IgnoredPortWarning(const ScadaDevice& device) {

@@ -19,8 +19,9 @@ std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagR
 /// One tag as a JSON object on one line, with exactly the members device
 /// (the device's "name"), name, type, memaddress and address (strings as in
 /// the file, null when missing), words (numbers), value (a number, or null
-/// when not read or not finite), note (a string or null) and error (a
-/// string or null).
+/// when not read or not finite), note (a string or null), error (a
+/// string or null) and request (the SCADA's request that covers the tag,
+/// {"first": "400001", "last": "400013"}, or null when it reads none).
 std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
 
 /// The header row of ProbeCsvRow: device,name,type,register,words,value,status,note.

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "json/json_text.h"
@@ -18,26 +20,33 @@ constexpr auto kStopPoll = std::chrono::milliseconds(50);
 /// Hears one device's probe and hands each reading on with its device.
 class DeviceListener final : public ProbeListener {
 public:
-    DeviceListener(ReadObserver& observer, std::size_t device) : observer_(observer), device_(device) {}
-    void TagDone(std::size_t index, const TagReading& reading) override { observer_.TagRead(device_, index, reading); }
+    DeviceListener(ReadObserver& observer, const ReadSettings& settings, const ScadaDevice& device, std::size_t index)
+        : observer_(observer), settings_(settings), device_(device), index_(index) {}
+    void TagDone(std::size_t tag, const TagReading& reading) override { observer_.TagRead(index_, tag, reading); }
     bool ShouldStop() override { return observer_.ShouldStop(); }
+    void DeviceNote(const std::string& line) override { observer_.DeviceNote(index_, line); }
+    void Requesting(const RegisterSpan& span, bool scada) override {
+        if (settings_.requesting) settings_.requesting(device_, span, scada);
+    }
 
 private:
     ReadObserver& observer_;
-    std::size_t device_;
+    const ReadSettings& settings_;
+    const ScadaDevice& device_;
+    std::size_t index_;
 };
 
 /// Reads the devices of `devices` as ProbeDevice reads one and returns the
 /// pass's counts.
 ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
-                                ReadObserver& observer) {
+                                ReadObserver& observer, std::vector<ProbeMemory>& memories) {
     ReadCounts counts;
     for (std::size_t d = 0; d < devices.size(); ++d) {
         const ScadaDevice& device = devices[d];
-        DeviceListener listener(observer, d);
+        DeviceListener listener(observer, settings, device, d);
         const std::vector<TagReading> readings =
             ProbeDevice(device, settings.address.value_or(device.address.value_or("")), settings.readers(device),
-                        settings.unitId, &listener);
+                        settings.unitId, &listener, &memories[d]);
         for (const auto& reading : readings) counts.Add(reading);
         observer.DeviceDone(d, readings);
     }
@@ -50,8 +59,9 @@ ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const R
 /// the observer is only ever called from that thread.
 class SideBySidePass {
 public:
-    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer)
-        : devices_(devices), settings_(settings), observer_(observer) {}
+    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer,
+                   std::vector<ProbeMemory>& memories)
+        : devices_(devices), settings_(settings), observer_(observer), memories_(memories) {}
 
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
@@ -68,13 +78,15 @@ public:
     }
 
 private:
-    /// A reading of one tag, or (`done`) every reading of one device.
+    /// A reading of one tag, a line about the device (`note`), or (`done`)
+    /// every reading of one device.
     struct Arrival {
         std::size_t device = 0;
         std::size_t tag = 0;
         TagReading reading;
         std::vector<TagReading> readings;
         bool done = false;
+        std::optional<std::string> note;
     };
 
     /// Hears one device's probe on its worker.
@@ -82,9 +94,13 @@ private:
     public:
         Listener(SideBySidePass& pass, std::size_t device) : pass_(pass), device_(device) {}
         void TagDone(std::size_t index, const TagReading& reading) override {
-            pass_.Queue({device_, index, reading, {}, false});
+            pass_.Queue({device_, index, reading, {}, false, std::nullopt});
         }
         bool ShouldStop() override { return pass_.stop_; }
+        void DeviceNote(const std::string& line) override { pass_.Queue({device_, 0, {}, {}, false, line}); }
+        void Requesting(const RegisterSpan& span, bool scada) override {
+            if (pass_.settings_.requesting) pass_.settings_.requesting(pass_.devices_[device_], span, scada);
+        }
 
     private:
         SideBySidePass& pass_;
@@ -99,8 +115,8 @@ private:
                 Listener listener(*this, d);
                 std::vector<TagReading> readings =
                     ProbeDevice(device, settings_.address.value_or(device.address.value_or("")),
-                                settings_.readers(device), settings_.unitId, &listener);
-                Queue({d, 0, {}, std::move(readings), true});
+                                settings_.readers(device), settings_.unitId, &listener, &memories_[d]);
+                Queue({d, 0, {}, std::move(readings), true, std::nullopt});
             }
         } catch (...) {
             stop_ = true;
@@ -129,6 +145,10 @@ private:
                 batch.swap(arrivals_);
             }
             for (const Arrival& arrival : batch) {
+                if (arrival.note) {
+                    observer_.DeviceNote(arrival.device, *arrival.note);
+                    continue;
+                }
                 if (!arrival.done) {
                     observer_.TagRead(arrival.device, arrival.tag, arrival.reading);
                     continue;
@@ -151,6 +171,7 @@ private:
     const std::vector<ScadaDevice>& devices_;
     const ReadSettings& settings_;
     ReadObserver& observer_;
+    std::vector<ProbeMemory>& memories_;  ///< one per device, each used by one worker at a time
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
     std::atomic<bool> stop_{false};
@@ -210,11 +231,12 @@ bool ReadObserver::WaitUntil(std::chrono::steady_clock::time_point until) {
 
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer) {
     ReadCounts total;
+    std::vector<ProbeMemory> memories(devices.size());
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
-        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer).Run()
-                                                     : ReadOneAfterTheOther(devices, settings, observer);
+        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer, memories).Run()
+                                                     : ReadOneAfterTheOther(devices, settings, observer, memories);
         total += counts;
         observer.PassFinished(pass, counts);
         if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery))

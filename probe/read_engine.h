@@ -58,6 +58,11 @@ struct ReadSettings {
     /// Pass after pass, each starting that long after the one before
     /// started, until stopped; one pass when empty.
     std::optional<std::chrono::milliseconds> repeatEvery;
+    /// When set, hears each request just before it is sent to `device`:
+    /// one of the SCADA's (`scada`) or one of the search for what the
+    /// device lacks. Called on the thread that reads the device, like the
+    /// readers' frame logs.
+    std::function<void(const ScadaDevice& device, const RegisterSpan& span, bool scada)> requesting;
 };
 
 /// Hears a read as it goes, and may end it.
@@ -76,6 +81,8 @@ public:
     virtual void PassStarted(int /*pass*/) {}
     /// Tag `tag` of device `device` has its reading of this pass.
     virtual void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) = 0;
+    /// A line about device `device` as a whole in this pass (ProbeListener::DeviceNote), before its DeviceDone.
+    virtual void DeviceNote(std::size_t /*device*/, const std::string& /*line*/) {}
     /// Device `device` has every reading of this pass, in tag order.
     virtual void DeviceDone(std::size_t /*device*/, const std::vector<TagReading>& /*readings*/) {}
     /// Pass `pass` has ended, read whole or stopped, with what it came to.
@@ -96,7 +103,9 @@ public:
 /// time, each with its own reader on a thread of its own, so that a device
 /// that never answers holds none of the others; one device is read on the
 /// caller's thread. Tells `observer` each reading, each device's end and
-/// each pass's counts. Returns the counts of every pass together.
+/// each pass's counts. What a pass finds of a device's missing registers
+/// is kept for its later passes (ProbeMemory). Returns the counts of every
+/// pass together.
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer);
 
 }  // namespace zorvan

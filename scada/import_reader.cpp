@@ -115,6 +115,8 @@ ScadaDevice ReadDevice(element value, const std::string& what) {
         device.address = FieldText(property, "address");
         device.port = FieldText(property, "port");
         device.slaveId = FieldText(property, "slaveid");
+        bool options = false;
+        device.tokenized = !property["options"].get_bool().get(options) && options;
     }
     device.tags = ReadTags(record, what);
     return device;

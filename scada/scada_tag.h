@@ -36,6 +36,9 @@ struct ScadaDevice {
     std::optional<std::string> address;  ///< "property"."address": `ip` or `ip:port`
     std::optional<std::string> port;     ///< "property"."port", which the SCADA's Modbus TCP driver ignores
     std::optional<std::string> slaveId;  ///< "property"."slaveid"
+    /// "property"."options" true: the SCADA's "tokenized" switch, which
+    /// changes how its driver groups the device's tags into requests.
+    bool tokenized = false;
     std::vector<ScadaTag> tags;
 };
 

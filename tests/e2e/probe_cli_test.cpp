@@ -63,13 +63,15 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
         {{"--json"},
          "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": "
          "\"1\", \"words\": [1], "
-         "\"value\": 1, \"note\": null, \"error\": null}\n"
+         "\"value\": 1, \"note\": null, \"error\": null, \"request\": {\"first\": \"000001\", \"last\": \"000001\"}}\n"
          "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
          "\"address\": \"10\", "
-         "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null}\n"
+         "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null, "
+         "\"request\": {\"first\": \"400010\", \"last\": \"400010\"}}\n"
          "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", "
          "\"address\": \"21\", "
-         "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null}\n"},
+         "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null, "
+         "\"request\": {\"first\": \"300021\", \"last\": \"300022\"}}\n"},
     };
     for (const auto& run : kRuns) {
         Arguments arguments = {"--probe", exportPath, "--ip", server->Address()};
@@ -133,11 +135,13 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
     EXPECT_EQ(json.standardOutput,
               "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": "
               "\"11\", "
-              "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
+              "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null, "
+              "\"request\": {\"first\": \"400011\", \"last\": \"400012\"}}\n"
               "{\"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": \"400000\", "
               "\"address\": \"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
-              "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
+              "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null, "
+              "\"request\": {\"first\": \"400011\", \"last\": \"400012\"}}\n");
 
     const auto csv = RunZorvanConvert({"--probe", path, "--csv", "--tags", "Temp"});
     EXPECT_EQ(csv.standardOutput,
@@ -260,9 +264,11 @@ TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
     const auto json = RunZorvanConvert({"--probe", path, "--timeout", "300", "--json"});
     EXPECT_EQ(json.standardOutput,
               "{\"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
-              "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\"}\n"
+              "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\", "
+              "\"request\": {\"first\": \"400001\", \"last\": \"400001\"}}\n"
               "{\"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
-              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null}\n");
+              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null, "
+              "\"request\": {\"first\": \"400001\", \"last\": \"400001\"}}\n");
 }
 
 TEST(ProbeCommand, ReadsEveryDeviceOfAListSideBySideAndPrintsThemInRowOrder) {

@@ -42,7 +42,9 @@ public:
         int unitId = 1;  ///< requests for another unit are left unanswered
         Behaviour behaviour = Behaviour::Answer;
         std::size_t answered = 0;
-        /// (function code, 0-based address): a request that covers one gets exception `exceptionCode`.
+        /// (function code, 0-based address): the addresses the device lacks.
+        /// A request that covers one gets exception `exceptionCode`, as a
+        /// device whose register map has gaps answers with exception 2.
         std::set<std::pair<int, int>> exceptionAt;
         int exceptionCode = 2;
         std::chrono::milliseconds delay{0};
@@ -71,6 +73,15 @@ public:
     std::set<int> FunctionCodes() const;
     /// The transaction ids of the requests received so far, in order.
     std::vector<int> TransactionIds() const;
+    /// One request as received: its function code, 0-based start and quantity.
+    struct SeenRequest {
+        int functionCode = 0;
+        int start = 0;
+        int count = 0;
+        bool operator==(const SeenRequest&) const = default;
+    };
+    /// The requests received so far, in order.
+    std::vector<SeenRequest> RequestsSeen() const;
 
 private:
     void Serve();
@@ -93,6 +104,7 @@ private:
     std::mutex mappingMutex_;  // values may change while the server answers
     std::set<int> functionCodes_;
     std::vector<int> transactionIds_;
+    std::vector<SeenRequest> seen_;
     bool gone_ = false;
     std::thread thread_;
 };
