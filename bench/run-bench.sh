@@ -476,11 +476,13 @@ echo "each silent device ends after two, and read one after the other the five w
 # --verbose, which names each request; its time from the pass headers of a
 # run without --verbose.
 holding_tags=65536
-# Prints the seconds of passes 1 and 2 of a --repeat 0 probe of $1 at port $2.
+# Prints the seconds of passes 1 and 2 of a --repeat 0 probe of $1 at port $2,
+# from the pass headers, which --json writes on standard error as each pass
+# starts.
 time_two_passes() {
   local stamps=$work_dir/stamps pid_file=$work_dir/probe.pid
   : >"$stamps"
-  { "$bin_dir/zorvan-convert" --probe "$1" --ip "127.0.0.1:$2" --repeat 0 2>/dev/null &
+  { "$bin_dir/zorvan-convert" --probe "$1" --ip "127.0.0.1:$2" --repeat 0 --json 2>&1 >/dev/null &
     echo $! >"$pid_file"
     wait || true; } |
     grep --line-buffered '^-- pass' | while read -r _; do
@@ -491,10 +493,16 @@ time_two_passes() {
 }
 # Prints the requests of passes 1 and 2 of a --repeat 0 probe of $1 at port $2.
 count_two_passes() {
-  local log=$work_dir/verbose
-  "$bin_dir/zorvan-convert" --probe "$1" --ip "127.0.0.1:$2" --repeat 0 --json --verbose 2>&1 >/dev/null |
-    awk '/^-- pass 3/ { exit } { print }' >"$log" || true
-  awk '/^-- pass / { pass = $3; next } / the SCADA.s request | search request / { n[pass]++ }
+  local log=$work_dir/verbose pid
+  "$bin_dir/zorvan-convert" --probe "$1" --ip "127.0.0.1:$2" --repeat 0 --json --verbose >/dev/null 2>"$log" &
+  pid=$!
+  until grep -q '^-- pass 3' "$log"; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  awk '/^-- pass 3/ { exit } /^-- pass / { pass = $3; next } / the SCADA.s request | search request / { n[pass]++ }
        END { printf "%d %d", n[1], n[2] }' "$log"
 }
 holding_rows=()

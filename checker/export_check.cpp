@@ -353,9 +353,11 @@ CheckReport CheckDocument(const ExportDocument& document, const Separators& sepa
     CheckReport report;
     ExportChecker checker(separators, report, std::move(stop));
     checker.CheckRoot(document.Root());
-    // The file a conversion writes leaves the "tokenized" switch off.
+    // The file a conversion writes leaves the "tokenized" switch off; with
+    // an error there is no file, and no device to poll.
     const auto polled = PolledTagsOf(checker.Device());
-    if (!polled.empty()) report.polls.push_back(PollSizeLine(SizeOfPoll(PlanScadaPoll(polled, PollMode::Default))));
+    if (!polled.empty() && report.Errors() == 0)
+        report.polls.push_back(PollSizeLine(SizeOfPoll(PlanScadaPoll(polled, PollMode::Default))));
     return report;
 }
 

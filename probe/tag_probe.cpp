@@ -260,22 +260,34 @@ std::string FindingText(const RegisterSpan& request, const SearchResult& result,
     return text;
 }
 
+/// The first of `sorted` (disjoint, in order, as Merged makes them) that
+/// ends at or after the start of `span`, or null.
+const RegisterSpan* FirstEndingFrom(const std::vector<RegisterSpan>& sorted, const RegisterSpan& span) {
+    const auto found = std::partition_point(sorted.begin(), sorted.end(), [&](const RegisterSpan& s) {
+        return std::make_tuple(s.kind, s.Last()) < std::make_tuple(span.kind, span.first);
+    });
+    return found == sorted.end() ? nullptr : &*found;
+}
+
 /// What the probe found out about the device's addresses during one pass.
 struct AddressKnowledge {
     std::vector<RegisterSpan> answered;
     std::vector<RegisterSpan> missing;
 
-    bool Lacks(const RegisterSpan& span) const {
-        return std::any_of(missing.begin(), missing.end(), [&](const RegisterSpan& m) { return Overlap(m, span); });
+    /// Answered and missing merged, for Lacks and Answered.
+    void Settle() {
+        answered = Merged(std::move(answered));
+        missing = Merged(std::move(missing));
     }
-    /// Whether every address of `span` was in some answer.
+    /// Whether the device lacks an address of `span` (after Settle).
+    bool Lacks(const RegisterSpan& span) const {
+        const RegisterSpan* next = FirstEndingFrom(missing, span);
+        return next != nullptr && Overlap(*next, span);
+    }
+    /// Whether every address of `span` was in some answer (after Settle).
     bool Answered(const RegisterSpan& span) const {
-        for (std::uint32_t a = span.first; a <= span.Last(); ++a) {
-            const RegisterSpan one{span.kind, a, 1};
-            if (std::none_of(answered.begin(), answered.end(), [&](const RegisterSpan& s) { return Within(one, s); }))
-                return false;
-        }
-        return true;
+        const RegisterSpan* next = FirstEndingFrom(answered, span);
+        return next != nullptr && Within(span, *next);
     }
 };
 
@@ -341,45 +353,50 @@ public:
             FailAll(covered, reason);
             return;
         }
-        addressFailed_.insert(addressFailed_.end(), covered.begin(), covered.end());
+        if (addressFailed_.empty()) addressFailed_.resize(tags_.size());
+        for (std::size_t index : covered) {
+            if (!addressFailed_[index]) ++addressFailedCount_;
+            addressFailed_[index] = true;
+        }
         SearchAndFail(request.span, covered, outcome.exceptionCode, reason);
     }
 
     /// In the default mode, after an address exception: what the tokenized
     /// switch would change, as far as the answers measured it.
     void SayWhatTokenizedChanges(const std::vector<PolledTag>& polled) {
-        if (addressFailed_.empty() || listener_ == nullptr || sender_.GivenUp()) return;
+        if (addressFailedCount_ == 0 || listener_ == nullptr || sender_.GivenUp()) return;
+        known_.Settle();
         std::size_t shownOfFailed = 0;
         std::vector<std::string> misses;
         std::vector<std::string> unknown;
         for (const ScadaRequest& run : PlanScadaPoll(polled, PollMode::Tokenized)) {
-            std::vector<std::size_t> covered = run.shown;
-            covered.insert(covered.end(), run.unshown.begin(), run.unshown.end());
-            const bool lacks = known_.Lacks(run.span);
-            const bool answered = !lacks && known_.Answered(run.span) && FitsOneRequest(run.span);
-            if (answered) {
-                shownOfFailed += CountFailed(run.shown);
-                if (!run.unshown.empty()) {
-                    const RegisterSpan lost{run.span.kind, run.shownUpTo + 1, run.span.Last() - run.shownUpTo};
-                    misses.push_back(RequestLabel(lost) + " (a run across " +
-                                     RegisterLabel(run.span.kind, run.shownUpTo) + ")");
-                }
-            } else if (lacks) {
+            if (!FitsOneRequest(run.span)) {
+                unknown.push_back(RequestLabel(run.span) + " (a run longer than one request may be)");
+                continue;
+            }
+            if (known_.Lacks(run.span)) {
                 misses.push_back(RequestLabel(run.span) + " (a request over an address the device lacks)");
-            } else {
-                unknown.push_back(RequestLabel(run.span));
+                continue;
+            }
+            if (!known_.Answered(run.span)) {
+                unknown.push_back(RequestLabel(run.span) + " (not every address of it has answered)");
+                continue;
+            }
+            shownOfFailed += CountFailed(run.shown);
+            if (!run.unshown.empty()) {
+                const RegisterSpan lost{run.span.kind, run.shownUpTo + 1, run.span.Last() - run.shownUpTo};
+                misses.push_back(RequestLabel(lost) + " (a run across " + RegisterLabel(run.span.kind, run.shownUpTo) +
+                                 ")");
             }
         }
         std::string line = "with the device's \"tokenized\" switch on, the SCADA would show ";
-        const std::size_t failed = addressFailed_.size();
+        const std::size_t failed = addressFailedCount_;
         if (misses.empty() && unknown.empty()) {
             line += failed == 1 ? "this tag" : "all " + std::to_string(failed);
         } else {
             line += std::to_string(shownOfFailed) + " of these " + std::to_string(failed);
             if (!misses.empty()) line += ", and miss " + Listed(misses);
-            if (!unknown.empty()) {
-                line += "; not known for " + Listed(unknown) + ", which no answer has covered yet";
-            }
+            if (!unknown.empty()) line += "; not known for " + Listed(unknown);
         }
         listener_->DeviceNote(line);
     }
@@ -395,9 +412,8 @@ private:
     }
 
     std::size_t CountFailed(const std::vector<std::size_t>& indexes) const {
-        return static_cast<std::size_t>(std::count_if(indexes.begin(), indexes.end(), [&](std::size_t i) {
-            return std::find(addressFailed_.begin(), addressFailed_.end(), i) != addressFailed_.end();
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(indexes.begin(), indexes.end(), [&](std::size_t i) { return addressFailed_[i]; }));
     }
 
     std::vector<std::uint16_t> WordsOf(const ReadOutcome& outcome, const RegisterSpan& request,
@@ -483,7 +499,8 @@ private:
     ProbeListener* listener_;
     ProbeMemory* memory_;
     AddressKnowledge known_;
-    std::vector<std::size_t> addressFailed_;  ///< the tags of requests that failed with exception 2 or 3
+    std::vector<bool> addressFailed_;  ///< by tag: its request failed with exception 2 or 3 (empty while none did)
+    std::size_t addressFailedCount_ = 0;
 };
 
 /// Resolves every tag with the type its owner gives it; unreadable ones get

@@ -27,9 +27,9 @@ struct TagReading {
     std::optional<std::string> value;  ///< the value the SCADA shows (ShowAsScada), when the words were read
     std::optional<std::string> error;  ///< why the tag was not read, e.g. "exception 2 (illegal data address)"
     std::optional<std::string> note;   ///< why the SCADA's value is not the plain decoding of the words
+    ReadingStatus status = ReadingStatus::NotTried;
     /// The SCADA's request that covers the tag; none for a tag it reads nothing for.
     std::optional<RegisterSpan> request;
-    ReadingStatus status = ReadingStatus::NotTried;
     bool operator==(const TagReading&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -486,6 +487,35 @@ TEST(PollAgainstGaps, SearchesAGroupAgainOnlyWhenItsRequestAnsweredInBetween) {
     ASSERT_FALSE(found.empty());
     EXPECT_NE(found[0].find("the device has no holding register 400011 (no tag reads it)"), std::string::npos)
         << found[0];
+}
+
+/// Answers every request, each after `delay`.
+class LateReader final : public RegisterReader {
+public:
+    explicit LateReader(std::chrono::milliseconds delay) : delay_(delay) {}
+    ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
+                     const StopCheck& /*stop*/) override {
+        std::this_thread::sleep_for(delay_);
+        return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 9), {}};
+    }
+
+private:
+    std::chrono::milliseconds delay_;
+};
+
+TEST(PollAgainstGaps, AnAnswerLaterThanTheScadaWaitsShowsNoValue) {
+    const ScadaDevice device = DeviceOf({{"a", "UInt16", "400000", 1}, {"b", "UInt16", "400000", 2}}, false);
+    LateReader late(kScadaAnswerTimeout + std::chrono::milliseconds(50));
+    for (const TagReading& reading : ProbeTags(device.tags, late)) {
+        EXPECT_EQ(reading.status, ReadingStatus::Failed);
+        EXPECT_EQ(reading.value, std::nullopt);
+        EXPECT_EQ(reading.words, (std::vector<std::uint16_t>{9}));  // what came, late
+        // The time is rounded up to a tenth, so that it never reads as the 2 s the SCADA waits.
+        ASSERT_TRUE(reading.error.has_value());
+        EXPECT_TRUE(reading.error->starts_with("answered after 2.")) << *reading.error;
+        EXPECT_FALSE(reading.error->starts_with("answered after 2.0 ")) << *reading.error;
+        EXPECT_TRUE(reading.error->ends_with(" s; the SCADA waits 2 s and shows no value")) << *reading.error;
+    }
 }
 
 }  // namespace
