@@ -1,3 +1,4 @@
+// Reading a device's tags in the SCADA's own requests, and finding the registers a device lacks.
 #pragma once
 
 #include <cstddef>

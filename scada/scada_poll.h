@@ -1,3 +1,4 @@
+// The SCADA driver's requests for a device's tags: groups of 100, or tokenized runs.
 #pragma once
 
 #include <chrono>
