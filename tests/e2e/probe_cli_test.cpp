@@ -383,7 +383,11 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
     }
     const auto frames =
         RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
-    EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
+    // Each request as the SCADA sends it, then its frame.
+    const auto frameLines = frames.ErrorLines();
+    ASSERT_GE(frameLines.size(), 2u) << frames.standardError;
+    EXPECT_EQ(frameLines[0], "\"ZORVAN\" the SCADA's request 000001 (1 coil)");
+    EXPECT_EQ(frameLines[1], "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
 }
 
 TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
@@ -423,7 +427,9 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     EXPECT_EQ(inFile.exitCode, 1);
     EXPECT_EQ(inFile.standardOutput,
               "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
-    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
+    EXPECT_EQ(inFile.standardError,
+              "\"PLC\" the SCADA's request 400001 (1 holding register)\n"
+              "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
 }
 
 /// The record's row of one of the worked example's tags, not checked, with no last good read.
