@@ -87,7 +87,7 @@ public:
 
     ReadOutcome Send(const RegisterSpan& span, bool scada, Clock::duration* took = nullptr) {
         if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop())
-            givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}, {}};
+            givenUp_ = OutcomeOf(ReadOutcome::Status::Stopped);
         if (givenUp_) return *givenUp_;
         if (listener_ != nullptr) listener_->Requesting(span, scada);
         const StopCheck stop = [this] { return listener_ != nullptr && listener_->ShouldStop(); };
