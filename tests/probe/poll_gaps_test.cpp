@@ -445,9 +445,15 @@ public:
     ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& /*stop*/) override {
         seen.push_back({static_cast<int>(kind), start, count});
         for (int address : missing) {
-            if (address >= start && address < start + count) return {ReadOutcome::Status::Exception, 2, {}, {}};
+            if (address >= start && address < start + count) {
+                ReadOutcome refused = OutcomeOf(ReadOutcome::Status::Exception);
+                refused.exceptionCode = 2;
+                return refused;
+            }
         }
-        return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 5), {}};
+        ReadOutcome read = OutcomeOf(ReadOutcome::Status::Read);
+        read.words.assign(count, 5);
+        return read;
     }
     std::set<int> missing;
     std::vector<Seen> seen;
@@ -496,7 +502,9 @@ public:
     ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
                      const StopCheck& /*stop*/) override {
         std::this_thread::sleep_for(delay_);
-        return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 9), {}};
+        ReadOutcome read = OutcomeOf(ReadOutcome::Status::Read);
+        read.words.assign(count, 9);
+        return read;
     }
 
 private:
