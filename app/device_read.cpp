@@ -14,6 +14,9 @@ public:
     void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) override {
         read_.Post({device, tag, reading});
     }
+    void DeviceNote(std::size_t device, const std::string& line) override {
+        read_.Queue([&read = read_, device, line] { emit read.DeviceNote(device, line); });
+    }
     void PassFinished(int pass, const ReadCounts& counts) override { read_.PostPass(pass, counts); }
     void DeviceCounted(std::size_t device, const DeviceStats& stats) override {
         read_.Queue([&read = read_, device, stats] { emit read.DeviceCounted(device, stats); });

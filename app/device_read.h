@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,8 @@ signals:
     void PassStarted(int pass);
     /// Tag `tag` of device `device` has its reading.
     void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
+    /// A line about device `device` as a whole in this pass (ReadObserver::DeviceNote).
+    void DeviceNote(std::size_t device, const std::string& line);
     /// Pass `pass` has read every tag, or was stopped, with what it came to.
     void PassFinished(int pass, const zorvan::ReadCounts& counts);
     /// Device `device` has ended a request: its counts since the read began.

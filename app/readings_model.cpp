@@ -251,6 +251,10 @@ bool ReadingsModel::ShowsLastGood(const Row& row) {
     return row.Get().reading && row.Get().reading->status == ReadingStatus::Failed && row.Get().lastGood.has_value();
 }
 
+QString ReadingsModel::DeviceName(std::size_t device) const {
+    return device < deviceNames_.size() ? deviceNames_[device] : QString();
+}
+
 std::vector<std::pair<QString, QString>> ReadingsModel::SilentDevices() const {
     std::vector<std::pair<QString, QString>> silent;
     for (std::size_t d = 0; d < firstRowOfDevice_.size(); ++d) {

@@ -56,6 +56,9 @@ public:
     /// earlier pass read it: the device's name and when it last answered.
     std::vector<std::pair<QString, QString>> SilentDevices() const;
 
+    /// The name of device `device` as the table shows it; empty for one it does not have.
+    QString DeviceName(std::size_t device) const;
+
     /// Whether `row` read a value in this pass and in the previous one, and
     /// the two differ (false for a row the table does not have).
     bool Changed(int row) const;

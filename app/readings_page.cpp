@@ -37,6 +37,8 @@ namespace {
 constexpr int kRowsMeasured = 100;
 // How often the reading's progress line is brought up to date.
 constexpr int kStatusEveryMs = 100;
+// The device's lines the status line shows at most.
+constexpr qsizetype kDeviceLinesShown = 4;
 
 /// The variables that made no tag, for the Readings line: the first few and how many more.
 QString UnconvertedNote(const std::vector<std::string>& unconverted) {
@@ -70,7 +72,12 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
         if (pass > 1) readings_.BeginPass();
         pass_ = pass;
         tagsDone_ = 0;
+        deviceNotes_.clear();
         ShowState();
+    });
+    connect(&read_, &DeviceRead::DeviceNote, this, [this](std::size_t device, const std::string& line) {
+        deviceNotes_ << QStringLiteral("\"%1\": %2.").arg(readings_.DeviceName(device), QString::fromStdString(line));
+        if (!statusTimer_.isActive()) statusTimer_.start();
     });
     connect(&read_, &DeviceRead::TagRead, this, [this](std::size_t device, std::size_t tag, const TagReading& reading) {
         readings_.SetReading(device, tag, reading);
@@ -355,6 +362,7 @@ void ReadingsPage::FitDeviceStrip() {
 void ReadingsPage::Refuse(const QString& why) {
     readings_.Clear();
     notes_.clear();
+    deviceNotes_.clear();
     passFinished_ = false;
     stale_ = false;
     ui_->ReadingsStatus->Say(why);
@@ -444,6 +452,13 @@ void ReadingsPage::ShowState() {
     if (tags > 0) line += QStringLiteral(" ") + readings_.CheckedLine() + QStringLiteral(".");
     for (const auto& [device, since] : readings_.SilentDevices()) {
         line += QStringLiteral(" \"%1\": no answer since %2.").arg(device, since);
+    }
+    // A device with a gap in every hundred has a line per group: the first
+    // few say what is wrong, and each row's note says it for its own group.
+    if (!deviceNotes_.isEmpty()) line += QStringLiteral(" ") + deviceNotes_.mid(0, kDeviceLinesShown).join(' ');
+    if (deviceNotes_.size() > kDeviceLinesShown) {
+        line += QStringLiteral(" And %1 more such lines: each row's note has its own.")
+                    .arg(deviceNotes_.size() - kDeviceLinesShown);
     }
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
     if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;

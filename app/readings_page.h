@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -147,12 +148,13 @@ private:
     int pass_ = 0;              ///< the pass under way or last finished
     std::size_t tagsDone_ = 0;  ///< tags of that pass with their reading
     bool passFinished_ = false;
-    QString passFinishedAt_;  ///< when the last pass finished, as the clock shows it
-    ReadCounts lastPass_;     ///< what the last pass finished came to
-    QString notes_;           ///< what is worth saying about the devices read
-    QString readFrom_;        ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
-    QString sourcePath_;      ///< the plant list or export read
-    QString recordSaid_;      ///< what the last save or open of a record came to
+    QString passFinishedAt_;   ///< when the last pass finished, as the clock shows it
+    ReadCounts lastPass_;      ///< what the last pass finished came to
+    QString notes_;            ///< what is worth saying about the devices read
+    QStringList deviceNotes_;  ///< this pass's lines about the devices as a whole
+    QString readFrom_;         ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
+    QString sourcePath_;       ///< the plant list or export read
+    QString recordSaid_;       ///< what the last save or open of a record came to
     std::optional<std::uint8_t> unitIdRead_;  ///< the unit id the read asks in place of each device's own
     bool stale_ = false;                      ///< the window names another export or address since
     QTimer statusTimer_;                      ///< brings the progress line up to date

@@ -10,10 +10,16 @@
 // Float64. Prints "PORT BLOCKS" (the first device's port, the blocks of all)
 // once they answer, serves until its standard input ends, then prints the
 // number of requests they received.
+//
+// With --holding, one device of N UInt16 holding registers in a row, from
+// 400001, and with --gaps it lacks the 50th register of each hundred
+// (400050, 400150, ...), which a tag reads all the same: the SCADA's group
+// of each such hundred fails with exception 2.
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decimal_count.h"
@@ -26,7 +32,10 @@ constexpr std::string_view kUsage =
     "  Serves N tags in blocks of TAGS_PER_BLOCK (1 to 40) on 127.0.0.1, shared\n"
     "  among DEVICES devices (default 1), and writes the import file that\n"
     "  describes them to IMPORT. The first SILENT devices (default 0) never\n"
-    "  answer.\n";
+    "  answer.\n"
+    "usage: zorvan-bench-modbus-device --holding N IMPORT [--gaps]\n"
+    "  Serves one device of N UInt16 holding register tags in a row (N up to\n"
+    "  65536); with --gaps it lacks the 50th register of each hundred.\n";
 
 constexpr std::uint64_t kMaxTagsPerBlock = 40;  // 40 register tags take 90 registers, within 125
 constexpr int kGap = 20;
@@ -75,9 +84,67 @@ std::string DescribeDevice(std::uint64_t tags, std::uint64_t perBlock, zorvan::t
     return text;
 }
 
+/// The --holding device: `tags` UInt16 tags at 400001 on, their values set in `server`.
+std::string DescribeHoldingDevice(std::uint64_t tags, zorvan::testing::ModbusTestServer& server) {
+    std::string text =
+        "{\n\t\"id\": \"d_bench\",\n\t\"property\": {\n\t\t\"address\": \"127.0.0.1:" + std::to_string(server.Port()) +
+        "\",\n\t\t\"slaveid\": \"1\"\n\t},\n\t\"name\": \"bench\",\n\t\"type\": \"ModbusTCP\",\n\t\"tags\": {";
+    for (std::uint64_t tag = 0; tag < tags; ++tag) {
+        server.SetRegister(3, static_cast<int>(tag), static_cast<std::uint16_t>(tag));
+        const std::string id = "t_" + std::to_string(tag);
+        text += std::string(tag == 0 ? "\n" : ",\n") + "\t\t\"" + id + "\": {\"id\": \"" + id + "\", \"name\": \"Tag" +
+                std::to_string(tag) + "\", \"type\": \"UInt16\", \"address\": \"" + std::to_string(tag + 1) +
+                "\", \"memaddress\": \"400000\"}";
+    }
+    return text + "\n\t}\n}";
+}
+
+/// Serves `servers` until standard input ends, then prints the requests they received.
+void ServeUntilInputEnds(const std::vector<std::unique_ptr<zorvan::testing::ModbusTestServer>>& servers) {
+    while (std::getchar() != EOF) {
+    }
+    std::size_t requests = 0;
+    for (const auto& server : servers) requests += server->Requests();
+    std::printf("%zu\n", requests);
+}
+
+bool WriteImport(const char* path, const std::string& import) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr || std::fwrite(import.data(), 1, import.size(), file) != import.size() ||
+        std::fclose(file) != 0) {
+        std::fprintf(stderr, "zorvan-bench-modbus-device: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+int ServeHolding(int argc, char** argv) {
+    std::uint64_t tags = 0;
+    const bool gaps = argc == 5 && std::string_view(argv[4]) == "--gaps";
+    if (argc < 4 || argc > 5 || (argc == 5 && !gaps) || !ParseDecimalCount(argv[2], tags) || tags == 0 ||
+        tags > 65536) {
+        std::fputs(kUsage.data(), stderr);
+        return 2;
+    }
+    zorvan::testing::ModbusTestServer::Options options;
+    if (gaps) {
+        for (std::uint64_t missing = 49; missing < tags; missing += 100)
+            options.exceptionAt.insert({3, static_cast<int>(missing)});
+    }
+    std::vector<std::unique_ptr<zorvan::testing::ModbusTestServer>> servers;
+    servers.push_back(std::make_unique<zorvan::testing::ModbusTestServer>(options));
+    if (!WriteImport(argv[3], "[\r\n" + DescribeHoldingDevice(tags, *servers.front()) + "\r\n]\r\n")) return 1;
+    servers.front()->Start();
+    std::printf("%u %zu\n", static_cast<unsigned>(servers.front()->Port()), options.exceptionAt.size());
+    std::fflush(stdout);
+    ServeUntilInputEnds(servers);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "--holding") return ServeHolding(argc, argv);
     std::uint64_t tags = 0;
     std::uint64_t perBlock = 0;
     std::uint64_t deviceCount = 1;
@@ -102,19 +169,10 @@ int main(int argc, char** argv) {
         import += DescribeDevice(share, perBlock, *servers.back(), name, blocks);
     }
     import += "\r\n]\r\n";
-    std::FILE* file = std::fopen(argv[3], "wb");
-    if (file == nullptr || std::fwrite(import.data(), 1, import.size(), file) != import.size() ||
-        std::fclose(file) != 0) {
-        std::fprintf(stderr, "zorvan-bench-modbus-device: cannot write %s\n", argv[3]);
-        return 1;
-    }
+    if (!WriteImport(argv[3], import)) return 1;
     for (auto& server : servers) server->Start();
     std::printf("%u %llu\n", static_cast<unsigned>(servers.front()->Port()), static_cast<unsigned long long>(blocks));
     std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    std::size_t requests = 0;
-    for (const auto& server : servers) requests += server->Requests();
-    std::printf("%zu\n", requests);
+    ServeUntilInputEnds(servers);
     return 0;
 }

@@ -23,7 +23,10 @@
 # Then it probes a simulated Modbus TCP device of 10,000 tags on 127.0.0.1
 # (zorvan-bench-modbus-device), once with the tags in 250 blocks and once in
 # 2,500, then 10 devices of 1,000 tags each, and prints the requests the
-# devices received and the probe's wall time. Last, 10 devices of 1,000 tags
+# devices received against the SCADA's requests per poll and the probe's
+# wall time. Then 65,536 holding registers, without and with one missing
+# register in each hundred: requests and time of a pass, and of the first
+# and second pass of a repeated probe. Last, 10 devices of 1,000 tags
 # of which 5 never answer: read side by side, a pass takes about two
 # timeouts, not ten.
 set -euo pipefail
@@ -370,16 +373,23 @@ stop_bench_device() {
   wait "$device_pid"
   requests=$(sed -n 2p "$device_out")
 }
+# The requests per poll of every device of an import file, as --check counts them.
+scada_requests_of() {
+  "$bin_dir/zorvan-convert" --check "$1" 2>/dev/null |
+    sed -n 's/.*the SCADA reads this device in \([0-9]*\) requests\{0,1\} per poll.*/\1/p' |
+    awk '{ n += $1 } END { print n + 0 }'
+}
 
 probe_tags=10000
 window_rows=()
 echo
-echo "| Tags | Devices | Blocks | Requests | Failed tags | Probe time (s) | Requests ≤ blocks + failures |"
-echo "|---:|---:|---:|---:|---:|---:|---|"
+echo "| Tags | Devices | Blocks | SCADA's requests per poll | Requests | Failed tags | Probe time (s) | Requests = the SCADA's |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---|"
 for setup in "40 1" "4 1" "40 10"; do
   read -r per_block devices <<<"$setup"
   import_path=$work_dir/probe-$per_block-$devices.json
   start_bench_device "$probe_tags" "$per_block" "$import_path" "$devices"
+  scada_requests=$(scada_requests_of "$import_path")
   best_seconds=""
   for ((run = 1; run <= runs; run++)); do
     # One device is probed at the --ip given; several at the addresses in the file.
@@ -410,12 +420,13 @@ for setup in "40 1" "4 1" "40 10"; do
   stop_bench_device
   requests_per_probe=$((requests / probes))
   failed=0  # measure_once stops the script when any tag failed
-  verdict=$([ "$requests_per_probe" -le $((blocks + failed)) ] && echo met || echo MISSED)
-  printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$devices" "$blocks" "$requests_per_probe" "$failed" \
-    "$best_seconds" "$verdict"
+  verdict=$([ "$requests_per_probe" -eq "$scada_requests" ] && echo met || echo MISSED)
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$probe_tags" "$devices" "$blocks" "$scada_requests" \
+    "$requests_per_probe" "$failed" "$best_seconds" "$verdict"
 done
 echo
-echo "Best of $runs probes each against a device on 127.0.0.1; requests counted by the device, per probe."
+echo "Best of $runs probes each against a device on 127.0.0.1; requests counted by the device, per probe; the"
+echo "SCADA's requests per poll as \`zorvan-convert --check\` counts them. Target: a pass sends exactly those."
 if [ ${#window_rows[@]} -gt 0 ]; then
   echo
   echo "| Tags | Devices | CLI --probe (s) | Window Read device, offscreen (s) | Ratio | Longest pause (s) |"
@@ -456,6 +467,72 @@ printf '| %s | 10 | %s | %s | %s | 5000 | %s | %s |\n' "$probe_tags" "$silent_de
 echo
 echo "Best of $runs probes; requests counted by the devices, per probe. Timeouts: the probe's time in timeouts;"
 echo "each silent device ends after two, and read one after the other the five would take ten. Target ≤ 2.5."
+
+# ---- Probe: the SCADA's requests, and the search only after a failure ----
+# 65,536 UInt16 holding registers: the SCADA reads them in 656 requests of up
+# to 100. Then the same device lacking one register in each hundred: the
+# first pass adds the search of each failed group, a later pass (--repeat)
+# only the SCADA's requests again. Each pass's requests are counted from
+# --verbose, which names each request; its time from the pass headers of a
+# run without --verbose.
+holding_tags=65536
+# Prints the seconds of passes 1 and 2 of a --repeat 0 probe of $1 at port $2,
+# from the pass headers, which --json writes on standard error as each pass
+# starts.
+time_two_passes() {
+  local stamps=$work_dir/stamps pid_file=$work_dir/probe.pid
+  : >"$stamps"
+  { "$bin_dir/zorvan-convert" --probe "$1" --ip "127.0.0.1:$2" --repeat 0 --json 2>&1 >/dev/null &
+    echo $! >"$pid_file"
+    wait || true; } |
+    grep --line-buffered '^-- pass' | while read -r _; do
+      date +%s.%N >>"$stamps"
+      if [ "$(wc -l <"$stamps")" -ge 3 ]; then kill -INT "$(cat "$pid_file")" 2>/dev/null || true; fi
+    done
+  awk 'NR == 1 { a = $1 } NR == 2 { b = $1 } NR == 3 { c = $1 } END { printf "%.3f %.3f", b - a, c - b }' "$stamps"
+}
+# Prints the requests of passes 1 and 2 of a --repeat 0 probe of $1 at port $2.
+count_two_passes() {
+  local log=$work_dir/verbose pid
+  "$bin_dir/zorvan-convert" --probe "$1" --ip "127.0.0.1:$2" --repeat 0 --json --verbose >/dev/null 2>"$log" &
+  pid=$!
+  until grep -q '^-- pass 3' "$log"; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -INT "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  awk '/^-- pass 3/ { exit } /^-- pass / { pass = $3; next } / the SCADA.s request | search request / { n[pass]++ }
+       END { printf "%d %d", n[1], n[2] }' "$log"
+}
+holding_rows=()
+for gaps in "" --gaps; do
+  import_path=$work_dir/probe-holding$gaps.json
+  start_bench_device --holding "$holding_tags" "$import_path" ${gaps:+"$gaps"}
+  missing=$blocks
+  scada_requests=$(scada_requests_of "$import_path")
+  best_seconds=""
+  for ((run = 1; run <= runs; run++)); do
+    "$gnu_time" -f '%e' -o "$work_dir/time" "$bin_dir/zorvan-convert" --probe "$import_path" \
+      --ip "127.0.0.1:$port" >/dev/null 2>"$work_dir/stderr" || true
+    best_seconds=$(minimum "${best_seconds:-$(tail -n 1 "$work_dir/time")}" "$(tail -n 1 "$work_dir/time")")
+  done
+  counts_line=$(tail -n 1 "$work_dir/stderr")
+  read -r first_requests second_requests <<<"$(count_two_passes "$import_path" "$port")"
+  read -r first_seconds second_seconds <<<"$(time_two_passes "$import_path" "$port")"
+  stop_bench_device
+  holding_rows+=("$(printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |' "$holding_tags" "$missing" \
+    "$scada_requests" "$counts_line" "$best_seconds" "$first_requests" "$first_seconds" "$second_requests" \
+    "$second_seconds")")
+done
+echo
+echo "| Tags | Missing registers | SCADA's requests per poll | Counts | One pass (s) | Pass 1 requests | Pass 1 (s) | Pass 2 requests | Pass 2 (s) |"
+echo "|---:|---:|---:|---|---:|---:|---:|---:|---:|"
+printf '%s\n' "${holding_rows[@]}"
+echo
+echo "UInt16 holding registers 400001-465536 on a device on 127.0.0.1. One pass: best of $runs probes without"
+echo "--repeat; passes 1 and 2 of one --repeat 0 probe (requests from --verbose, times from the pass headers of"
+echo "another run). Target: without gaps a pass sends the SCADA's requests alone; with them, only pass 1 searches."
 
 # The Windows build of the converter under Wine against this build, on the
 # same 100,000-variable export, when the mingw preset's build is there

@@ -18,6 +18,7 @@
 #include "register_index.h"
 #include "scada/import_reader.h"
 #include "scada/register_occupancy.h"
+#include "scada/scada_poll.h"
 #include "scada/scada_tag.h"
 #include "scada/scada_value.h"
 
@@ -82,6 +83,9 @@ class ExportChecker {
 public:
     ExportChecker(const Separators& separators, CheckReport& report, std::stop_token stop)
         : separators_(separators), report_(report), stop_(std::move(stop)) {}
+
+    /// The tags of the variables checked, as the device the conversion makes.
+    const ScadaDevice& Device() const { return device_; }
 
     void CheckRoot(element root) {
         simdjson::dom::object object;
@@ -219,6 +223,7 @@ private:
             if (member.key == RecognisedKey::Variable) name = &member;
         }
         const ScadaTag scadaTag = ScadaTagOf(tag);
+        device_.tags.push_back(scadaTag);
         const std::vector<UnreadableTag> problems = TagProblems(scadaTag);
         CheckType(scadaTag, problems, variable, typeSource);
         CheckRegisterType(variable, registerType);
@@ -332,6 +337,7 @@ private:
     std::stop_token stop_;
     RegisterIndex shared_;
     RegisterOccupancy occupancy_;
+    ScadaDevice device_;  ///< the tags the conversion makes, as far as they are checked
     std::size_t tagsMade_ = 0;
 };
 
@@ -348,7 +354,13 @@ CheckReport CheckDocument(const ExportDocument& document, const Separators& sepa
         return report;
     }
     CheckReport report;
-    ExportChecker(separators, report, std::move(stop)).CheckRoot(document.Root());
+    ExportChecker checker(separators, report, std::move(stop));
+    checker.CheckRoot(document.Root());
+    // The file a conversion writes leaves the "tokenized" switch off; with
+    // an error there is no file, and no device to poll.
+    const auto polled = PolledTagsOf(checker.Device());
+    if (!polled.empty() && report.Errors() == 0)
+        report.polls.push_back(PollSizeLine(SizeOfPoll(PlanScadaPoll(polled, PollMode::Default))));
     return report;
 }
 

@@ -28,6 +28,10 @@ struct CheckReport {
     std::size_t variables = 0;  ///< elements of the "variables" array; the tags of an import file
     bool importFile = false;    ///< the file checked is a device-import file, not an export
     std::vector<CheckFinding> findings;
+    /// Per device with a tag the SCADA reads: how its driver polls it
+    /// (PollSizeLine), `device [0] "PLC": ` first in an import file; none
+    /// for an export with errors, of which no file is written.
+    std::vector<std::string> polls;
 
     std::size_t Errors() const;
     std::size_t Warnings() const;

@@ -8,6 +8,7 @@
 
 #include "json/json_text.h"
 #include "scada/register_occupancy.h"
+#include "scada/scada_poll.h"
 #include "scada/scada_value.h"
 
 namespace zorvan {
@@ -56,6 +57,10 @@ public:
                     Warn(tagPlace, "name " + JsonString(*tag.identity.name) + " is also the name of " + first->second);
             }
             CheckRegisters(tag, tagPlace, starts, occupancy);
+        }
+        const auto polled = PolledTagsOf(device);
+        if (!polled.empty()) {
+            report_.polls.push_back(place + ": " + PollSizeLine(SizeOfPoll(PlanScadaPoll(polled, PollModeOf(device)))));
         }
     }
 

@@ -37,6 +37,7 @@ int CheckCommand::Run() {
         PrintText(stdout, FindingsJson(report));
     } else {
         for (const auto& finding : report.findings) PrintLine(stdout, FindingLine(finding));
+        for (const auto& poll : report.polls) PrintLine(stdout, poll);
         PrintLine(stdout, CountsLine(report));
     }
     const bool refused = report.Errors() > 0 || (strict_ && report.Warnings() > 0);

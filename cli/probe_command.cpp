@@ -26,6 +26,7 @@
 #include "probe/probe_source.h"
 #include "probe/read_engine.h"
 #include "probe/tag_pattern.h"
+#include "scada/scada_poll.h"
 
 namespace zorvan::cli {
 namespace {
@@ -103,6 +104,9 @@ public:
           current_(devices.size()),
           printed_(devices.size()),
           done_(devices.size()),
+          notes_(devices.size()),
+          passNotes_(devices.size()),
+          previousNotes_(devices.size()),
           latest_(devices.size()),
           lastGoodAt_(devices.size()),
           counted_(devices.size()) {
@@ -162,6 +166,12 @@ public:
 
     void DeviceCounted(std::size_t d, const DeviceStats& stats) override { counted_[d] = stats; }
 
+    void DeviceNote(std::size_t d, const std::string& line) override {
+        notes_[d].push_back(line);
+        passNotes_[d].push_back(line);
+        if (d == nextToPrint_) PrintReady();
+    }
+
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
         for (std::size_t t = 0; t < readings.size(); ++t) current_[d][t] = readings[t];
         done_[d] = true;
@@ -206,14 +216,30 @@ private:
     void PrintReady() {
         while (nextToPrint_ < devices_.size()) {
             const std::size_t d = nextToPrint_;
+            PrintNotes(d);
             auto& printed = printed_[d];
             while (printed < current_[d].size() && current_[d][printed]) Print(d, printed++);
             if (!done_[d]) break;
+            previousNotes_[d] = std::move(passNotes_[d]);
+            passNotes_[d].clear();
             previous_[d].resize(current_[d].size());
             for (std::size_t t = 0; t < current_[d].size(); ++t) previous_[d][t] = *current_[d][t];
             ++nextToPrint_;
         }
         std::fflush(stdout);
+    }
+
+    /// The device's lines not printed yet; with --changes, only those the
+    /// pass before did not say. They go where they leave JSON lines and CSV
+    /// rows readable.
+    void PrintNotes(std::size_t d) {
+        for (const auto& note : notes_[d]) {
+            const auto& before = previousNotes_[d];
+            if (options_.changes && std::find(before.begin(), before.end(), note) != before.end()) continue;
+            PrintLine(format_ == Format::Text ? stdout : stderr,
+                      "device " + JsonString(devices_[d].name.value_or("")) + ": " + note);
+        }
+        notes_[d].clear();
     }
 
     void Print(std::size_t d, std::size_t t) {
@@ -235,6 +261,9 @@ private:
     std::vector<std::vector<std::optional<TagReading>>> current_;  ///< this pass's, as they come
     std::vector<std::size_t> printed_;                             ///< each device's tags printed this pass
     std::vector<bool> done_;                                       ///< each device's end of this pass
+    std::vector<std::vector<std::string>> notes_;                  ///< each device's lines not printed yet
+    std::vector<std::vector<std::string>> passNotes_;              ///< each device's lines of this pass
+    std::vector<std::vector<std::string>> previousNotes_;          ///< each device's lines of the pass before
     std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not done printing
     std::vector<std::vector<TagReading>> latest_;                  ///< each tag's reading for the record
     std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
@@ -317,8 +346,9 @@ void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
         ->needs(flag_)
         ->group(kGroup);
     app.add_flag("--verbose", options.verbose,
-                 "With --probe: print every request and answer as hex frames on standard error, and what was "
-                 "discarded (the first few frames of a request, then their count)")
+                 "With --probe: print each request as the SCADA sends it (and each request that looks for the "
+                 "registers a device lacks), then every request and answer as hex frames, on standard error, and "
+                 "what was discarded (the first few frames of a request, then their count)")
         ->needs(flag_)
         ->group(kGroup);
     app.add_option("--record", options.recordPath,
@@ -386,6 +416,15 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         }
         return ModbusTcpReaders(timeout, log);
     };
+    if (verbose) {
+        settings.requesting = [logMutex](const ScadaDevice& device, const RegisterSpan& span, bool scada) {
+            const std::lock_guard lock(*logMutex);
+            PrintLine(stderr, JsonString(device.name.value_or("")) +
+                                  (scada ? " the SCADA's request " : " search request ") + RequestLabel(span) + " (" +
+                                  std::to_string(span.count) + " " + std::string(KindName(span.kind)) +
+                                  (span.count == 1 ? "" : "s") + ")");
+        };
+    }
     settings.address = ipAddress;
     if (options.unitId) settings.unitId = static_cast<std::uint8_t>(*options.unitId);
     if (options.repeatSeconds) {

@@ -31,7 +31,7 @@ std::variant<DeviceEndpoint, std::string> DeviceEndpointOf(const ScadaDevice& de
 
 std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
                                     const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
-                                    ProbeListener* listener) {
+                                    ProbeListener* listener, ProbeMemory* memory) {
     const auto endpoint = DeviceEndpointOf(device, addressText, unitId);
     if (const auto* why = std::get_if<std::string>(&endpoint)) return UnreadTags(device.tags, *why, listener);
     const auto& [address, unit] = std::get<DeviceEndpoint>(endpoint);
@@ -41,7 +41,7 @@ std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view 
     } catch (const std::runtime_error& failure) {
         return UnreadTags(device.tags, failure.what(), listener);
     }
-    return ProbeTags(device.tags, *reader, listener);
+    return ProbeTags(device.tags, *reader, listener, PollModeOf(device), memory);
 }
 
 std::optional<std::string> IgnoredPortWarning(const ScadaDevice& device) {

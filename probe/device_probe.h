@@ -41,12 +41,14 @@ std::variant<DeviceEndpoint, std::string> DeviceEndpointOf(const ScadaDevice& de
 
 /// Probes every tag of `device` at `addressText` (`ip` or `ip:port`, as
 /// the SCADA reads a device's "address") with its "slaveid" as unit id, or
-/// with `unitId` when given, through a reader that `readers` makes. When
+/// with `unitId` when given, through a reader that `readers` makes, in the
+/// SCADA's requests for the device's mode (its "tokenized" switch). When
 /// the address or the unit id is not usable, no reader is made and every
-/// tag says why. `listener`, when given, hears each reading and may stop.
+/// tag says why. `listener`, when given, hears each reading and may stop;
+/// `memory` keeps what the probe found of the device for the next pass.
 std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
                                     const ReaderFactory& readers, std::optional<std::uint8_t> unitId = std::nullopt,
-                                    ProbeListener* listener = nullptr);
+                                    ProbeListener* listener = nullptr, ProbeMemory* memory = nullptr);
 
 /// The SCADA's Modbus TCP driver takes the port only from "address" and
 /// ignores "port": when `device` has a "port" other than 502 and an

@@ -101,6 +101,13 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
     AppendJsonOrNull(line, reading.note);
     line += ", \"error\": ";
     AppendJsonOrNull(line, reading.error);
+    line += ", \"request\": ";
+    if (reading.request) {
+        line += "{\"first\": " + JsonString(RegisterLabel(reading.request->kind, reading.request->first)) +
+                ", \"last\": " + JsonString(RegisterLabel(reading.request->kind, reading.request->Last())) + '}';
+    } else {
+        line += "null";
+    }
     line += '}';
     return line;
 }

@@ -22,8 +22,9 @@ std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagR
 /// ("tag", which tells it from ProbeDeviceJsonLine's objects), device
 /// (the device's "name"), name, type, memaddress and address (strings as in
 /// the file, null when missing), words (numbers), value (a number, or null
-/// when not read or not finite), note (a string or null) and error (a
-/// string or null).
+/// when not read or not finite), note (a string or null), error (a
+/// string or null) and request (the SCADA's request that covers the tag,
+/// {"first": "400001", "last": "400013"}, or null when it reads none).
 std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
 
 /// One device's counts since the read began as a JSON object on one line,

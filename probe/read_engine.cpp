@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "json/json_text.h"
@@ -61,13 +62,20 @@ ReaderFactory Counted(ReaderFactory readers, DeviceStats& stats, std::size_t dev
 /// Hears one device's probe and hands each reading on with its device.
 class DeviceListener final : public ProbeListener {
 public:
-    DeviceListener(ReadObserver& observer, std::size_t device) : observer_(observer), device_(device) {}
-    void TagDone(std::size_t index, const TagReading& reading) override { observer_.TagRead(device_, index, reading); }
+    DeviceListener(ReadObserver& observer, const ReadSettings& settings, const ScadaDevice& device, std::size_t index)
+        : observer_(observer), settings_(settings), device_(device), index_(index) {}
+    void TagDone(std::size_t tag, const TagReading& reading) override { observer_.TagRead(index_, tag, reading); }
     bool ShouldStop() override { return observer_.ShouldStop(); }
+    void DeviceNote(const std::string& line) override { observer_.DeviceNote(index_, line); }
+    void Requesting(const RegisterSpan& span, bool scada) override {
+        if (settings_.requesting) settings_.requesting(device_, span, scada);
+    }
 
 private:
     ReadObserver& observer_;
-    std::size_t device_;
+    const ReadSettings& settings_;
+    const ScadaDevice& device_;
+    std::size_t index_;
 };
 
 /// Lends a reader that the read keeps for a device across its passes, so
@@ -106,6 +114,8 @@ public:
         next_.TagDone(index, reading);
     }
     bool ShouldStop() override { return next_.ShouldStop(); }
+    void DeviceNote(const std::string& line) override { next_.DeviceNote(line); }
+    void Requesting(const RegisterSpan& span, bool scada) override { next_.Requesting(span, scada); }
     std::vector<TagReading>& Told() { return told_; }
 
 private:
@@ -118,11 +128,11 @@ private:
 /// read's: the tags it had not told yet fail with its reason, and the
 /// read goes on.
 std::vector<TagReading> ProbeAsked(const ScadaDevice& device, const ReadSettings& settings,
-                                   const ReaderFactory& readers, ProbeListener& listener) {
+                                   const ReaderFactory& readers, ProbeListener& listener, ProbeMemory& memory) {
     KeepingListener keeping(listener, device.tags.size());
     std::string reason;
     try {
-        return ProbeDevice(device, AddressAsked(device, settings), readers, settings.unitId, &keeping);
+        return ProbeDevice(device, AddressAsked(device, settings), readers, settings.unitId, &keeping, &memory);
     } catch (const std::exception& failure) {
         reason = std::string("failed inside the read: ") + failure.what();
     } catch (...) {
@@ -141,11 +151,12 @@ std::vector<TagReading> ProbeAsked(const ScadaDevice& device, const ReadSettings
 /// Reads the devices of `devices` as ProbeDevice reads one and returns the
 /// pass's counts.
 ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
-                                const std::vector<ReaderFactory>& readers, ReadObserver& observer) {
+                                const std::vector<ReaderFactory>& readers, ReadObserver& observer,
+                                std::vector<ProbeMemory>& memories) {
     ReadCounts counts;
     for (std::size_t d = 0; d < devices.size(); ++d) {
-        DeviceListener listener(observer, d);
-        const std::vector<TagReading> readings = ProbeAsked(devices[d], settings, readers[d], listener);
+        DeviceListener listener(observer, settings, devices[d], d);
+        const std::vector<TagReading> readings = ProbeAsked(devices[d], settings, readers[d], listener, memories[d]);
         for (const auto& reading : readings) counts.Add(reading);
         observer.DeviceDone(d, readings);
     }
@@ -159,11 +170,12 @@ ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const R
 class SideBySidePass {
 public:
     SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
-                   const std::vector<ReaderFactory>& readers, ReadObserver& observer)
-        : devices_(devices), settings_(settings), readers_(readers), observer_(observer) {}
+                   const std::vector<ReaderFactory>& readers, ReadObserver& observer,
+                   std::vector<ProbeMemory>& memories)
+        : devices_(devices), settings_(settings), readers_(readers), observer_(observer), memories_(memories) {}
 
     /// From a worker: device `device`'s counts after a request, for the observer.
-    void Counted(std::size_t device, const DeviceStats& stats) { Queue({device, 0, {}, {}, false, stats}); }
+    void Counted(std::size_t device, const DeviceStats& stats) { Queue({device, 0, {}, {}, false, stats, std::nullopt}); }
 
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
@@ -180,7 +192,8 @@ public:
     }
 
 private:
-    /// A reading of one tag, a device's counts after a request, or (`done`)
+    /// A reading of one tag, a device's counts after a request, a line about
+    /// the device (`note`), or (`done`)
     /// every reading of one device.
     struct Arrival {
         std::size_t device = 0;
@@ -189,6 +202,7 @@ private:
         std::vector<TagReading> readings;
         bool done = false;
         std::optional<DeviceStats> counted;
+        std::optional<std::string> note;
     };
 
     /// Hears one device's probe on its worker.
@@ -196,9 +210,13 @@ private:
     public:
         Listener(SideBySidePass& pass, std::size_t device) : pass_(pass), device_(device) {}
         void TagDone(std::size_t index, const TagReading& reading) override {
-            pass_.Queue({device_, index, reading, {}, false, std::nullopt});
+            pass_.Queue({device_, index, reading, {}, false, std::nullopt, std::nullopt});
         }
         bool ShouldStop() override { return pass_.stop_; }
+        void DeviceNote(const std::string& line) override { pass_.Queue({device_, 0, {}, {}, false, std::nullopt, line}); }
+        void Requesting(const RegisterSpan& span, bool scada) override {
+            if (pass_.settings_.requesting) pass_.settings_.requesting(pass_.devices_[device_], span, scada);
+        }
 
     private:
         SideBySidePass& pass_;
@@ -210,8 +228,9 @@ private:
         try {
             for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
                 Listener listener(*this, d);
-                std::vector<TagReading> readings = ProbeAsked(devices_[d], settings_, readers_[d], listener);
-                Queue({d, 0, {}, std::move(readings), true, std::nullopt});
+                std::vector<TagReading> readings =
+                    ProbeAsked(devices_[d], settings_, readers_[d], listener, memories_[d]);
+                Queue({d, 0, {}, std::move(readings), true, std::nullopt, std::nullopt});
             }
         } catch (...) {
             stop_ = true;
@@ -244,6 +263,10 @@ private:
                     observer_.DeviceCounted(arrival.device, *arrival.counted);
                     continue;
                 }
+                if (arrival.note) {
+                    observer_.DeviceNote(arrival.device, *arrival.note);
+                    continue;
+                }
                 if (!arrival.done) {
                     observer_.TagRead(arrival.device, arrival.tag, arrival.reading);
                     continue;
@@ -267,6 +290,7 @@ private:
     const ReadSettings& settings_;
     const std::vector<ReaderFactory>& readers_;
     ReadObserver& observer_;
+    std::vector<ProbeMemory>& memories_;  ///< one per device, each used by one worker at a time
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
     std::atomic<bool> stop_{false};
@@ -340,19 +364,20 @@ ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& 
     for (std::size_t d = 0; d < devices.size(); ++d)
         readers.push_back(Counted(KeptReader(settings.readers(devices[d])), stats[d], d, told));
     ReadCounts total;
+    std::vector<ProbeMemory> memories(devices.size());
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
         ReadCounts counts;
         if (devices.size() > 1) {
-            SideBySidePass side(devices, settings, readers, observer);
+            SideBySidePass side(devices, settings, readers, observer, memories);
             told = [&side](std::size_t device, const DeviceStats& counted) { side.Counted(device, counted); };
             counts = side.Run();
         } else {
             told = [&observer](std::size_t device, const DeviceStats& counted) {
                 observer.DeviceCounted(device, counted);
             };
-            counts = ReadOneAfterTheOther(devices, settings, readers, observer);
+            counts = ReadOneAfterTheOther(devices, settings, readers, observer, memories);
         }
         told = nullptr;
         total += counts;

@@ -62,6 +62,11 @@ struct ReadSettings {
     /// Pass after pass, each starting that long after the one before
     /// started (RepeatInterval), until stopped; one pass when empty.
     std::optional<std::chrono::milliseconds> repeatEvery;
+    /// When set, hears each request just before it is sent to `device`:
+    /// one of the SCADA's (`scada`) or one of the search for what the
+    /// device lacks. Called on the thread that reads the device, like the
+    /// readers' frame logs.
+    std::function<void(const ScadaDevice& device, const RegisterSpan& span, bool scada)> requesting;
 };
 
 /// Hears a read as it goes, and may end it.
@@ -83,6 +88,8 @@ public:
     /// Device `device` has ended a request: its counts since the read began,
     /// over every pass. Comes before the TagReads the request gives.
     virtual void DeviceCounted(std::size_t /*device*/, const DeviceStats& /*stats*/) {}
+    /// A line about device `device` as a whole in this pass (ProbeListener::DeviceNote), before its DeviceDone.
+    virtual void DeviceNote(std::size_t /*device*/, const std::string& /*line*/) {}
     /// Device `device` has every reading of this pass, in tag order.
     virtual void DeviceDone(std::size_t /*device*/, const std::vector<TagReading>& /*readings*/) {}
     /// Pass `pass` has ended, read whole or stopped, with what it came to.
@@ -114,9 +121,11 @@ std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings
 /// time, each with its own reader on a thread of its own, so that a device
 /// that never answers holds none of the others; one device is read on the
 /// caller's thread. Tells `observer` each reading, each device's counts
-/// after each of its requests, each device's end and each pass's counts. A failure inside a device's read (an exception
-/// of its reader or probe) fails that device's tags not read yet, with its reason, and the read goes on. Returns the
-/// counts of every pass together.
+/// after each of its requests, each device's end and each pass's counts. A
+/// failure inside a device's read (an exception of its reader or probe)
+/// fails that device's tags not read yet, with its reason, and the read goes
+/// on. What a pass finds of a device's missing registers is kept for its
+/// later passes (ProbeMemory). Returns the counts of every pass together.
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer);
 
 }  // namespace zorvan

@@ -118,6 +118,8 @@ ScadaDevice ReadDevice(element value, const std::string& what) {
         device.slaveId = FieldText(property, "slaveid");
         bool forceFC16 = false;
         device.forceFC16 = !property["forceFC16"].get_bool().get(forceFC16) && forceFC16;
+        bool options = false;
+        device.tokenized = !property["options"].get_bool().get(options) && options;
     }
     device.tags = ReadTags(record, what);
     return device;

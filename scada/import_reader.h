@@ -24,14 +24,11 @@ public:
 
 /// Reads a device-import file, ours or the SCADA's device export: a JSON
 /// array of device records, each an object with a string "id" and
-/// optionally "name", "type", "property" (with "address", "port" and
-/// "slaveid") and "tags" (an object or array of tag records, each an object
-/// with a string "id" and optionally "name", "type", "address" and
-/// "memaddress", and the options of the SCADA's tag editor: "divisor",
-/// "scale", "format" and "scaleReadFunction"). Fields given as integers
-/// are read as their digits. A
-/// leading UTF-8 byte-order mark is skipped; `bytes` needs no padding.
-/// Throws ImportFileError.
+/// optionally "name", "type", "property" (with "address", "port",
+/// "slaveid" and "options", the "tokenized" switch when true) and "tags" (an object or array of tag records, each an
+/// object with a string "id" and optionally "name", "type", "address" and "memaddress", and the options of the SCADA's
+/// tag editor: "divisor", "scale", "format" and "scaleReadFunction"). Fields given as integers are read as their
+/// digits. A leading UTF-8 byte-order mark is skipped; `bytes` needs no padding. Throws ImportFileError.
 std::vector<ScadaDevice> ParseImportFile(std::string_view bytes);
 
 /// The devices of `bytes` when they look like a device-import file rather

@@ -38,6 +38,9 @@ struct ScadaDevice {
     std::optional<std::string> port;     ///< "property"."port", which the SCADA's Modbus TCP driver ignores
     std::optional<std::string> slaveId;  ///< "property"."slaveid"
     bool forceFC16 = false;              ///< "property"."forceFC16" is true: the SCADA writes every register with FC16
+    /// "property"."options" true: the SCADA's "tokenized" switch, which
+    /// changes how its driver groups the device's tags into requests.
+    bool tokenized = false;
     std::vector<ScadaTag> tags;
 };
 

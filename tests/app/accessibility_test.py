@@ -241,7 +241,8 @@ def main():
     with open(export_path, "w", encoding="utf-8") as export:
         json.dump(EXPORT, export)
     check = subprocess.run([cli_program, "--check", export_path], capture_output=True, text=True)
-    expected = check.stdout.splitlines()[:-1]  # less the counts line
+    # The finding lines: less the counts line and how the SCADA polls the device.
+    expected = [line for line in check.stdout.splitlines()[:-1] if line.startswith(("error:", "warning:"))]
     assert expected, check.stdout
 
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")

@@ -191,10 +191,10 @@ TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
     ReadingsModel model;
     model.ShowTags({Device("A", "x", 3)});
     using enum ReadingStatus;
-    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt, Read};
-    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt, Failed},
-                                 {{}, std::nullopt, "stopped", std::nullopt, Stopped},
-                                 {{0x0008}, "8", std::nullopt, std::nullopt, Read}};
+    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt, Read, std::nullopt};
+    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt, Failed, std::nullopt},
+                                 {{}, std::nullopt, "stopped", std::nullopt, Stopped, std::nullopt},
+                                 {{0x0008}, "8", std::nullopt, std::nullopt, Read, std::nullopt}};
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, good);
     model.BeginPass();
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, kLater[tag]);
@@ -239,9 +239,9 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     devices[1].tags[0].identity.name = "With\ttab";
     devices[0].tags[0].identity.name = "=1+1";
     model.ShowTags(devices);
-    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note", ReadingStatus::Read});
-    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt, ReadingStatus::Read});
-    model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt, ReadingStatus::Failed});
+    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note", ReadingStatus::Read, std::nullopt});
+    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt, ReadingStatus::Read, std::nullopt});
+    model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt, ReadingStatus::Failed, std::nullopt});
     const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5), model.index(0, 0)};
     // Text never reaches a spreadsheet as a formula; a number stays a number.
     EXPECT_EQ(model.RowsText(picked),

@@ -227,6 +227,47 @@ TEST_F(ReadDevice, ShowsInEveryCellWhatTheProbeShowsForTheSameFile) {
     EXPECT_TRUE(Cell(1, 6).contains("the type of \"Pi\"")) << Cell(1, 6).toStdString();
 }
 
+TEST_F(ReadDevice, ADeviceWithAGapShowsItsGroupNotReadWithTheReasonAndTheDeviceLine) {
+    ModbusTestServer::Options options;
+    options.exceptionAt = {{3, 1}};  // no holding register 400002
+    ModbusTestServer server(options);
+    server.SetRegister(3, 0, 0x0011);
+    server.SetRegister(3, 2, 0x0033);
+    server.SetRegister(3, 200, 0x00C8);
+    server.Start();
+    const std::string path = temp.Write(
+        "gaps.json",
+        R"([{"id": "d_1", "name": "Gaps", "type": "ModbusTCP", "property": {"address": ")" + server.Address() +
+            R"(", "slaveid": "1"}, "tags": [)"
+            R"({"id": "t_1", "name": "First", "type": "UInt16", "memaddress": "400000", "address": "1"},)"
+            R"({"id": "t_2", "name": "Third", "type": "UInt16", "memaddress": "400000", "address": "3"},)"
+            R"({"id": "t_3", "name": "Far", "type": "UInt16", "memaddress": "400000", "address": "201"}]}])");
+    Read(path, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    const QString reason = QString::fromUtf8(
+        "no value in the SCADA: it asks 400001\u2013400003 in one request, and the device answers exception 2 "
+        "(illegal data address)");
+    const char* const words[] = {"0011", "0033"};
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(Cell(r, 3), QString()) << r;  // no value
+        EXPECT_EQ(Cell(r, 4), QString::fromUtf8(words[r])) << r;
+        EXPECT_EQ(Cell(r, 5), reason) << r;
+        EXPECT_TRUE(Cell(r, 6).contains("the device answers this tag asked alone")) << Cell(r, 6).toStdString();
+        EXPECT_TRUE(Cell(r, 6).contains("the device has no holding register 400002 (no tag reads it)"))
+            << Cell(r, 6).toStdString();
+    }
+    EXPECT_EQ(Cell(2, 3), "200");
+    EXPECT_EQ(Cell(2, 5), "ok");
+    EXPECT_TRUE(Status().contains("1 tags read, 2 failed")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QString::fromUtf8(
+        "\"Gaps\": no value in the SCADA for 2 tags: it asks 400001\u2013400003 in one request, and the device "
+        "answers exception 2 (illegal data address); the device has no holding register 400002 (no tag reads it).")))
+        << Status().toStdString();
+    EXPECT_TRUE(Status().contains("with the device's \"tokenized\" switch on, the SCADA would show all 2"))
+        << Status().toStdString();
+    EXPECT_EQ(harness.Control<QLabel>("ReadingsStatus").toolTip(), Status());  // the whole line, however long
+}
+
 TEST_F(ReadDevice, ReadingsSayWhatTheyWereReadFromOnceTheBoxesNameAnotherAndARefusedReadClearsThem) {
     ModbusTestServer server(Unit5());
     FillWorkedExample(server);

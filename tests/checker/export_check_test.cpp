@@ -5,7 +5,9 @@
 #include <stop_token>
 
 #include "checker/export_check.h"
+#include "checker/import_check.h"
 #include "conversion/export_document.h"
+#include "scada/import_reader.h"
 #include "tests/support/temp_folder.h"
 
 namespace zorvan {
@@ -414,6 +416,26 @@ TEST(CheckDocument, OnceAskedToStopChecksNoFurtherVariableOrTag) {
         EXPECT_EQ(stopped.variables, 0u) << file.what;
         EXPECT_EQ(stopped.findings.size(), 0u) << file.what;
     }
+}
+
+TEST(CheckImportDevices, SaysHowTheScadaPollsEachDeviceInItsMode) {
+    std::string tags;
+    for (const int address : {1, 2, 3, 4, 5, 6, 13, 101}) {
+        tags += std::string(tags.empty() ? "" : ",") + R"({"id": "t_)" + std::to_string(address) +
+                R"(", "type": "UInt16", "memaddress": "400000", "address": ")" + std::to_string(address) + "\"}";
+    }
+    const auto device = [&](const std::string& name, const std::string& options) {
+        return R"({"id": "d_)" + name + R"(", "name": ")" + name +
+               R"(", "type": "ModbusTCP", "property": {"address": "127.0.0.1", "slaveid": "1")" + options +
+               R"(}, "tags": [)" + tags + "]}";
+    };
+    const CheckReport report = CheckImportDevices(
+        ParseImportFile("[" + device("Plain", "") + "," + device("Tokenized", R"(, "options": true)") + "]"));
+    EXPECT_EQ(report.polls,
+              (std::vector<std::string>{
+                  "device [0] \"Plain\": the SCADA reads this device in 2 requests per poll, the longest 13 registers",
+                  "device [1] \"Tokenized\": the SCADA reads this device in 3 requests per poll, the longest 6 "
+                  "registers"}));
 }
 
 }  // namespace

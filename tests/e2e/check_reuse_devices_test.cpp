@@ -59,7 +59,9 @@ TEST_P(CheckCommand, PrintsFindingsAndCountsAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Exports, CheckCommand,
     ::testing::Values(
-        CheckRun{"Clean", kWorkedExample, 0, "3 variables, 0 errors, 0 warnings\n"},
+        CheckRun{"Clean", kWorkedExample, 0,
+                 "the SCADA reads this device in 3 requests per poll, the longest 2 registers\n"
+                 "3 variables, 0 errors, 0 warnings\n"},
         CheckRun{
             "WarningsOnly",
             R"({"variables": [{"variable": "T", "dataType": "int32_le", "modbusAddress": "0", "modbusRegType": "coil"}]})",

@@ -78,15 +78,17 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
          "{\"kind\": \"tag\", \"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": "
          "\"000000\", \"address\": "
          "\"1\", \"words\": [1], "
-         "\"value\": 1, \"note\": null, \"error\": null}\n"
+         "\"value\": 1, \"note\": null, \"error\": null, \"request\": {\"first\": \"000001\", \"last\": \"000001\"}}\n"
          "{\"kind\": \"tag\", \"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": "
          "\"400000\", "
          "\"address\": \"10\", "
-         "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null}\n"
+         "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null, "
+         "\"request\": {\"first\": \"400010\", \"last\": \"400010\"}}\n"
          "{\"kind\": \"tag\", \"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": "
          "\"300000\", "
          "\"address\": \"21\", "
-         "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null}\n"},
+         "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null, "
+         "\"request\": {\"first\": \"300021\", \"last\": \"300022\"}}\n"},
     };
     for (const auto& run : kRuns) {
         Arguments arguments = {"--probe", exportPath, "--ip", server->Address()};
@@ -151,12 +153,14 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
               "{\"kind\": \"tag\", \"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": "
               "\"400000\", \"address\": "
               "\"11\", "
-              "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
+              "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null, "
+              "\"request\": {\"first\": \"400011\", \"last\": \"400012\"}}\n"
               "{\"kind\": \"tag\", \"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": "
               "\"400000\", "
               "\"address\": \"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
-              "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
+              "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null, "
+              "\"request\": {\"first\": \"400011\", \"last\": \"400012\"}}\n");
 
     const auto csv = RunZorvanConvert({"--probe", path, "--csv", "--tags", "Temp"});
     EXPECT_EQ(csv.standardOutput,
@@ -280,10 +284,12 @@ TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
     EXPECT_EQ(TagObjects(json.standardOutput),
               "{\"kind\": \"tag\", \"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": "
               "\"400000\", "
-              "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\"}\n"
+              "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\", "
+              "\"request\": {\"first\": \"400001\", \"last\": \"400001\"}}\n"
               "{\"kind\": \"tag\", \"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": "
               "\"400000\", "
-              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null}\n");
+              "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null, "
+              "\"request\": {\"first\": \"400001\", \"last\": \"400001\"}}\n");
 }
 
 TEST(ProbeCommand, EndsEachPassWithEachDevicesCountsAsTheDeviceSawThem) {
@@ -458,7 +464,11 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
     }
     const auto frames =
         RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(), "--verbose", "--tags", "Running"});
-    EXPECT_EQ(frames.ErrorLines().front(), "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
+    // Each request as the SCADA sends it, then its frame.
+    const auto frameLines = frames.ErrorLines();
+    ASSERT_GE(frameLines.size(), 2u) << frames.standardError;
+    EXPECT_EQ(frameLines[0], "\"ZORVAN\" the SCADA's request 000001 (1 coil)");
+    EXPECT_EQ(frameLines[1], "\"ZORVAN\" -> 00 01 00 00 00 06 05 01 00 00 00 01");
 }
 
 TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
@@ -498,7 +508,8 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     EXPECT_EQ(inFile.exitCode, 1);
     EXPECT_EQ(inFile.standardOutput,
               "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
-    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n\"PLC\" " + host +
+    EXPECT_EQ(inFile.standardError, "\"PLC\" the SCADA's request 400001 (1 holding register)\n"
+                                    "\"PLC\" look up: host name longer than 253 characters\n\"PLC\" " + host +
                                         ": requests 0, answers 0, timeouts 0, exceptions 0, errors 1, last -, slowest "
                                         "-\n0 tags read, 1 failed\n");
 }

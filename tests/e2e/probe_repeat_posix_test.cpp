@@ -113,7 +113,7 @@ TEST(ProbeRepeat, RewritesTheRecordAfterEachPassAndStampsEachRowWithItsPass) {
          std::regex("ZORVAN,TankLevel,UInt16,400010,[0-9A-F]{4},[0-9]+,ok,,([0-9]+)," + time)},
         {"--json", "",
          std::regex(
-             R"(\{"kind": "tag", "device": "ZORVAN", "name": "TankLevel", .*"error": null, "pass": ([0-9]+), "time": ")" +
+             R"(\{"kind": "tag", "device": "ZORVAN", "name": "TankLevel", .*"error": null, "request": \{"first": "400010", "last": "400010"\}, "pass": ([0-9]+), "time": ")" +
              time + "\"\\}")},
     };
     for (const auto& format : kFormats) {

@@ -32,9 +32,9 @@ ScadaDevice Device(std::string name, std::string type, std::string address, int 
     if (!port.empty()) device.port = std::move(port);
     device.slaveId = "1";
     for (int i = 0; i < tags; ++i) {
-        // 50 registers apart: a request each.
+        // In groups of 100 of their own: a request each.
         device.tags.push_back(
-            {"t_" + std::to_string(i), {"T" + std::to_string(i), std::to_string(i * 50 + 1), "400000"}, "UInt16", {}});
+            {"t_" + std::to_string(i), {"T" + std::to_string(i), std::to_string(i * 100 + 1), "400000"}, "UInt16", {}});
     }
     return device;
 }

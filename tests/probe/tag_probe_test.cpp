@@ -140,20 +140,6 @@ TEST(ProbeAgainstServer, ReadsWideValuesThatStraddleARequestBoundary) {
     EXPECT_EQ(server.Requests(), 4u);
 }
 
-TEST(ProbeAgainstServer, ReadsAFailedMergedRequestTagByTag) {
-    ModbusTestServer::Options options;
-    options.exceptionAt = {{3, 2}};
-    ModbusTestServer server(options);
-    for (int i = 0; i < 4; ++i) server.SetRegister(3, i, static_cast<std::uint16_t>(100 + i));
-    server.Start();
-    const auto readings = Probe(server.Address(), {Tag("a", "UInt16", "400000", 1), Tag("b", "UInt16", "400000", 2),
-                                                   Tag("c", "UInt16", "400000", 3), Tag("d", "UInt16", "400000", 4)});
-    const std::vector<std::optional<std::string>> values = {"100", "101", std::nullopt, "103"};
-    for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(readings[i].value, values[i]) << i;
-    EXPECT_EQ(readings[2].error, "exception 2 (illegal data address)");
-    EXPECT_EQ(server.Requests(), 5u);  // the merged request, then one per tag
-}
-
 /// Tags in `blocks` blocks that no request can join.
 std::vector<ScadaTag> TagsInBlocks(int blocks) {
     std::vector<ScadaTag> tags;
@@ -366,12 +352,20 @@ std::vector<ScadaTag> SingleTags(int count) {
 
 ReadOutcome Exception(int code) { return {ReadOutcome::Status::Exception, code, {}, {}}; }
 
+/// The reason of a tag of SingleTags whose request got `exception`.
+std::string Refused(int tag, const std::string& exception) {
+    return "no value in the SCADA: it asks " + std::to_string(400001 + tag * 1000) +
+           " in one request, and the device answers " + exception;
+}
+
 TEST(ProbeTags, CountsEveryFailureButAnAddressExceptionTowardsGivingUp) {
     using Status = ReadOutcome::Status;
     const ReadOutcome read;
     const ReadOutcome timeout = OutcomeOf(Status::Timeout);
     const ReadOutcome stopped = OutcomeOf(Status::Stopped);
     const ReadOutcome wrongUnit = OutcomeOf(Status::WrongUnit, "answer from unit 7, asked unit 5");
+    const std::string busy = "exception 6 (server device busy)";
+    const std::string failure = "exception 4 (server device failure)";
     const struct {
         const char* name;
         std::vector<ReadOutcome> script;
@@ -381,16 +375,14 @@ TEST(ProbeTags, CountsEveryFailureButAnAddressExceptionTowardsGivingUp) {
         {"an address exception between two failures resets the count",
          {Exception(11), read, Exception(2), timeout, Exception(3), wrongUnit, Exception(6)},
          7,
-         {"exception 11 (gateway target device failed to respond)", std::nullopt, "exception 2 (illegal data address)",
-          "timeout", "exception 3 (illegal data value)", "answer from unit 7, asked unit 5",
-          "exception 6 (server device busy)", "exception 6 (server device busy)"}},
+         {Refused(0, "exception 11 (gateway target device failed to respond)"), std::nullopt,
+          Refused(2, "exception 2 (illegal data address)"), "timeout", Refused(4, "exception 3 (illegal data value)"),
+          "answer from unit 7, asked unit 5", Refused(6, busy), Refused(7, busy)}},
         {"two exceptions in a row give up with the second",
          {read, Exception(10), Exception(4)},
          3,
-         {std::nullopt, "exception 10 (gateway path unavailable)", "exception 4 (server device failure)",
-          "exception 4 (server device failure)", "exception 4 (server device failure)",
-          "exception 4 (server device failure)", "exception 4 (server device failure)",
-          "exception 4 (server device failure)"}},
+         {std::nullopt, Refused(1, "exception 10 (gateway path unavailable)"), Refused(2, failure), Refused(3, failure),
+          Refused(4, failure), Refused(5, failure), Refused(6, failure), Refused(7, failure)}},
         {"a request stopped while it waits ends the probe",
          {read, stopped},
          2,
@@ -452,7 +444,10 @@ TEST(ProbeAgainstServer, TakesOnlyTheAnswerToEachRequest) {
         for (std::size_t i = 0; i < readings.size(); ++i) {
             const int address = ValuedAddress(i, 1);
             if (c.oddRequestsFail && i % 2 == 0) {
-                EXPECT_EQ(readings[i].error, "exception 11 (gateway target device failed to respond)") << c.name << i;
+                EXPECT_EQ(readings[i].error, "no value in the SCADA: it asks " + std::to_string(400001 + address) +
+                                                 " in one request, and the device answers exception 11 (gateway "
+                                                 "target device failed to respond)")
+                    << c.name << i;
             } else {
                 EXPECT_EQ(readings[i].value, std::to_string(ValueAt(address))) << c.name << " " << i;
             }
@@ -571,10 +566,10 @@ TEST(ProbeAgainstServer, SkipsStrayBytesBeforeAnAnswer) {
     EXPECT_EQ(server.TransactionIds(), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(ProbeAgainstServer, SplitsARequestOnlyForAnAddressException) {
+TEST(ProbeAgainstServer, SearchesARequestOnlyAfterAnAddressException) {
     const struct {
         int code;
-        bool split;
+        bool search;
     } kCases[] = {{2, true}, {3, true}, {1, false}, {4, false}, {6, false}, {10, false}, {11, false}};
     for (const auto& c : kCases) {
         ModbusTestServer::Options options;
@@ -587,13 +582,23 @@ TEST(ProbeAgainstServer, SplitsARequestOnlyForAnAddressException) {
             Probe(server.Address(), {Tag("a", "UInt16", "400000", 1), Tag("b", "UInt16", "400000", 2),
                                      Tag("c", "UInt16", "400000", 3), Tag("d", "UInt16", "400000", 4)});
         for (std::size_t i = 0; i < readings.size(); ++i) {
-            if (c.split && i != 2) {
-                EXPECT_EQ(readings[i].value, std::to_string(100 + i)) << c.code << " " << i;
-            } else {
-                EXPECT_EQ(readings[i].error, ExceptionReason(c.code)) << c.code << " " << i;
-            }
+            // The SCADA shows none of them: the search only tells which register is missing.
+            EXPECT_EQ(readings[i].value, std::nullopt) << c.code << " " << i;
+            EXPECT_EQ(readings[i].error,
+                      "no value in the SCADA: it asks 400001\u2013400004 in one request, and the device answers " +
+                          ExceptionReason(c.code))
+                << c.code << " " << i;
+            const bool alone = c.search && i != 2;
+            EXPECT_EQ(readings[i].words, alone ? std::vector<std::uint16_t>{static_cast<std::uint16_t>(100 + i)}
+                                               : std::vector<std::uint16_t>{})
+                << c.code << " " << i;
         }
-        EXPECT_EQ(server.Requests(), c.split ? 5u : 1u) << c.code;
+        if (c.search) {
+            EXPECT_NE(readings[0].note->find("the device has no holding register 400003 (read by \"c\")"),
+                      std::string::npos)
+                << *readings[0].note;
+        }
+        EXPECT_EQ(server.Requests(), c.search ? 5u : 1u) << c.code;  // the SCADA's request, then each tag alone
     }
 }
 
@@ -613,8 +618,17 @@ TEST(ProbeAgainstServer, EndsThePassAfterTwoLateGatewayExceptions) {
     const auto started = Clock::now();
     const auto readings = Probe(server.Address(), tags);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(3));
-    for (const auto& reading : readings)
-        EXPECT_EQ(reading.error, "exception 11 (gateway target device failed to respond)");
+    // The request that gave up is the answer for every later one too.
+    EXPECT_EQ(readings.front().error,
+              "no value in the SCADA: it asks 400001\u2013400100 in one request, and the device answers exception 11 "
+              "(gateway target device failed to respond)");
+    for (const auto& reading : readings) {
+        EXPECT_TRUE(reading.error->starts_with("no value in the SCADA: it asks 4")) << *reading.error;
+        EXPECT_TRUE(
+            reading.error->ends_with(", and the device answers exception 11 (gateway target device failed to "
+                                     "respond)"))
+            << *reading.error;
+    }
     EXPECT_EQ(server.Requests(), 2u);
 }
 

@@ -155,6 +155,11 @@ std::vector<int> ModbusTestServer::TransactionIds() const {
     return transactionIds_;
 }
 
+std::vector<ModbusTestServer::SeenRequest> ModbusTestServer::RequestsSeen() const {
+    const std::lock_guard lock(seenMutex_);
+    return seen_;
+}
+
 void ModbusTestServer::Pause(std::chrono::milliseconds delay) const {
     const auto until = std::chrono::steady_clock::now() + delay;
     while (!stop_ && std::chrono::steady_clock::now() < until)
@@ -232,6 +237,7 @@ bool ModbusTestServer::Handle(int client) {
         functionCodes_.insert(query[7]);
         transactionIds_.push_back(query[0] << 8 | query[1]);
         frames_.emplace_back(query, query + length);
+        seen_.push_back({query[7], query[8] << 8 | query[9], query[10] << 8 | query[11]});
     }
     using enum Behaviour;
     const Behaviour behaviour = options_.behaviour;

@@ -54,7 +54,9 @@ public:
         int unitId = 1;  ///< requests for another unit are left unanswered
         Behaviour behaviour = Behaviour::Answer;
         std::size_t answered = 0;
-        /// (function code, 0-based address): a request that covers one gets exception `exceptionCode`.
+        /// (function code, 0-based address): the addresses the device lacks.
+        /// A request that covers one gets exception `exceptionCode`, as a
+        /// device whose register map has gaps answers with exception 2.
         std::set<std::pair<int, int>> exceptionAt;
         int exceptionCode = 2;
         std::chrono::milliseconds delay{0};
@@ -91,6 +93,15 @@ public:
     /// The write requests (FC5, FC6, FC15, FC16) received so far, whole, in
     /// order, as hex without the transaction id ("0000 0006 01 06 0009 0005").
     std::vector<std::string> WriteLog() const;
+    /// One request as received: its function code, 0-based start and quantity.
+    struct SeenRequest {
+        int functionCode = 0;
+        int start = 0;
+        int count = 0;
+        bool operator==(const SeenRequest&) const = default;
+    };
+    /// The requests received so far, in order.
+    std::vector<SeenRequest> RequestsSeen() const;
 
 private:
     void Serve();
@@ -114,6 +125,7 @@ private:
     std::set<int> functionCodes_;
     std::vector<int> transactionIds_;
     std::vector<std::vector<std::uint8_t>> frames_;
+    std::vector<SeenRequest> seen_;
     bool gone_ = false;
     std::thread thread_;
 };
