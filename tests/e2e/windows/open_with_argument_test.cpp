@@ -96,7 +96,19 @@ TEST(OpenWith, TheExportOnTheCommandLineIsPickedAndConverted) {
         },
         30);
     ASSERT_TRUE(converted) << "Convert wrote nothing beside " << exportPath;
-    const std::string bytes = ReadBytes(written);
+    // The window reloads its memo from the file just written, holding it for a moment.
+    std::string bytes;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            try {
+                bytes = ReadBytes(written);
+                return true;
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        },
+        2))
+        << "the window still holds " << written;
     EXPECT_TRUE(testing::LooksLikeImportFile(bytes)) << bytes.substr(0, 40);
 }
 
