@@ -2,6 +2,7 @@
 #include "background_thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -10,12 +11,19 @@
 namespace zorvan {
 namespace {
 
+/// How long the program waits at its end for the work of threads still running.
+constexpr std::chrono::seconds kWaitAtExit{10};
+
 /// The threads started and not joined yet.
 class BackgroundThreads {
 public:
     ~BackgroundThreads() {
-        // Joined without the lock, so that a thread's work may still start
-        // another, which the next round joins.
+        // The program waits for the work of each thread to end, for a while, and
+        // then lets the threads go with the process: joining a thread at exit can
+        // hang on Windows, where a thread's own end waits for the process's exit.
+        // Threads are taken without the lock, so that a thread's work may still
+        // start another, which the next round waits for.
+        const auto deadline = std::chrono::steady_clock::now() + kWaitAtExit;
         for (;;) {
             std::vector<Running> running;
             {
@@ -23,7 +31,11 @@ public:
                 running.swap(running_);
             }
             if (running.empty()) return;
-            for (auto& one : running) one.thread.join();
+            for (auto& one : running) {
+                while (!one.ended->load() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                one.thread.detach();
+            }
         }
     }
 
