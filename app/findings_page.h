@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QString>
@@ -35,6 +36,11 @@ public:
     /// page), abandoning a check in progress.
     void Show(const ExportFindings& findings);
 
+    /// Lines the last Convert of `exportPath` has to say about it (the
+    /// corrected tags), listed as warnings after its check's findings,
+    /// until a Convert says otherwise.
+    void SetConvertNotes(const std::string& exportPath, std::vector<std::string> lines);
+
     /// The findings listed.
     const FindingsModel& Findings() const { return findings_; }
 
@@ -61,6 +67,8 @@ private:
     FindingsModel findings_;
     BackgroundCheck check_;
     std::string checkedExport_;
+    std::string notesExport_;         ///< the export the notes are of
+    std::vector<std::string> notes_;  ///< SetConvertNotes
     QLabel* summary_ = nullptr;
     QListView* list_ = nullptr;
 };

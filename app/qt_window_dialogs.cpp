@@ -1,5 +1,7 @@
 #include "qt_window_dialogs.h"
 
+#include <QDialog>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -132,6 +134,12 @@ std::optional<QString> QtWindowDialogs::SaveFile(QWidget* parent, const SaveFile
         return std::nullopt;
     }
     return chosen.constFirst();
+}
+
+void QtWindowDialogs::ShowBeside(QWidget* /*parent*/, QDialog& dialog) {
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 }  // namespace zorvan

@@ -95,6 +95,12 @@ bool ReadingsModel::Failed(int row) const {
     return reading && reading->status == ReadingStatus::Failed;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> ReadingsModel::DeviceTagOf(int row) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    return std::pair{shown.device, shown.tag};
+}
+
 QString ReadingsModel::TagName(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
     return FromUtf8(TagOf(rows_[static_cast<std::size_t>(row)]).identity.name);

@@ -66,6 +66,12 @@ public:
     /// The name of the tag of `row` (empty for a row the table does not have).
     QString TagName(int row) const;
 
+    /// The device and the tag's place among its tags of `row`; nullopt for a row the table does not have.
+    std::optional<std::pair<std::size_t, std::size_t>> DeviceTagOf(int row) const;
+
+    /// The devices whose tags the table shows; null before ShowTags.
+    const std::shared_ptr<const std::vector<ScadaDevice>>& Devices() const { return devices_; }
+
     /// Whether the tag of `row` is ticked (false for a row the table does not have).
     bool Checked(int row) const;
 

@@ -67,6 +67,7 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
     });
     connect(&read_, &DeviceRead::TagRead, this, [this](std::size_t device, std::size_t tag, const TagReading& reading) {
         readings_.SetReading(device, tag, reading);
+        emit TagReadInPass(device, tag, pass_, reading);
         ++tagsDone_;
         if (!statusTimer_.isActive()) statusTimer_.start();
     });
@@ -104,11 +105,19 @@ void ReadingsPage::Attach(QLabel& status, QTableView& table, QSpinBox& unitId, Q
     table_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     // Tab moves on from the table as from every other control; the arrows move within it.
     table_->setTabKeyNavigation(false);
-    auto* copy = new QAction(table_);
+    auto* copy = new QAction(QStringLiteral("Copy"), table_);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &ReadingsPage::CopySelected);
     table_->addAction(copy);
+    // From the value the field shows, the type, order and register that give it.
+    auto* shouldRead = new QAction(QStringLiteral("It should read\u2026"), table_);
+    shouldRead->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    shouldRead->setShortcutContext(Qt::WidgetShortcut);
+    shouldRead->setObjectName(QStringLiteral("ShouldReadAction"));
+    connect(shouldRead, &QAction::triggered, this, &ReadingsPage::AskShouldRead);
+    table_->addAction(shouldRead);
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
     table_->installEventFilter(this);
 }
 
@@ -134,6 +143,15 @@ void ReadingsPage::ToggleSelected() {
 }
 
 std::optional<std::uint8_t> ReadingsPage::UnitIdAsked() const { return unitIdRead_; }
+
+void ReadingsPage::AskShouldRead() {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid()) return;
+    if (const auto tag = readings_.DeviceTagOf(shownReadings_.mapToSource(current).row()))
+        emit ShouldReadAsked(tag->first, tag->second);
+}
+
+ReaderFactory ReadingsPage::Readers() const { return ModbusTcpReaders(std::chrono::milliseconds(timeout_->value())); }
 
 QString ReadingsPage::RecordPath() const {
     if (sourcePath_.isEmpty()) return QStringLiteral("record.csv");
@@ -235,6 +253,8 @@ std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeS
     if (!loaded.source) return refuse(loaded.failure);
     ProbeSource& source = *loaded.source;
     sourcePath_ = QString::fromStdString(loaded.path);
+    exportRead_.reset();
+    if (!loaded.plant && !source.importFile) exportRead_ = loaded.path;
     readFrom_ = QStringLiteral("%1, %2, %3")
                     .arg(source.importFile ? QStringLiteral("each device's address") : address_,
                          QFileInfo(QString::fromStdString(loaded.path)).fileName(),

@@ -42,7 +42,8 @@ if [ ! -x "$gnu_time" ]; then
   exit 1
 fi
 
-tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device zorvan-bench-window ZorvanConvert)
+tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device zorvan-bench-value-search
+       zorvan-bench-window ZorvanConvert)
 for tool in "${tools[@]}"; do
   if [ ! -x "$bin_dir/$tool" ]; then
     cmake --build "$build_dir" --target "${tools[@]}"
@@ -456,6 +457,10 @@ printf '| %s | 10 | %s | %s | %s | 5000 | %s | %s |\n' "$probe_tags" "$silent_de
 echo
 echo "Best of $runs probes; requests counted by the devices, per probe. Timeouts: the probe's time in timeouts;"
 echo "each silent device ends after two, and read one after the other the five would take ten. Target ≤ 2.5."
+
+# The "it should read ..." search on the words read around one tag.
+echo
+"$bin_dir/zorvan-bench-value-search"
 
 # The Windows build of the converter under Wine against this build, on the
 # same 100,000-variable export, when the mingw preset's build is there

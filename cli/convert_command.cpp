@@ -19,6 +19,12 @@ void DefineConvertOptions(CLI::App& app, ConvertOptions& options, CommandHelp& h
                    "Import file to write, or - for standard output (default: devicescadaYYYYMMDDhhmm.JSON "
                    "beside the export)")
         ->group(kConvertGroup);
+    app.add_option("--corrections", options.correctionsPath,
+                   "Write the tags as corrected on the bench, from FILE (device,tag,type,address,what changed,when,"
+                   "value seen) in place of the EXPORT-corrections.csv beside each export (default: that file, when "
+                   "there is one)")
+        ->option_text("FILE")
+        ->group(kConvertGroup);
     app.add_option("--decimal-separator", options.decimalSeparator,
                    "Decimal separator for reading addresses (default: from the locale)")
         ->group(kCommonGroup);
@@ -41,6 +47,24 @@ std::optional<std::string> GivenIpAddress(const ConvertOptions& options) {
     return options.inputs.ipAddress;
 }
 
+std::optional<std::unique_ptr<CorrectionsStep>> LoadCorrectionsStep(const ConvertOptions& options,
+                                                                    const std::vector<std::string>& exportPaths,
+                                                                    DeviceTreeStep* next) {
+    try {
+        auto corrections = CorrectionsForRun(options.correctionsPath, exportPaths);
+        if (corrections.empty()) return std::unique_ptr<CorrectionsStep>();
+        return std::make_unique<CorrectionsStep>(std::move(corrections), next);
+    } catch (const CorrectionsError& failure) {
+        PrintLine(stderr, std::string("--corrections: ") + failure.what());
+        return std::nullopt;
+    }
+}
+
+void PrintCorrectionFindings(const CorrectionsStep* step) {
+    if (step == nullptr) return;
+    for (const auto& line : step->Findings()) PrintLine(stderr, line);
+}
+
 int RunConvert(const ConvertOptions& options, const IdReuseOptions& reuseOptions) {
     const bool toStandardOutput = options.inputs.outputPath == kStandardOutput;
     ConsoleReport report(toStandardOutput);
@@ -50,10 +74,13 @@ int RunConvert(const ConvertOptions& options, const IdReuseOptions& reuseOptions
         reuse = LoadIdReuse(*reuseOptions.previousPath, 1, ids);
         if (!reuse) return kNotConverted;
     }
+    auto corrections = LoadCorrectionsStep(options, {options.inputs.exportPath}, reuse.get());
+    if (!corrections) return kNotConverted;
+    DeviceTreeStep* step = *corrections ? corrections->get() : static_cast<DeviceTreeStep*>(reuse.get());
     SystemClock clock;
     const ConversionEnvironment env{ids, clock, ChosenSeparators(options)};
     try {
-        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report, reuse.get());
+        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report, step);
         if (outcome == ConversionOutcome::NoExportFile) {
             PrintLine(stderr, "no file at " + options.inputs.exportPath);
             return kNotConverted;
@@ -63,6 +90,7 @@ int RunConvert(const ConvertOptions& options, const IdReuseOptions& reuseOptions
         PrintLine(stderr, failure.what());
         return kNotConverted;
     }
+    PrintCorrectionFindings(corrections->get());
     if (reuse) PrintReuseCounts(*reuse);
     if (!toStandardOutput) PrintLine(stdout, report.WrittenPath());
     return kConverted;

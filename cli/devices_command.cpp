@@ -49,8 +49,9 @@ std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPa
     }
 }
 
-int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuseOptions,
-               const Separators& separators) {
+int RunDevices(const std::string& listPath, const ConvertOptions& convert, const IdReuseOptions& reuseOptions) {
+    const std::string& outputPath = convert.inputs.outputPath;
+    const Separators separators = ChosenSeparators(convert);
     const auto listed = ReadListOrSayWhy(listPath);
     if (!listed) return kNotConverted;
     const std::vector<DeviceRow>& rows = *listed;
@@ -60,7 +61,12 @@ int RunDevices(const std::string& listPath, const std::string& outputPath, const
         reuse = LoadIdReuse(*reuseOptions.previousPath, rows.size(), ids);
         if (!reuse) return kNotConverted;
     }
-    const DeviceSet set = BuildDeviceSet(rows, ids, separators, reuse.get());
+    std::vector<std::string> exportPaths;
+    for (const auto& row : rows) exportPaths.push_back(row.exportPath);
+    auto corrections = LoadCorrectionsStep(convert, exportPaths, reuse.get());
+    if (!corrections) return kNotConverted;
+    DeviceTreeStep* step = *corrections ? corrections->get() : static_cast<DeviceTreeStep*>(reuse.get());
+    const DeviceSet set = BuildDeviceSet(rows, ids, separators, step);
     if (!set.failures.empty()) {
         for (const auto& failure : set.failures) {
             PrintLine(stderr, listPath + ": line " + std::to_string(failure.line) + " (" + failure.exportText +
@@ -82,6 +88,7 @@ int RunDevices(const std::string& listPath, const std::string& outputPath, const
         PrintLine(stderr, failure.what());
         return kNotConverted;
     }
+    PrintCorrectionFindings(corrections->get());
     if (reuse) PrintReuseCounts(*reuse);
     if (path != kStandardOutput) PrintLine(stdout, report.WrittenPath());
     return kConverted;

@@ -33,11 +33,12 @@ void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& co
 std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath);
 
 /// --devices LIST: converts every listed export into one import file at
-/// `outputPath` (DefaultOutputPath of LIST when empty, - for standard
-/// output), identifiers taken from `reuse` when it names PREVIOUS. Writes
+/// the -o of `convert` (DefaultOutputPath of LIST when empty, - for standard
+/// output), addresses read with its separators, identifiers taken from
+/// `reuse` when it names PREVIOUS, tags as corrected on the bench (the
+/// corrections file beside each export, or --corrections FILE). Writes
 /// nothing when any device fails, and says which on standard error. Returns
 /// 0 when the file was written, 1 when not.
-int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuse,
-               const Separators& separators);
+int RunDevices(const std::string& listPath, const ConvertOptions& convert, const IdReuseOptions& reuse);
 
 }  // namespace zorvan::cli

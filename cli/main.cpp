@@ -75,8 +75,7 @@ int RunCommand(const Options& options) {
         return RunCheck(convert.inputs.exportPath, options.check.json, options.check.strict, ChosenSeparators(convert));
     }
     if (options.devices.listPath) {
-        return RunDevices(*options.devices.listPath, convert.inputs.outputPath, options.reuse,
-                          ChosenSeparators(convert));
+        return RunDevices(*options.devices.listPath, convert, options.reuse);
     }
     return RunConvert(convert, options.reuse);
 }

@@ -13,6 +13,7 @@
 #include "console_report.h"
 #include "devices_command.h"
 #include "exit_codes.h"
+#include "expect_search.h"
 #include "json/json_text.h"
 #include "plant/device_list.h"
 #include "platform/file_system.h"
@@ -86,8 +87,9 @@ std::string TimeOfDay(std::time_t now) {
 class ProbePrinter final : public ReadObserver {
 public:
     ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options,
-                 const ReadSettings& settings)
+                 const ReadSettings& settings, ExpectSearch* expect)
         : devices_(devices),
+          expect_(expect),
           format_(format),
           options_(options),
           settings_(settings),
@@ -106,6 +108,7 @@ public:
 
     void PassStarted(int pass) override {
         nextToPrint_ = 0;
+        pass_ = pass;
         if (!options_.repeatSeconds) return;
         const std::time_t now = std::time(nullptr);
         stamp_ = PassStamp{pass, RecordTimeText(now)};
@@ -130,6 +133,10 @@ public:
         ended_[d] = readings;
         for (; nextToPrint_ < devices_.size() && ended_[nextToPrint_]; ++nextToPrint_) {
             Print(nextToPrint_, *ended_[nextToPrint_]);
+            // The candidates go to standard output beside text lines, apart from JSON lines and CSV rows.
+            if (expect_ != nullptr && !ShouldStop()) {
+                expect_->DeviceDone(nextToPrint_, pass_, settings_, format_ == Format::Text ? stdout : stderr);
+            }
             previous_[nextToPrint_] = std::move(*ended_[nextToPrint_]);
             ended_[nextToPrint_].reset();
         }
@@ -170,6 +177,8 @@ private:
     }
 
     const std::vector<ScadaDevice>& devices_;
+    ExpectSearch* expect_;
+    int pass_ = 1;
     Format format_;
     const ProbeOptions& options_;
     const ReadSettings& settings_;
@@ -264,6 +273,15 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         ->option_text("FILE")
         ->needs(options.flag)
         ->group(kGroup);
+    app.add_option("--expect", options.expectations,
+                   "With --probe: the tag TAG should read VALUE (as the field shows it: a number with a point or the "
+                   "regional decimal separator, or on/off): read its register and two either side in one more "
+                   "request, and list the types, word orders, registers and divisors that give VALUE, best first; "
+                   "with --repeat, pass after pass, marking one that stops giving it; may be given several times")
+        ->option_text("TAG=VALUE")
+        ->allow_extra_args(false)
+        ->needs(options.flag)
+        ->group(kGroup);
     help.SetExample(kGroup, "zorvan-convert --probe rio8-export.json --ip 192.168.1.50 --repeat 5 --changes");
 }
 
@@ -272,7 +290,7 @@ void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
         throw CLI::RequiresError("--json", "--check or --probe");
     }
     if (!options.probe) return;
-    for (const char* excluded : {"--check", "--output", "--name", "--reuse-ids"}) {
+    for (const char* excluded : {"--check", "--output", "--name", "--reuse-ids", "--corrections"}) {
         if (app.get_option(excluded)->count() > 0) throw CLI::ExcludesError("--probe", excluded);
     }
     if (options.csv && app.get_option("--json")->count() > 0) throw CLI::ExcludesError("--csv", "--json");
@@ -284,7 +302,8 @@ namespace {
 /// one device's address when given) and prints what they hold; `someFailed`
 /// when loading them failed in part.
 int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
-                 const std::optional<std::string>& ipAddress, bool json, const ProbeOptions& options, bool someFailed) {
+                 const std::optional<std::string>& ipAddress, bool json, const ProbeOptions& options, bool someFailed,
+                 const Separators& separators) {
     if (devices.empty()) {
         PrintLine(stderr, "no ModbusTCP device to probe in " + source);
         return kNotConverted;
@@ -294,6 +313,13 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         !options.tagPatterns.empty()) {
         PrintLine(stderr, "--tags: no tag of " + source + " matches");
         return kNotConverted;
+    }
+
+    std::optional<ExpectSearch> expect;
+    if (!options.expectations.empty()) {
+        const auto expected = ReadExpectedTags(options.expectations, separators.decimal);
+        if (expected) expect = ExpectSearch::Make(devices, *expected);
+        if (!expect) return kUsageError;
     }
 
     const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
@@ -321,10 +347,11 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         settings.repeatEvery = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(*options.repeatSeconds));
     }
-    ProbePrinter printer(devices, format, options, settings);
+    ProbePrinter printer(devices, format, options, settings, expect ? &*expect : nullptr);
     const ReadCounts counts = RunRead(devices, settings, printer);
     PrintLine(stderr, ReadCountsLine(counts));
-    return counts.failed > 0 || someFailed || printer.RecordFailed() ? kNotConverted : kConverted;
+    const bool expectedFound = !expect || expect->AllFound();
+    return counts.failed > 0 || someFailed || printer.RecordFailed() || !expectedFound ? kNotConverted : kConverted;
 }
 
 }  // namespace
@@ -353,7 +380,7 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
                               " ModbusTCP devices; --ip stands for the address of a file of one device");
         return kUsageError;
     }
-    return ReadAndPrint(std::move(devices), exportPath, ipAddress, json, options, someUnconverted);
+    return ReadAndPrint(std::move(devices), exportPath, ipAddress, json, options, someUnconverted, separators);
 }
 
 int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
@@ -361,7 +388,7 @@ int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& 
     if (!rows) return kNotConverted;
     PlantSource plant = LoadPlantSource(*rows, listPath, separators);
     for (const auto& line : plant.lines) PrintLine(stderr, line);
-    return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
+    return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed, separators);
 }
 
 }  // namespace zorvan::cli

@@ -13,33 +13,33 @@ ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log, 
         };
 }
 
-std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
-                                    const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
-                                    ProbeListener* listener) {
-    if (addressText.empty()) return UnreadTags(device.tags, "no device address", listener);
+std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(const ScadaDevice& device,
+                                                                            std::string_view addressText,
+                                                                            const ReaderFactory& readers,
+                                                                            std::optional<std::uint8_t> unitId) {
+    if (addressText.empty()) return std::string("no device address");
     const auto address = ParseDeviceAddress(addressText);
     if (!address) {
-        return UnreadTags(
-            device.tags,
-            "device address " + JsonString(addressText) + " is not ip or ip:port with a port from 1 to 65535",
-            listener);
+        return "device address " + JsonString(addressText) + " is not ip or ip:port with a port from 1 to 65535";
     }
     if (!unitId) {
         const auto fromFile = device.slaveId ? ParseUnitId(*device.slaveId) : std::nullopt;
-        if (!fromFile) {
-            return UnreadTags(device.tags,
-                              "slaveid " + JsonString(device.slaveId.value_or("")) + " is not a unit id from 0 to 255",
-                              listener);
-        }
+        if (!fromFile) return "slaveid " + JsonString(device.slaveId.value_or("")) + " is not a unit id from 0 to 255";
         unitId = static_cast<std::uint8_t>(*fromFile);
     }
-    std::unique_ptr<RegisterReader> reader;
     try {
-        reader = readers(*address, *unitId);
+        return readers(*address, *unitId);
     } catch (const std::runtime_error& failure) {
-        return UnreadTags(device.tags, failure.what(), listener);
+        return std::string(failure.what());
     }
-    return ProbeTags(device.tags, *reader, listener);
+}
+
+std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
+                                    const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
+                                    ProbeListener* listener) {
+    auto reader = MakeDeviceReader(device, addressText, readers, unitId);
+    if (auto* reason = std::get_if<std::string>(&reader)) return UnreadTags(device.tags, *reason, listener);
+    return ProbeTags(device.tags, *std::get<std::unique_ptr<RegisterReader>>(reader), listener);
 }
 
 std::optional<std::string> IgnoredPortWarning(const ScadaDevice& device) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "device_address.h"
@@ -24,6 +25,15 @@ using ReaderFactory = std::function<std::unique_ptr<RegisterReader>(const Device
 /// connect and each answer, `log` (when set) hearing every frame, and
 /// `lookup` looking host names up (the system's when empty).
 ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log = {}, NameLookup lookup = {});
+
+/// The reader of `device` at `addressText` (`ip` or `ip:port`) with its
+/// "slaveid" as unit id, or `unitId` when given, made by `readers`; or why
+/// none can be made: no address, an address or unit id that is not usable,
+/// or the reason the factory gives.
+std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(const ScadaDevice& device,
+                                                                            std::string_view addressText,
+                                                                            const ReaderFactory& readers,
+                                                                            std::optional<std::uint8_t> unitId);
 
 /// Probes every tag of `device` at `addressText` (`ip` or `ip:port`, as
 /// the SCADA reads a device's "address") with its "slaveid" as unit id, or

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -43,6 +45,7 @@ public:
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
+    void ShowBeside(QWidget* parent, QDialog& dialog) override;
 
     std::vector<ShownBox> shown;
     std::vector<OpenFileRequest> openRequests;
@@ -53,6 +56,8 @@ public:
     std::deque<std::optional<QString>> saveAnswers;  ///< of the save dialog; nullopt = cancel
     ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
     bool confirmAnswer = true;  ///< Yes
+    std::vector<QPointer<QDialog>>
+        besides;  ///< the dialogs shown beside the window, each shown as the program shows it
 
     /// The texts of the boxes shown, in order.
     std::vector<QString> Texts() const;
