@@ -95,6 +95,20 @@ bool ReadingsModel::Failed(int row) const {
     return reading && reading->status == ReadingStatus::Failed;
 }
 
+void ReadingsModel::SetCorrection(std::size_t device, std::size_t tag, const QString& correction) {
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].device != device || rows_[r].tag != tag) continue;
+        Confirmation& confirmed = confirmations_[keys_[r]];
+        confirmed.correction = correction;
+        const QString said = QStringLiteral("corrected on the bench: ") + correction;
+        if (!confirmed.remark.contains(said))
+            confirmed.remark = confirmed.remark.isEmpty() ? said : confirmed.remark + QStringLiteral("; ") + said;
+        ConfirmationShown(static_cast<int>(r));
+        emit ConfirmationsChanged();
+        return;
+    }
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> ReadingsModel::DeviceTagOf(int row) const {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
@@ -196,6 +210,7 @@ std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId)
             out.checked = confirmed->checked;
             out.checkedAt = Utf8(confirmed->checkedAt);
             out.note = Utf8(confirmed->remark);
+            out.correction = Utf8(confirmed->correction);
         }
         record.push_back(std::move(out));
     }
@@ -214,6 +229,7 @@ std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& r
         confirmed.checkedAt = QString::fromStdString(row.checkedAt);
         confirmed.valueAt = QString::fromStdString(row.value);
         confirmed.remark = QString::fromStdString(row.note);
+        confirmed.correction = QString::fromStdString(row.correction);
     }
     if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     emit ConfirmationsChanged();

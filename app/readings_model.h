@@ -72,6 +72,11 @@ public:
     /// The devices whose tags the table shows; null before ShowTags.
     const std::shared_ptr<const std::vector<ScadaDevice>>& Devices() const { return devices_; }
 
+    /// Records on the tag of device `device` at `tag` the setting picked on the
+    /// bench (`correction`): the record's correction column, and the remark,
+    /// which the record's note carries.
+    void SetCorrection(std::size_t device, std::size_t tag, const QString& correction);
+
     /// Whether the tag of `row` is ticked (false for a row the table does not have).
     bool Checked(int row) const;
 
@@ -121,6 +126,7 @@ private:
         QString checkedAt;  ///< local time of the tick, "2026-12-17 14:02:11"
         QString valueAt;    ///< the value shown at the tick
         QString remark;
+        QString correction;  ///< the setting picked on the bench
     };
     struct Readings {
         std::optional<TagReading> reading;

@@ -80,19 +80,24 @@ public:
     /// to the tags of this read; the status line names the tags this read has not.
     void OpenRecord(const QString& csvPath);
 
-protected:
-    /// Space in the table ticks the selected rows, or takes their ticks away
-    /// when every one is ticked.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
     /// The export whose tags are read, when the read is of one export (not
     /// of an import file or a plant): where its corrections file lives.
     const std::optional<std::string>& ExportRead() const { return exportRead_; }
+
+    /// Records the setting picked on the bench on a tag (ReadingsModel::SetCorrection).
+    void SetCorrection(std::size_t device, std::size_t tag, const QString& correction) {
+        readings_.SetCorrection(device, tag, correction);
+    }
 
     /// The readers and unit id of the read under way or last made, for one
     /// more request beside it (the registers around a tag).
     ReaderFactory Readers() const;
     std::optional<std::uint8_t> UnitIdRead() const { return unitIdRead_; }
+
+protected:
+    /// Space in the table ticks the selected rows, or takes their ticks away
+    /// when every one is ticked.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     /// "It should read…" on the tag of device `device` at `tag` (the selected row).

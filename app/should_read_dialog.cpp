@@ -150,6 +150,9 @@ void ShouldReadDialog::ShowSession() {
     const CandidateTracker* tracker = session_->Tracker();
     candidates_.Show(tracker != nullptr ? tracker->Candidates() : std::vector<TrackedCandidate>{});
     if (selectedRow >= 0 && selectedRow < candidates_.rowCount()) table_->selectRow(selectedRow);
+    // Short columns fit their texts; the changes wrap in the last, so that none is cut.
+    for (int column = 0; column < candidates_.columnCount() - 1; ++column) table_->resizeColumnToContents(column);
+    table_->resizeRowsToContents();
     use_->setEnabled(table_->selectionModel()->hasSelection());
     state_->setText(session_->State());
     state_->setAccessibleDescription(session_->State());

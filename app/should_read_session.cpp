@@ -82,14 +82,15 @@ void ShouldReadSession::TakeRead(NeighbourRead read) {
         lastSearchMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const auto& candidates = tracker_->Candidates();
         const QString words = QString::fromStdString(WindowWordsText(read.window.kind, read.window.words));
-        state_ = candidates.empty()
-                     ? QString::fromStdString(tracker_->LastSearch().nothingMatches)
-                     : QStringLiteral("%1 %2 give %3 (pass %4; read %5 from %6).")
-                           .arg(candidates.size())
-                           .arg(candidates.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings"))
-                           .arg(QString::fromStdString(tracker_->Expected().text))
-                           .arg(pass_)
-                           .arg(words, QString::fromStdString(RegisterLabel(read.window.kind, read.window.first)));
+        state_ =
+            candidates.empty()
+                ? QString::fromStdString(tracker_->LastSearch().nothingMatches)
+                : QStringLiteral("%1 %2 %3 (pass %4; read %5 from %6).")
+                      .arg(candidates.size())
+                      .arg(candidates.size() == 1 ? QStringLiteral("setting gives") : QStringLiteral("settings give"))
+                      .arg(QString::fromStdString(tracker_->Expected().text))
+                      .arg(pass_)
+                      .arg(words, QString::fromStdString(RegisterLabel(read.window.kind, read.window.first)));
     }
     if (readAgain_) StartRead();
     emit Updated();
@@ -118,6 +119,10 @@ QString ShouldReadSession::Pick(std::size_t index) {
     } catch (const CorrectionsError& failure) {
         return QStringLiteral("Not recorded: %1").arg(QString::fromUtf8(failure.what()));
     }
+    emit Picked(QStringLiteral("%1 at %2 (the field showed %3)")
+                    .arg(QString::fromStdString(candidate.type),
+                         QString::fromStdString(RegisterLabel(candidate.kind, candidate.address)),
+                         QString::fromStdString(tracker_->Expected().text)));
     return QStringLiteral("Recorded in %1: the next Convert writes \"%2\" as %3 at %4.")
         .arg(QFileInfo(QString::fromStdString(path)).fileName(),
              QString::fromStdString(Tag().identity.name.value_or("")), QString::fromStdString(candidate.type),

@@ -69,6 +69,8 @@ public:
 signals:
     /// The candidates or the state changed.
     void Updated();
+    /// A setting was picked and recorded: "Float32MLE at 300022 (the field showed 21.5)".
+    void Picked(const QString& correction);
 
 private:
     void StartRead();

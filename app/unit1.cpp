@@ -285,6 +285,11 @@ void TForm1::OpenShouldRead(std::size_t device, std::size_t tag) {
             [dialog, device, tag](std::size_t d, std::size_t t, int pass, const TagReading& reading) {
                 if (d == device && t == tag && reading.status == ReadingStatus::Read) dialog->Session().PassRead(pass);
             });
+    // The pick goes into the commissioning record too.
+    connect(&dialog->Session(), &ShouldReadSession::Picked, ui->ReadingsPage,
+            [page = ui->ReadingsPage, device, tag](const QString& correction) {
+                page->SetCorrection(device, tag, correction);
+            });
     dialogs_.ShowBeside(this, *dialog);
 }
 
@@ -473,7 +478,18 @@ void TForm1::ConvertPlantKeepingIds(const std::string& outputPath) {
 void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
     if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
     const std::vector<DeviceRow> rows = ui->PlantPage->Devices();
-    TagCount tags(keptIds);
+    // As --devices: each export's tags as corrected on the bench, from the file beside it.
+    std::unique_ptr<CorrectionsStep> corrections;
+    try {
+        std::vector<std::string> exportPaths;
+        for (const DeviceRow& row : rows) exportPaths.push_back(row.exportPath);
+        if (auto read = CorrectionsForRun(std::nullopt, exportPaths); !read.empty())
+            corrections = std::make_unique<CorrectionsStep>(std::move(read), keptIds);
+    } catch (const CorrectionsError& failure) {
+        ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+        return;
+    }
+    TagCount tags(corrections ? static_cast<DeviceTreeStep*>(corrections.get()) : keptIds);
     const DeviceSet set = BuildDeviceSet(rows, *ids_, separators_, &tags);
     ui->PlantPage->MarkFailures(set.failures);
     if (!set.failures.empty()) {
@@ -510,6 +526,10 @@ void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
     QString wrote = QStringLiteral("Wrote %1: %2, %3")
                         .arg(QFileInfo(QString::fromStdString(outputPath)).fileName(),
                              CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
+    if (corrections) {
+        wrote += QStringLiteral(", %1 corrected on the bench").arg(corrections->AppliedCount());
+        for (const auto& line : corrections->Findings()) wrote += QLatin1Char('\n') + QString::fromStdString(line);
+    }
     if (keptIds != nullptr) wrote += QLatin1Char('\n') + ReuseStatusText(*keptIds);
     ui->PlantPage->Say(wrote);
     ShowConvertStatus(wrote);

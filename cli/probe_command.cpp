@@ -266,10 +266,11 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
                  "With --probe: print every request and answer as hex frames on standard error")
         ->needs(options.flag)
         ->group(kGroup);
-    app.add_option("--record", options.recordPath,
-                   "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
-                   "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note), "
-                   "in one step; with --repeat, again after each pass")
+    app.add_option(
+           "--record", options.recordPath,
+           "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
+           "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,correction), "
+           "in one step; with --repeat, again after each pass")
         ->option_text("FILE")
         ->needs(options.flag)
         ->group(kGroup);

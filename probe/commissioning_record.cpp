@@ -13,8 +13,11 @@
 namespace zorvan {
 namespace {
 
-constexpr std::size_t kColumns = 13;
+constexpr std::size_t kColumns = 14;
 constexpr std::string_view kHeader =
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,correction";
+/// The header of a record saved before the correction column, which opens as one without corrections.
+constexpr std::string_view kHeaderWithoutCorrection =
     "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note";
 
 bool IsNumber(const std::string& text) {
@@ -39,7 +42,7 @@ std::array<std::string, kColumns> Cells(const RecordRow& row) {
     return {TextCell(row.device), TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
             TextCell(row.reg),    TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
             TextCell(row.status), TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
-            TextCell(row.note)};
+            TextCell(row.note),   TextCell(row.correction)};
 }
 
 [[noreturn]] void Fail(std::size_t line, const std::string& why) {
@@ -167,19 +170,24 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
     const auto records = SplitRecords(text);
     if (records.empty()) throw RecordError("line 1: no header row");
-    std::vector<std::string> header;
-    for (std::size_t from = 0, comma = 0; comma != std::string_view::npos; from = comma + 1) {
-        comma = kHeader.find(',', from);
-        header.emplace_back(kHeader.substr(from, comma == std::string_view::npos ? comma : comma - from));
-    }
-    if (records.front().fields != header)
+    const auto fieldsOf = [](std::string_view line) {
+        std::vector<std::string> fields;
+        for (std::size_t from = 0, comma = 0; comma != std::string_view::npos; from = comma + 1) {
+            comma = line.find(',', from);
+            fields.emplace_back(line.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        }
+        return fields;
+    };
+    const bool withCorrection = records.front().fields == fieldsOf(kHeader);
+    if (!withCorrection && records.front().fields != fieldsOf(kHeaderWithoutCorrection))
         Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
+    const std::size_t columns = withCorrection ? kColumns : kColumns - 1;
     std::vector<RecordRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const auto& record = records[r];
         const auto& f = record.fields;
-        if (f.size() != kColumns) {
-            Fail(record.line, std::to_string(f.size()) + " fields, " + std::to_string(kColumns) + " expected");
+        if (f.size() != columns) {
+            Fail(record.line, std::to_string(f.size()) + " fields, " + std::to_string(columns) + " expected");
         }
         RecordRow row;
         if (f[10] == "yes") {
@@ -199,6 +207,7 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
         row.lastGoodAt = UntextCell(f[9]);
         row.checkedAt = UntextCell(f[11]);
         row.note = UntextCell(f[12]);
+        if (withCorrection) row.correction = UntextCell(f[13]);
         rows.push_back(std::move(row));
     }
     return rows;

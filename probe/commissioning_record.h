@@ -33,6 +33,7 @@ struct RecordRow {
     bool checked = false;
     std::string checkedAt;  ///< local time of the tick, or empty
     std::string note;
+    std::string correction;  ///< the setting picked on the bench: "Float32MLE at 300022 (the field showed 21.5)"
     bool operator==(const RecordRow&) const = default;
 };
 
@@ -45,16 +46,16 @@ struct RecordHeader {
 };
 
 /// The columns of the CSV header, in order:
-/// device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note
+/// device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,correction
 /// RFC 4180, CR LF line ends, a header row, one row per tag; "checked" is "yes" or "no"; a text
 /// cell beginning with = + - @ (or tab/CR) is written as text for spreadsheets (leading apostrophe,
 /// the probe's SpreadsheetText rule in probe/probe_output.h), numbers stay numbers. A text cell
 /// that begins with an apostrophe itself gets one more, so that reading it back gives it unchanged.
 std::string RecordCsv(const std::vector<RecordRow>& rows);
 
-/// The rows of a saved record (RecordCsv's text; a leading UTF-8 byte-order mark skipped; the
-/// apostrophe added for spreadsheets removed again; LF line ends and empty lines accepted).
-/// Throws RecordError naming the line.
+/// The rows of a saved record (RecordCsv's text, or one saved before the correction column; a leading UTF-8 byte-order
+/// mark skipped; the apostrophe added for spreadsheets removed again; LF line ends and empty lines accepted). Throws
+/// RecordError naming the line.
 std::vector<RecordRow> ParseRecordCsv(std::string_view text);
 
 /// A self-contained printable HTML page (UTF-8, inline CSS, no scripts): the header, then one

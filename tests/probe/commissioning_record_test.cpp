@@ -12,6 +12,10 @@ namespace zorvan {
 namespace {
 
 const std::string kHeader =
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
+    "correction\r\n";
+/// A record saved before the correction column.
+const std::string kHeaderWithoutCorrection =
     "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n";
 
 RecordRow Row(std::string tag, std::string value) {
@@ -46,7 +50,7 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
         {"commas, quotes and line breaks are quoted", Row("a,b", "say \"hi\""),
          "Pump station,127.0.0.1:1502,5,\"a,b\",400011,Int16,\"say \"\"hi\"\"\",04D2,ok,2026-12-17 14:02:11,no,,"},
     };
-    for (const auto& c : kCases) EXPECT_EQ(RecordCsv({c.row}), kHeader + c.line + "\r\n") << c.what;
+    for (const auto& c : kCases) EXPECT_EQ(RecordCsv({c.row}), kHeader + c.line + ",\r\n") << c.what;
 
     RecordRow checked = Row("'quoted", "1");
     checked.checked = true;
@@ -55,7 +59,13 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
     EXPECT_EQ(RecordCsv({checked}),
               kHeader +
                   "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,04D2,ok,"
-                  "2026-12-17 14:02:11,yes,2026-12-17 14:05:00,\"line one\r\nline two\n-moved\"\r\n");
+                  "2026-12-17 14:02:11,yes,2026-12-17 14:05:00,\"line one\r\nline two\n-moved\",\r\n");
+    RecordRow corrected = Row("Flow", "21.5");
+    corrected.correction = "Float32MLE at 300022, one above (the field showed 21,5)";
+    EXPECT_EQ(RecordCsv({corrected}), kHeader +
+                                          "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,04D2,ok,"
+                                          "2026-12-17 14:02:11,no,,,\"Float32MLE at 300022, one above (the field "
+                                          "showed 21,5)\"\r\n");
     EXPECT_EQ(RecordCsv({}), kHeader);
 }
 
@@ -72,6 +82,7 @@ TEST(ParseRecordCsv, GivesBackTheRowsWritten) {
     rows[2].lastGoodAt.clear();
     rows[3].device = "\tTab device";
     rows[4].note = "-";
+    rows[4].correction = "=Float32MLE at 300022";
     rows[5].unitId = "255";
     const std::string csv = RecordCsv(rows);
     EXPECT_EQ(ParseRecordCsv(csv), rows);
@@ -95,11 +106,14 @@ TEST(ParseRecordCsv, NamesTheLineItCannotRead) {
         {"device,address\r\n", "line 1: the header is not"},
         {",device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n",
          "line 1: the header is not"},
-        {kHeader + good + "Pump,127.0.0.1,5,Level\r\n", "line 3: 4 fields, 13 expected"},
-        {kHeader + good + good + "a,b,c,d,e,f,g,h,i,j,maybe,l,m\r\n", "line 4: checked is \"maybe\", not yes or no"},
-        {kHeader + "a,b,c,\"multi\r\nline\",e,f,g,h,i,j,no,l,m\r\n" + "a,b\"c,d\r\n", "line 4: a quote inside"},
-        {kHeader + good + "a,\"open,b,c\r\nd,e\r\n", "line 3: a quoted field is not closed"},
-        {kHeader + "a,\"b\"x,c\r\n", "line 2: text after a closing quote"},
+        {kHeaderWithoutCorrection + good + "Pump,127.0.0.1,5,Level\r\n", "line 3: 4 fields, 13 expected"},
+        {kHeader + good, "line 2: 13 fields, 14 expected"},
+        {kHeaderWithoutCorrection + good + good + "a,b,c,d,e,f,g,h,i,j,maybe,l,m\r\n",
+         "line 4: checked is \"maybe\", not yes or no"},
+        {kHeaderWithoutCorrection + "a,b,c,\"multi\r\nline\",e,f,g,h,i,j,no,l,m\r\n" + "a,b\"c,d\r\n",
+         "line 4: a quote inside"},
+        {kHeaderWithoutCorrection + good + "a,\"open,b,c\r\nd,e\r\n", "line 3: a quoted field is not closed"},
+        {kHeaderWithoutCorrection + "a,\"b\"x,c\r\n", "line 2: text after a closing quote"},
     };
     for (const auto& c : kCases) {
         try {
@@ -214,12 +228,12 @@ TEST(ReadRecordRow, TakesTheAddressAndUnitIdAskedAndTheReadingAsTheProbePrintsIt
          ReadSettings{},
          "2026-12-17 14:02:11",
          {"PLC-1", "10.0.0.5", "7", "Level", "400010", "UInt16", "1234", "04D2", "ok", "2026-12-17 14:02:11", false, "",
-          ""}},
+          "", ""}},
         {"an address and unit id given",
          failed,
          given,
          "",
-         {"PLC-1", "127.0.0.1:1502", "5", "Level", "400010", "UInt16", "", "", "timeout", "", false, "", ""}},
+         {"PLC-1", "127.0.0.1:1502", "5", "Level", "400010", "UInt16", "", "", "timeout", "", false, "", "", ""}},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(ReadRecordRow(device, tag, c.reading, c.settings, c.lastGoodAt), c.row) << c.what;
