@@ -1,3 +1,4 @@
+// "It should read…": the dialog beside the window and its table of candidates.
 #include "should_read_dialog.h"
 
 #include <QColor>

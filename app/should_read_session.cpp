@@ -1,3 +1,4 @@
+// "It should read…": the search behind the dialog, reading off the window's thread and recording the pick.
 #include "should_read_session.h"
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// --expect: the settings that give each expected tag's value, printed after each device's pass.
 #include "expect_search.h"
 
 #include <algorithm>

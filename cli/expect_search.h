@@ -1,3 +1,4 @@
+// --expect: the settings that give each expected tag's value, printed after each device's pass.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The corrections file beside an export, and writing the corrected tags into a built device record.
 #include "tag_corrections.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading a tag's registers and their neighbours in one request, narrower when the device refuses.
 #include "neighbour_read.h"
 
 #include <algorithm>

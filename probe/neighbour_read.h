@@ -1,3 +1,4 @@
+// Reading a tag's registers and their neighbours in one request, narrower when the device refuses.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// From one value the field shows, the types, orders, registers and options that give it, as the SCADA decodes them.
 #include "value_search.h"
 
 #include <algorithm>
