@@ -1,3 +1,4 @@
+// What reading and saving files shares on every system: the whole-file read and the flush error.
 #include "file_system.h"
 
 namespace zorvan {

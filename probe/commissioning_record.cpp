@@ -1,3 +1,4 @@
+// The commissioning record: what was read and confirmed, saved as CSV, read back, and printed as HTML.
 #include "commissioning_record.h"
 
 #include <algorithm>
