@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command.h"
 #include "command_help.h"
 #include "conversion/convert_export.h"
 #include "conversion/separators.h"
@@ -36,19 +37,6 @@ inline constexpr std::string_view kStandardOutput = "-";
 /// The help group of the plain conversion's options.
 inline constexpr const char* kConvertGroup = "Convert";
 
-/// Adds EXPORT, --ip, --name and -o to the help group kConvertGroup, with its
-/// example, and --decimal-separator and --thousands-separator to the common
-/// group. EXPORT is optional to CLI11: whether a command needs it is checked
-/// after parsing (CheckDevicesOptions).
-void DefineConvertOptions(CLI::App& app, ConvertOptions& options, CommandHelp& help);
-
-/// The separators to read addresses with: the user's regional ones
-/// (SystemSeparators), each replaced by its option when that is given.
-Separators ChosenSeparators(const ConvertOptions& options);
-
-/// The --ip text when --ip is given, even empty; nullopt when it is not.
-std::optional<std::string> GivenIpAddress(const ConvertOptions& options);
-
 /// The corrections step of a run over `exportPaths` (CorrectionsForRun of
 /// `options.correctionsPath`), working before `next`; null when there are
 /// none. nullopt after printing why when a corrections file cannot be read.
@@ -59,12 +47,43 @@ std::optional<std::unique_ptr<CorrectionsStep>> LoadCorrectionsStep(const Conver
 /// Prints the Findings of `step` on standard error, when there is a step.
 void PrintCorrectionFindings(const CorrectionsStep* step);
 
-/// The plain conversion: writes the import file of EXPORT to -o (beside the
-/// export by default, - for standard output), its identifiers taken from
-/// --reuse-ids PREVIOUS when given, its tags as corrected on the bench (the
-/// corrections file beside the export, or --corrections FILE), and prints the written path on standard
-/// output (nothing there but the file with -o -) and every message on
-/// standard error. Returns 0 when the file was written, 1 when not.
-int RunConvert(const ConvertOptions& options, const IdReuseOptions& reuse);
+/// The plain conversion, and the options every command reads in part.
+class ConvertCommand final : public Command {
+public:
+    /// Adds EXPORT, --ip, --name, -o and --reuse-ids to the help group
+    /// kConvertGroup, with its example, and --decimal-separator and
+    /// --thousands-separator to the common group. EXPORT is optional to
+    /// CLI11: whether a command needs it is checked after parsing
+    /// (DevicesCommand::Check).
+    void Define(CLI::App& app, CommandHelp& help) override;
+    /// Always: the conversion is what runs when no other command is asked for.
+    bool Asked() const override { return true; }
+    /// Writes the import file of EXPORT to -o (beside the export by default,
+    /// - for standard output), its identifiers taken from --reuse-ids
+    /// PREVIOUS when given, its tags as corrected on the bench (the
+    /// corrections file beside the export, or --corrections FILE), and prints the written path on standard output
+    /// (nothing there but the file with -o -) and every message on standard
+    /// error. Returns 0 when the file was written, 1 when not.
+    int Run() override;
+    bool ChecksStandardOutput() const override { return options_.inputs.outputPath != kStandardOutput; }
+
+    const ConvertOptions& Options() const { return options_; }
+    /// --reuse-ids PREVIOUS, which --devices shares.
+    const IdReuseOptions& Reuse() const { return reuse_; }
+    /// The -o and --reuse-ids options, for the checks of other commands.
+    const CLI::Option& OutputOption() const { return *output_; }
+    const CLI::Option& ReuseOption() const { return *reuseOption_; }
+    /// The separators to read addresses with: the user's regional ones
+    /// (SystemSeparators), each replaced by its option when that is given.
+    Separators ChosenSeparators() const;
+    /// The --ip text when --ip is given, even empty; nullopt when it is not.
+    std::optional<std::string> GivenIpAddress() const;
+
+private:
+    ConvertOptions options_;
+    IdReuseOptions reuse_;
+    CLI::Option* output_ = nullptr;
+    CLI::Option* reuseOption_ = nullptr;
+};
 
 }  // namespace zorvan::cli

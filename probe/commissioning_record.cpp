@@ -285,7 +285,7 @@ RecordRow ReadRecordRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
                         const ReadSettings& settings, std::string lastGoodAt) {
     RecordRow row;
     row.device = device.name.value_or("");
-    row.address = settings.address.value_or(device.address.value_or(""));
+    row.address = AddressAsked(device, settings);
     row.unitId = settings.unitId ? std::to_string(*settings.unitId) : device.slaveId.value_or("");
     row.tag = tag.identity.name.value_or("");
     row.reg = TagRegisterLabel(tag);
