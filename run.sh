@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and running need (scripts/install-deps.sh, without
-# the tests' tools), builds the dev preset, then opens the window. Without a
+# the tests' tools), builds the window and zorvan-convert of the dev preset,
+# then opens the window. Without a
 # display it converts the bundled example export instead; with arguments it
 # runs zorvan-convert with them, from the caller's folder, so relative paths
 # mean what they say.
@@ -8,7 +9,16 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")" && pwd)
 
 "$repo/scripts/install-deps.sh" >&2
-(cd "$repo" && cmake --preset dev >/dev/null && cmake --build --preset dev -j "$(nproc)" >/dev/null)
+# Only the two programs, not the tests and benchmarks; the build's progress
+# goes to standard error, so that a long first build is seen to move.
+targets=(zorvan-convert)
+(cd "$repo" && cmake --preset dev >/dev/null)
+if grep -q '^ZORVAN_BUILD_APP:BOOL=ON' "$repo/build/CMakeCache.txt" 2>/dev/null &&
+   grep -q '^Qt6Widgets_DIR:PATH=/' "$repo/build/CMakeCache.txt" 2>/dev/null; then
+  targets+=(ZorvanConvert)
+fi
+echo "Building ${targets[*]} (the first build takes a few minutes)..." >&2
+(cd "$repo" && cmake --build --preset dev -j "$(nproc)" --target "${targets[@]}" >&2)
 bin="$repo/build/bin"
 
 if [ $# -gt 0 ]; then

@@ -15,6 +15,9 @@ public:
         read_.Post({device, tag, reading});
     }
     void PassFinished(int pass, const ReadCounts& counts) override { read_.PostPass(pass, counts); }
+    void DeviceCounted(std::size_t device, const DeviceStats& stats) override {
+        read_.Queue([&read = read_, device, stats] { emit read.DeviceCounted(device, stats); });
+    }
     bool ShouldStop() override { return read_.stop_; }
     bool WaitUntil(std::chrono::steady_clock::time_point until) override { return read_.WaitUntil(until); }
 

@@ -61,6 +61,8 @@ signals:
     void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
     /// Pass `pass` has read every tag, or was stopped, with what it came to.
     void PassFinished(int pass, const zorvan::ReadCounts& counts);
+    /// Device `device` has ended a request: its counts since the read began.
+    void DeviceCounted(std::size_t device, const zorvan::DeviceStats& stats);
     /// The read itself failed with `reason` and ends; Finished follows. A
     /// failure inside one device's read is not this: that device's tags say it.
     void Failed(const QString& reason);

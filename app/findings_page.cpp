@@ -8,24 +8,25 @@
 #include <QListView>
 #include <QStyle>
 
+#include "ui_findings_page.h"
+
 namespace zorvan {
 
-FindingsPage::FindingsPage(QWidget* parent) : QWidget(parent) {
+FindingsPage::FindingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::FindingsPage>()) {
+    ui_->setupUi(this);
+    ui_->FindingsSummary->SetMaxLines(1);
     connect(&check_, &BackgroundCheck::Finished, this, &FindingsPage::ShowFindings);
-}
-
-void FindingsPage::Attach(QLabel& summary, QListView& list) {
-    summary_ = &summary;
-    list_ = &list;
-    list_->setModel(&findings_);
+    ui_->FindingsList->setModel(&findings_);
     // Tab moves on from the list as from every other control; the arrows move within it.
-    list_->setTabKeyNavigation(false);
+    ui_->FindingsList->setTabKeyNavigation(false);
     // Enter, and a double click, activate a finding.
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
+    connect(ui_->FindingsList, &QListView::activated, this, [this](const QModelIndex& index) {
         if (const auto tag = findings_.TagOfRow(index.row())) emit TagActivated(*tag);
     });
     ShowState();
 }
+
+FindingsPage::~FindingsPage() = default;
 
 void FindingsPage::Check(const std::string& exportPath, const Separators& separators) {
     findings_.Clear();
@@ -85,7 +86,7 @@ void FindingsPage::ShowState() {
             icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
         }
     }
-    if (summary_ != nullptr) summary_->setText(summary);
+    ui_->FindingsSummary->Say(summary);
     emit CaptionChanged(caption, icon);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,21 +14,20 @@
 #include "conversion/separators.h"
 #include "findings_model.h"
 
-class QLabel;
-class QListView;
+namespace Ui {
+class FindingsPage;
+}
 
 namespace zorvan {
 
 /// The "Findings" page: what checking the export found, checked off the
 /// window's thread, with a line that names the file checked and the counts.
-/// Its controls come from the window's stored layout (Attach).
+/// Its controls come from its own stored layout, findings_page.ui.
 class FindingsPage final : public QWidget {
     Q_OBJECT
 public:
     explicit FindingsPage(QWidget* parent = nullptr);
-
-    /// Takes the page's controls: the summary line and the list of findings.
-    void Attach(QLabel& summary, QListView& list);
+    ~FindingsPage() override;
 
     /// Checks the export at `exportPath`, abandoning a check in progress;
     /// an empty path clears the list.
@@ -70,8 +70,7 @@ private:
     std::string checkedExport_;
     std::string notesExport_;         ///< the export the notes are of
     std::vector<std::string> notes_;  ///< SetConvertNotes
-    QLabel* summary_ = nullptr;
-    QListView* list_ = nullptr;
+    std::unique_ptr<Ui::FindingsPage> ui_;
 };
 
 }  // namespace zorvan

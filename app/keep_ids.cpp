@@ -43,8 +43,8 @@ QString LikelyPreviousImport(const QString& exportPath, const QString& deviceNam
 
 QString ReplaceQuestion(const QString& outputPath, const IdReuse& reuse) {
     const QString name = QFileInfo(outputPath).fileName();
-    QStringList lines{
-        QStringLiteral("\"%1\" is there already. Written with the ids kept, it gives the SCADA:").arg(name)};
+    QStringList lines{QStringLiteral("%1 holds %2. Written with the ids kept, it gives the SCADA:")
+                          .arg(name, FromUtf8(WhatFileHolds(outputPath.toStdString())))};
     for (const ReuseCount& count : reuse.Counts()) {
         const QString device = FromUtf8(count.deviceName);
         lines << (count.deviceReused
@@ -66,6 +66,11 @@ QString ReplaceQuestion(const QString& outputPath, const IdReuse& reuse) {
     for (const GoneTag& device : reuse.DevicesNotInRun()) lines << FromUtf8(NotInRunLine(device));
     lines << QString() << QStringLiteral("Write \"%1\"?").arg(name);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString WriteOverQuestion(const QString& outputPath, const QString& replacement) {
+    return QStringLiteral("%1 holds %2.\n\nWrite %3 over it?")
+        .arg(QFileInfo(outputPath).fileName(), FromUtf8(WhatFileHolds(outputPath.toStdString())), replacement);
 }
 
 QString ReuseStatusText(const IdReuse& reuse) {

@@ -16,12 +16,17 @@ namespace zorvan {
 QString LikelyPreviousImport(const QString& exportPath, const QString& deviceName);
 
 /// What Convert asks before it writes kept ids over the import file at
-/// `outputPath`: for each device, whether it keeps its id, how many tags
+/// `outputPath`: what the file holds, then for each device, whether it keeps its id, how many tags
 /// keep theirs, how many are new, and by name the tags no longer there,
 /// whose screens stop updating; the settings of the SCADA each device keeps
 /// (KeptSettingsLine) and the earlier file's devices it leaves as they are
 /// (NotInRunLine), in the words --reuse-ids prints.
 QString ReplaceQuestion(const QString& outputPath, const IdReuse& reuse);
+
+/// What Convert asks before it writes over the file at `outputPath`: what
+/// the file holds (WhatFileHolds) and whether to write `replacement` ("the
+/// import of rio8-export.json") over it.
+QString WriteOverQuestion(const QString& outputPath, const QString& replacement);
 
 /// The lines --reuse-ids prints for `reuse`, one per line, for the status line.
 QString ReuseStatusText(const IdReuse& reuse);

@@ -121,7 +121,10 @@ QVariant PlantModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: return Text(row, column);
-        case Qt::AccessibleTextRole: return column == kFindings ? QVariant(FindingsSaid(row)) : Text(row, column);
+        case Qt::AccessibleTextRole:
+            if (column != kFindings) return Text(row, column);
+            return row.failure.isEmpty() ? FindingsSaid(row)
+                                         : FindingsSaid(row) + QStringLiteral("; not converted: ") + row.failure;
         case Qt::ToolTipRole: return ToolTip(row);
         // Said once per row, with the export's cell, rather than with every cell.
         case Qt::AccessibleDescriptionRole: return column == kExport ? QVariant(ToolTip(row)) : QVariant();
@@ -144,9 +147,12 @@ QVariant PlantModel::Text(const Row& row, int column) const {
         case kName: return FromUtf8(row.device.deviceName);
         case kSlaveId: return row.findings ? FromUtf8(row.findings->slaveId) : QString();
         case kTags: return row.findings && row.findings->loaded ? QString::number(row.findings->TagCount()) : QString();
-        case kFindings:
-            if (!row.findings) return QStringLiteral("Checking\u2026");
-            return QString::number(row.findings->report.findings.size());
+        case kFindings: {
+            const QString count =
+                row.findings ? QString::number(row.findings->report.findings.size()) : QStringLiteral("Checking\u2026");
+            // Why the row was not converted stands in the row itself.
+            return row.failure.isEmpty() ? count : count + QStringLiteral("; not converted: ") + row.failure;
+        }
         default: return {};
     }
 }

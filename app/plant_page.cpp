@@ -1,6 +1,7 @@
 // The "Plant" page: the devices converted into one import file, and their device lists.
 #include "plant_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QAction>
@@ -8,8 +9,17 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+
+#include "keep_ids.h"
+#include "plant/id_reuse.h"
+#include "plant/previous_import.h"
+#include "plant/tag_corrections.h"
+#include "platform/file_system.h"
+#include "tag_count.h"
+#include "ui_plant_page.h"
 
 namespace zorvan {
 namespace {
@@ -21,38 +31,56 @@ const QString kWidestName = QStringLiteral("Pump station 12");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+const QString kNothingWritten = QStringLiteral("Nothing written");
+
+/// Writes the plant's file as a conversion run writes its own, with the
+/// same failure; the page says the rest itself.
+class PlantFileReport final : public ConversionReport {
+public:
+    void OutputPathNamed(std::string_view /*path*/) override {}
+    void ShowMessage(std::string_view /*text*/) override {}
+};
+
 }  // namespace
 
-PlantPage::PlantPage(QWidget* parent) : QWidget(parent) {
+PlantPage::PlantPage(QWidget* parent)
+    : QWidget(parent), ids_(std::make_unique<RandomIdSource>()), ui_(std::make_unique<Ui::PlantPage>()) {
+    ui_->setupUi(this);
     connect(&checks_, &BackgroundChecks::Finished, this, &PlantPage::TakeFindings);
-}
-
-void PlantPage::Attach(QLabel& status, QTableView& table) {
-    status_ = &status;
-    table_ = &table;
-    table_->setModel(&plant_);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    ui_->PlantTable->setModel(&plant_);
+    ui_->PlantTable->verticalHeader()->hide();
+    ui_->PlantTable->verticalHeader()->setDefaultSectionSize(ui_->PlantTable->fontMetrics().height() + 6);
     // The export's name takes what the other columns leave, so that the
     // columns fit across the table without a scroll bar.
-    QHeaderView& header = *table_->horizontalHeader();
+    QHeaderView& header = *ui_->PlantTable->horizontalHeader();
     header.setStretchLastSection(false);
     header.setSectionResizeMode(PlantModel::kExport, QHeaderView::Stretch);
-    const int padding = 2 * table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 8;
-    header.resizeSection(PlantModel::kAddress, table_->fontMetrics().horizontalAdvance(kWidestAddress) + padding);
-    header.resizeSection(PlantModel::kName, table_->fontMetrics().horizontalAdvance(kWidestName) + padding);
+    const int padding =
+        2 * ui_->PlantTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui_->PlantTable) + 8;
+    header.resizeSection(PlantModel::kAddress,
+                         ui_->PlantTable->fontMetrics().horizontalAdvance(kWidestAddress) + padding);
+    header.resizeSection(PlantModel::kName, ui_->PlantTable->fontMetrics().horizontalAdvance(kWidestName) + padding);
     for (const int column : {PlantModel::kSlaveId, PlantModel::kTags, PlantModel::kFindings}) {
         header.setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     // Tab moves on from the table as from every other control; the arrows move within it.
-    table_->setTabKeyNavigation(false);
-    auto* remove = new QAction(QStringLiteral("Remove"), table_);
+    ui_->PlantTable->setTabKeyNavigation(false);
+    auto* remove = new QAction(QStringLiteral("Remove"), ui_->PlantTable);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
-    table_->addAction(remove);
+    ui_->PlantTable->addAction(remove);
     connect(remove, &QAction::triggered, this, &PlantPage::RemoveSelected);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &PlantPage::ShowCurrentRow);
+    connect(ui_->PlantTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &PlantPage::ShowCurrentRow);
+    ui_->PlantStatus->Say(ui_->PlantStatus->text());
+    connect(ui_->AddExportsButton, &QPushButton::clicked, this, &PlantPage::AddExportsAsked);
+    connect(ui_->OpenListButton, &QPushButton::clicked, this, &PlantPage::OpenListAsked);
+    connect(ui_->SaveListButton, &QPushButton::clicked, this, &PlantPage::SaveListAsked);
+    connect(ui_->ConvertPlantButton, &QPushButton::clicked, this, &PlantPage::ConvertAsked);
+    connect(ui_->SavePlantAsButton, &QPushButton::clicked, this, &PlantPage::SaveAsAsked);
 }
+
+PlantPage::~PlantPage() = default;
 
 void PlantPage::AddExports(const QStringList& exportPaths, const Separators& separators) {
     std::vector<DeviceRow> devices;
@@ -105,9 +133,8 @@ bool PlantPage::SaveList(const std::string& listPath) {
 }
 
 void PlantPage::RemoveSelected() {
-    if (table_ == nullptr) return;
     std::vector<int> rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.push_back(index.row());
+    for (const QModelIndex& index : ui_->PlantTable->selectionModel()->selectedRows()) rows.push_back(index.row());
     for (const int row : rows) {
         if (const auto key = plant_.CheckOf(row)) checks_.Cancel(*key);
     }
@@ -124,14 +151,98 @@ std::string PlantPage::OutputPath(const Clock& clock) const {
     return DefaultOutputPath(PlacePath(), clock);
 }
 
-void PlantPage::Say(const QString& line) {
-    if (status_ != nullptr) status_->setText(line);
-}
+void PlantPage::Say(const QString& line) { ui_->PlantStatus->Say(line); }
 
 bool PlantPage::RefuseEmpty(const QString& nothingDone) {
     if (plant_.rowCount() > 0) return false;
     Say(nothingDone + QStringLiteral(": the plant has no devices; add exports first."));
     return true;
+}
+
+void PlantPage::PressConvert() { ui_->ConvertPlantButton->animateClick(); }
+
+void PlantPage::UseIdSource(std::unique_ptr<IdSource> ids) { ids_ = std::move(ids); }
+
+std::optional<PlantPage::Written> PlantPage::Convert(const std::string& outputPath, const QString& keepIdsFrom,
+                                                     const Separators& separators,
+                                                     const std::function<bool(const QString&)>& confirmReplace,
+                                                     bool replaceAsked) {
+    if (RefuseEmpty(kNothingWritten)) return std::nullopt;
+    std::unique_ptr<IdReuse> keptIds;
+    if (!keepIdsFrom.isEmpty()) {
+        try {
+            keptIds = IdReuseFromFile(Utf8(keepIdsFrom), static_cast<std::size_t>(plant_.rowCount()), *ids_);
+        } catch (const PreviousImportError& failure) {
+            Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+            return std::nullopt;
+        }
+    }
+    const std::vector<DeviceRow> rows = plant_.Devices();
+    // As --devices: each export's tags as corrected on the bench, from the file beside it.
+    std::unique_ptr<CorrectionsStep> corrections;
+    try {
+        std::vector<std::string> exportPaths;
+        for (const DeviceRow& row : rows) exportPaths.push_back(row.exportPath);
+        if (auto read = CorrectionsForRun(std::nullopt, exportPaths); !read.empty())
+            corrections = std::make_unique<CorrectionsStep>(std::move(read), keptIds.get());
+    } catch (const CorrectionsError& failure) {
+        Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+        return std::nullopt;
+    }
+    TagCount tags(corrections ? static_cast<DeviceTreeStep*>(corrections.get()) : keptIds.get());
+    DeviceSet set = BuildDeviceSet(rows, *ids_, separators, &tags);
+    // A row without an IP address would give its device "address": "", which nothing can reach.
+    for (const DeviceRow& row : rows) {
+        const bool failed = std::any_of(set.failures.begin(), set.failures.end(),
+                                        [&](const RowFailure& failure) { return failure.line == row.line; });
+        if (!failed && row.ipAddress.find_first_not_of(" \t") == std::string::npos)
+            set.failures.push_back({row.line, row.exportText, "no IP address"});
+    }
+    MarkFailures(set.failures);
+    if (!set.failures.empty()) {
+        Say(QStringLiteral("%1: %2 of %3 failed; the marked rows say why.")
+                .arg(kNothingWritten)
+                .arg(set.failures.size())
+                .arg(CountOf(rows.size(), "device", "devices")));
+        return std::nullopt;
+    }
+    const QString fileName = QFileInfo(QString::fromStdString(outputPath)).fileName();
+    try {
+        // As --devices: the file replaces neither the list nor an export.
+        if (!listPath_.empty()) RefuseToReplaceDeviceList(outputPath, listPath_);
+        for (const DeviceRow& row : rows) RefuseToReplaceExport(outputPath, row.exportPath);
+        // Nothing is written over without a word; kept ids over an earlier import show first what the SCADA will.
+        std::vector<std::string> exports;
+        for (const DeviceRow& row : rows) exports.push_back(row.exportPath);
+        const QString file = QString::fromStdString(outputPath);
+        const bool ownFile = outputPath == lastWritten_ && exports == lastExports_;
+        if (IsExistingFile(outputPath) && (keptIds != nullptr || (!ownFile && !replaceAsked))) {
+            const QString question =
+                keptIds != nullptr
+                    ? ReplaceQuestion(file, *keptIds)
+                    : WriteOverQuestion(
+                          file, QStringLiteral("the plant's %1").arg(CountOf(rows.size(), "device", "devices")));
+            if (!confirmReplace(question)) {
+                Say(QStringLiteral("%1: %2 is left as it was.").arg(kNothingWritten, fileName));
+                return std::nullopt;
+            }
+        }
+        PlantFileReport().WriteOutput(outputPath, set.bytes);
+        lastWritten_ = outputPath;
+        lastExports_ = std::move(exports);
+    } catch (const ConversionError& failure) {
+        Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+        return std::nullopt;
+    }
+    QString wrote = QStringLiteral("Wrote %1: %2, %3")
+                        .arg(fileName, CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
+    if (corrections) {
+        wrote += QStringLiteral(", %1 corrected on the bench").arg(corrections->AppliedCount());
+        for (const auto& line : corrections->Findings()) wrote += QLatin1Char('\n') + QString::fromStdString(line);
+    }
+    if (keptIds != nullptr) wrote += QLatin1Char('\n') + ReuseStatusText(*keptIds);
+    Say(wrote);
+    return Written{std::move(set.bytes), wrote};
 }
 
 bool PlantPage::IsChecking() const {
@@ -151,12 +262,12 @@ void PlantPage::TakeFindings(BackgroundChecks::Key key, ExportFindings& findings
     const std::optional<int> row = plant_.RowOfCheck(key);
     if (!row) return;
     plant_.SetFindings(*row, std::move(findings));
-    if (table_ != nullptr && table_->currentIndex().row() == *row) ShowCurrentRow();
+    if (ui_->PlantTable->currentIndex().row() == *row) ShowCurrentRow();
 }
 
 void PlantPage::ShowCurrentRow() {
-    if (table_ == nullptr || !table_->currentIndex().isValid()) return;
-    const int row = table_->currentIndex().row();
+    if (!ui_->PlantTable->currentIndex().isValid()) return;
+    const int row = ui_->PlantTable->currentIndex().row();
     emit RowSelected(plant_.ExportPath(row), plant_.FindingsOf(row));
 }
 

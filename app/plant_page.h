@@ -1,6 +1,9 @@
 // The "Plant" page: the devices converted into one import file, and their device lists.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,27 +14,57 @@
 #include "background_check.h"
 #include "conversion/output_path.h"
 #include "conversion/separators.h"
+#include "conversion/short_id.h"
 #include "plant/device_list.h"
 #include "plant/device_set.h"
 #include "plant_model.h"
 
-class QLabel;
-class QTableView;
+namespace Ui {
+class PlantPage;
+}
 
 namespace zorvan {
 
 /// The "Plant" page: the devices of a plant, one row each, that Convert
 /// plant writes into one import file, as `zorvan-convert --devices` does
 /// with a device list of the same rows. It checks each row's export off the
-/// window's thread and reads and writes device lists. Its controls come from
-/// the window's stored layout (Attach).
+/// window's thread, reads and writes device lists and converts the plant.
+/// Its controls come from its own stored layout, plant_page.ui; its buttons
+/// ask the window for the dialogs they need.
 class PlantPage final : public QWidget {
     Q_OBJECT
 public:
     explicit PlantPage(QWidget* parent = nullptr);
+    ~PlantPage() override;
 
-    /// Takes the page's controls: the status line and the table.
-    void Attach(QLabel& status, QTableView& table);
+    /// What Convert plant wrote: the file's bytes and the line that says so.
+    struct Written {
+        std::string bytes;
+        QString said;
+    };
+
+    /// Converts every row into one import file at `outputPath`, byte for
+    /// byte what `zorvan-convert --devices` writes for a list of those rows,
+    /// identifiers from the page's id source and, when `keepIdsFrom` names
+    /// an earlier import, its ids as `--reuse-ids` keeps them. All or
+    /// nothing: rows that fail are marked and nothing is written. A file
+    /// there already is written over only once `confirmReplace` agrees to
+    /// the question it is given, unless it is the file this page wrote last
+    /// for the same exports or `replaceAsked` says the user agreed already;
+    /// kept ids over an earlier import are always asked about. Says in the
+    /// status line what was written, or why nothing was; gives what was
+    /// written.
+    std::optional<Written> Convert(const std::string& outputPath, const QString& keepIdsFrom,
+                                   const Separators& separators,
+                                   const std::function<bool(const QString& question)>& confirmReplace,
+                                   bool replaceAsked = false);
+
+    /// Presses Convert plant, as a click does.
+    void PressConvert();
+
+    /// Where Convert draws fresh identifiers from (random ones at start);
+    /// tests put in scripted ones.
+    void UseIdSource(std::unique_ptr<IdSource> ids);
 
     /// Adds a row for each of `exportPaths`, with no IP address and the
     /// file's name without its extension as the device name, and checks
@@ -84,6 +117,12 @@ public:
     bool IsChecking() const;
 
 signals:
+    /// The buttons: the window shows the dialog each needs and calls back.
+    void AddExportsAsked();
+    void OpenListAsked();
+    void SaveListAsked();
+    void ConvertAsked();
+    void SaveAsAsked();
     /// A row became the current one, or its check ended while it is: its
     /// export and its findings (null while it is being checked).
     void RowSelected(const std::string& exportPath, const zorvan::ExportFindings* findings);
@@ -98,8 +137,10 @@ private:
     PlantModel plant_;
     BackgroundChecks checks_;
     std::string listPath_;
-    QLabel* status_ = nullptr;
-    QTableView* table_ = nullptr;
+    std::unique_ptr<IdSource> ids_;  ///< where Convert draws identifiers from
+    std::string lastWritten_;        ///< the file Convert wrote last, of `lastExports_`
+    std::vector<std::string> lastExports_;
+    std::unique_ptr<Ui::PlantPage> ui_;
 };
 
 }  // namespace zorvan

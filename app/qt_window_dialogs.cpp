@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "write_value_dialog.h"
+
 namespace zorvan {
 
 namespace {
@@ -85,10 +87,34 @@ bool QtWindowDialogs::Confirm(QWidget* parent, const QString& title, const QStri
     box.setIcon(QMessageBox::Question);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    // Each question guards a file: Enter keeps it.
+    box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+std::unique_ptr<QMessageBox> DangerBox(QWidget* parent, const QString& title, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    SetBoxText(*box, title, text);
+    box->setIcon(QMessageBox::Warning);
+    box->addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box->addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    return box;
+}
+
+bool QtWindowDialogs::ConfirmDanger(QWidget* parent, const QString& title, const QString& text) {
+    const auto box = DangerBox(parent, title, text);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
+}
+
+std::optional<QString> QtWindowDialogs::AskWriteValue(QWidget* parent, const WriteValueRequest& request) {
+    WriteValueDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Value();
 }
 
 std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {

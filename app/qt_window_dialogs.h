@@ -1,9 +1,16 @@
 // The window's boxes and file dialogs as Qt's own, for the program; tests put in others.
 #pragma once
 
+#include <memory>
+
 #include "window_dialogs.h"
 
+class QMessageBox;
+
 namespace zorvan {
+
+/// The box ConfirmDanger runs: the warning icon, Yes, and No as the default and Esc.
+std::unique_ptr<QMessageBox> DangerBox(QWidget* parent, const QString& title, const QString& text);
 
 /// The window's boxes as QMessageBox and QFileDialog.
 class QtWindowDialogs final : public WindowDialogs {
@@ -11,6 +18,8 @@ public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
     ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool ConfirmDanger(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> AskWriteValue(QWidget* parent, const WriteValueRequest& request) override;
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;

@@ -37,7 +37,9 @@ bool ReadingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*source
             if (readings_.Checked(sourceRow)) return false;
             break;
     }
-    return search_.isEmpty() || readings_.TagName(sourceRow).contains(search_, Qt::CaseInsensitive);
+    // A name, or a register as the table shows it (400011).
+    return search_.isEmpty() || readings_.TagName(sourceRow).contains(search_, Qt::CaseInsensitive) ||
+           readings_.RegisterText(sourceRow).contains(search_.trimmed(), Qt::CaseInsensitive);
 }
 
 bool ReadingsFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {

@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QDate>
 #include <QFont>
 #include <QLocale>
 
@@ -80,13 +81,20 @@ void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagRea
     const std::size_t at = firstRowOfDevice_[device] + tag;
     if (at >= rows_.size() || rows_[at].device != device) return;
     Readings& readings = rows_[at].Make();
+    const int row = static_cast<int>(at);
+    if (reading.status == ReadingStatus::Stopped) {
+        // Stop leaves a tag with its last reading; only a tag never read shows the stop ("not read").
+        if (!readings.reading && readings.previous) readings.reading = readings.previous;
+        if (!readings.reading) readings.reading = reading;
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return;
+    }
     readings.reading = reading;
     if (reading.status == ReadingStatus::Read) {
         readings.lastGood = reading;
         readings.lastGoodOn = QString::fromStdString(RecordTimeText(std::time(nullptr)));
         readings.lastGoodAt = readings.lastGoodOn.mid(11);
     }
-    const int row = static_cast<int>(at);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -108,12 +116,6 @@ void ReadingsModel::SetCorrection(std::size_t device, std::size_t tag, const QSt
         emit ConfirmationsChanged();
         return;
     }
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> ReadingsModel::DeviceTagOf(int row) const {
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
-    const Row& shown = rows_[static_cast<std::size_t>(row)];
-    return std::pair{shown.device, shown.tag};
 }
 
 QString ReadingsModel::TagName(int row) const {
@@ -213,9 +215,28 @@ std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId)
             out.note = Utf8(confirmed->remark);
             out.correction = Utf8(confirmed->correction);
         }
+        if (const auto written = writes_.find(KeyOf(row)); written != writes_.end()) {
+            out.forced = written->second.forced;
+            out.forcedAt = written->second.forcedAt;
+            out.readBack = written->second.readBack;
+            out.restored = written->second.restored;
+        }
         record.push_back(std::move(out));
     }
     return record;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ReadingsModel::TagAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return std::nullopt;
+    const Row& at = rows_[static_cast<std::size_t>(row)];
+    return std::pair{at.device, at.tag};
+}
+
+void ReadingsModel::RecordTagWrite(std::size_t device, std::size_t tag, const TagWriteOutcome& outcome, bool restore) {
+    for (const Row& row : rows_) {
+        if (row.device == device && row.tag == tag)
+            RecordWrite(writes_[KeyOf(row)], outcome, restore, std::time(nullptr));
+    }
 }
 
 std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& record) {
@@ -237,6 +258,11 @@ std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& r
     return missing;
 }
 
+QString ReadingsModel::RegisterText(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return Text(rows_[static_cast<std::size_t>(row)], Column::Register);
+}
+
 bool ReadingsModel::ShowsLastGood(const Row& row) {
     return row.Get().reading && row.Get().reading->status == ReadingStatus::Failed && row.Get().lastGood.has_value();
 }
@@ -251,9 +277,12 @@ std::vector<std::pair<QString, QString>> ReadingsModel::SilentDevices() const {
         for (std::size_t r = firstRowOfDevice_[d]; r < end && allFailed; ++r) {
             const Row& row = rows_[r];
             allFailed = row.Get().reading && row.Get().reading->status == ReadingStatus::Failed;
-            if (row.Get().lastGoodAt > lastAnswer) lastAnswer = row.Get().lastGoodAt;
+            if (row.Get().lastGoodOn > lastAnswer) lastAnswer = row.Get().lastGoodOn;
         }
-        if (allFailed && !lastAnswer.isEmpty()) silent.emplace_back(deviceNames_[d], lastAnswer);
+        if (!allFailed || lastAnswer.isEmpty()) continue;
+        // The time alone is today's; an answer of another day says its date.
+        const bool today = lastAnswer.left(10) == QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        silent.emplace_back(deviceNames_[d], today ? lastAnswer.mid(11) : lastAnswer);
     }
     return silent;
 }
@@ -290,6 +319,11 @@ bool ReadingsModel::setData(const QModelIndex& index, const QVariant& value, int
     return false;
 }
 
+int ReadingsModel::SectionOf(Column column) const {
+    if (column == Column::Device) return showDevice_ ? 0 : -1;
+    return static_cast<int>(column) - (showDevice_ ? 0 : 1);
+}
+
 ReadingsModel::Column ReadingsModel::ColumnAt(int section) const {
     return static_cast<Column>(showDevice_ ? section : section + 1);
 }
@@ -310,6 +344,7 @@ QString ReadingsModel::Text(const Row& row, Column column) const {
             if (ShowsLastGood(row)) {
                 return tr("%1 (last read at %2)").arg(FromUtf8(StatusText(*row.Get().reading)), row.Get().lastGoodAt);
             }
+            if (row.Get().reading && row.Get().reading->status == ReadingStatus::Stopped) return tr("not read");
             return row.Get().reading ? FromUtf8(StatusText(*row.Get().reading)) : QString();
         case Column::Note:
             if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->note);
@@ -340,7 +375,9 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
         case Qt::ToolTipRole:
             if (column == Column::Checked && ChangedSinceChecked(index.row())) return ChangedSinceCheckedText(row);
-            return {};
+            // A cell cut at its column's width can still be read whole.
+            if (column == Column::Checked) return {};
+            return Text(row, column);
         case Qt::BackgroundRole:
             // Amber, as a changed value on a panel: it stands out in light and dark palettes.
             if (column == Column::Value && Changed(index.row())) return QBrush(QColor(255, 214, 102));
@@ -394,8 +431,8 @@ QString ReadingsModel::RowsText(const QModelIndexList& indexes) const {
     for (const auto& index : indexes) {
         if (index.isValid() && index.model() == this) rows.insert(index.row());
     }
-    // The readings as the probe shows them; ticks and remarks go in the record.
-    const int columns = static_cast<int>(Column::Note) + (showDevice_ ? 1 : 0);
+    // What the table shows, the time of a tick and the remark included.
+    const int columns = columnCount();
     QStringList lines;
     QStringList header;
     for (int c = 0; c < columns; ++c) header << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();

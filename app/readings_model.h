@@ -67,9 +67,6 @@ public:
     /// The name of the tag of `row` (empty for a row the table does not have).
     QString TagName(int row) const;
 
-    /// The device and the tag's place among its tags of `row`; nullopt for a row the table does not have.
-    std::optional<std::pair<std::size_t, std::size_t>> DeviceTagOf(int row) const;
-
     /// The devices whose tags the table shows; null before ShowTags.
     const std::shared_ptr<const std::vector<ScadaDevice>>& Devices() const { return devices_; }
 
@@ -77,6 +74,9 @@ public:
     /// bench (`correction`): the record's correction column, and the remark,
     /// which the record's note carries.
     void SetCorrection(std::size_t device, std::size_t tag, const QString& correction);
+    /// The register of the tag of `row` as the Register column shows it
+    /// (empty for a row the table does not have).
+    QString RegisterText(int row) const;
 
     /// Whether the tag of `row` is ticked (false for a row the table does not have).
     bool Checked(int row) const;
@@ -91,6 +91,13 @@ public:
     /// "812 of 1,000 tags checked, 3 failed": how many rows are ticked, and
     /// how many failed in this pass (counts with a thousands comma).
     QString CheckedLine() const;
+
+    /// The device and the tag's place among its tags of `row`; nullopt for a row the table does not have.
+    std::optional<std::pair<std::size_t, std::size_t>> TagAt(int row) const;
+
+    /// Keeps a write to tag `tag` of device `device` for the record
+    /// (RecordWrite); `restore` when it put the value from before back.
+    void RecordTagWrite(std::size_t device, std::size_t tag, const TagWriteOutcome& outcome, bool restore);
 
     /// The commissioning record of the rows, in file order; `unitId` is the
     /// unit id asked in place of each device's own, when set.
@@ -115,6 +122,15 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    /// The table's columns; Device is shown only when several devices are read.
+    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note, Checked, Remark };
+
+    /// The section that shows `column`, or -1 when it is not shown.
+    int SectionOf(Column column) const;
+
+    /// The column shown at `section`.
+    Column ColumnAt(int section) const;
 
 signals:
     /// A tick or a remark has changed.
@@ -153,10 +169,7 @@ private:
 
     /// Whether `row` shows the last good value in place of a reading that failed.
     static bool ShowsLastGood(const Row& row);
-    enum class Column { Device, Name, Register, Type, Value, Words, Status, Note, Checked, Remark };
 
-    /// The column shown at `section`.
-    Column ColumnAt(int section) const;
     QString Text(const Row& row, Column column) const;
     const ScadaTag& TagOf(const Row& row) const { return (*devices_)[row.device].tags[row.tag]; }
     /// The tag `row` belongs to across reads (RecordKey).
@@ -169,6 +182,7 @@ private:
     void ConfirmationShown(int row);
 
     std::map<std::string, Confirmation> confirmations_;  ///< by RecordKey
+    std::map<std::string, RecordRow> writes_;            ///< by RecordKey: the write columns of the tags written
     std::vector<std::string> keys_;                      ///< of each row
 
     std::shared_ptr<const std::vector<ScadaDevice>> devices_;

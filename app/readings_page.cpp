@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
@@ -16,14 +17,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStringList>
+#include <QStyle>
 #include <QTableView>
 #include <QTime>
 
 #include "platform/file_system.h"
 #include "probe/commissioning_record.h"
 #include "probe/device_address.h"
+#include "ui_readings_page.h"
 
 namespace zorvan {
 namespace {
@@ -54,7 +59,8 @@ QString TagNamed(const RecordRow& row) {
 
 }  // namespace
 
-ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
+ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::ReadingsPage>()) {
+    ui_->setupUi(this);
     // The progress line follows the readings a few times a second, not at each one.
     statusTimer_.setSingleShot(true);
     statusTimer_.setInterval(kStatusEveryMs);
@@ -74,7 +80,8 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
     });
     connect(&read_, &DeviceRead::PassFinished, this, [this](int pass, const ReadCounts& counts) {
         // The columns fit what the first pass read, and keep their width after.
-        if (pass == 1 && table_ != nullptr) table_->resizeColumnsToContents();
+        if (pass == 1) FitColumns();
+        if (pass > 1) WidenValueAndStatus();
         passFinished_ = true;
         lastPass_ = counts;
         passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -90,60 +97,125 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
         emit BusyChanged();
     });
     connect(&readings_, &ReadingsModel::ConfirmationsChanged, this, &ReadingsPage::ShowState);
-}
+    connect(&read_, &DeviceRead::DeviceCounted, &devices_, &DeviceStripModel::Counted);
+    ui_->ReadingsStatus->SetMaxLines(2);
+    ui_->ReadingsStatus->Say(ui_->ReadingsStatus->text());
+    // The device strip: a line per device, its columns fitting what they hold.
+    QTableView& strip = *ui_->DeviceStrip;
+    strip.setModel(&devices_);
+    strip.verticalHeader()->hide();
+    strip.verticalHeader()->setDefaultSectionSize(strip.fontMetrics().height() + 4);
+    strip.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    strip.horizontalHeader()->setSectionResizeMode(DeviceStripModel::kState, QHeaderView::Stretch);
+    // The state gives way to the counts; a cell cut shows its text whole in its tooltip.
+    strip.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FitDeviceStrip();
 
-void ReadingsPage::Attach(QLabel& status, QTableView& table, QSpinBox& unitId, QSpinBox& timeout, QComboBox& shown,
-                          QLineEdit& search) {
-    status_ = &status;
-    table_ = &table;
-    unitId_ = &unitId;
-    timeout_ = &timeout;
-    table_->setModel(&shownReadings_);
+    connect(&writing_, &TagWriting::Changed, this, &ReadingsPage::ShowState);
+
+    ui_->ReadingsTable->setModel(&shownReadings_);
     // File order until a column's header is clicked.
-    table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    table_->setSortingEnabled(true);
-    connect(&shown, &QComboBox::currentIndexChanged, this,
+    ui_->ReadingsTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    ui_->ReadingsTable->setSortingEnabled(true);
+    connect(ui_->ShownBox, &QComboBox::currentIndexChanged, this,
             [this](int index) { shownReadings_.SetShown(static_cast<ReadingsShown>(index)); });
-    connect(&search, &QLineEdit::textChanged, &shownReadings_, &ReadingsFilter::SetNameSearch);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    connect(ui_->SearchBox, &QLineEdit::textChanged, &shownReadings_, &ReadingsFilter::SetNameSearch);
+    connect(ui_->SearchBox, &QLineEdit::textChanged, this, &ReadingsPage::ShowState);
+    ui_->ReadingsTable->verticalHeader()->setDefaultSectionSize(ui_->ReadingsTable->fontMetrics().height() + 6);
+    ui_->ReadingsTable->horizontalHeader()->setStretchLastSection(true);
+    // A width the user gives a column stays, through every read, until the window closes.
+    // The last column stretches to the table's width: only the others' sizes are the user's.
+    connect(ui_->ReadingsTable->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int /*oldSize*/, int newSize) {
+                if (fittingColumns_ || section == readings_.columnCount() - 1) return;
+                userWidths_[static_cast<int>(readings_.ColumnAt(section))] = newSize;
+            });
     // Columns fit the first rows' texts; measuring every row of a large plant takes long.
-    table_->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
+    ui_->ReadingsTable->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     // Tab moves on from the table as from every other control; the arrows move within it.
-    table_->setTabKeyNavigation(false);
-    auto* copy = new QAction(QStringLiteral("Copy"), table_);
+    ui_->ReadingsTable->setTabKeyNavigation(false);
+    auto* copy = new QAction(QStringLiteral("Copy"), ui_->ReadingsTable);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &ReadingsPage::CopySelected);
-    table_->addAction(copy);
+    ui_->ReadingsTable->addAction(copy);
     // From the value the field shows, the type, order and register that give it.
-    auto* shouldRead = new QAction(QStringLiteral("It should read\u2026"), table_);
+    auto* shouldRead = new QAction(QStringLiteral("It should read\u2026"), ui_->ReadingsTable);
     shouldRead->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     shouldRead->setShortcutContext(Qt::WidgetShortcut);
     shouldRead->setObjectName(QStringLiteral("ShouldReadAction"));
     connect(shouldRead, &QAction::triggered, this, &ReadingsPage::AskShouldRead);
-    table_->addAction(shouldRead);
-    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    table_->installEventFilter(this);
+    ui_->ReadingsTable->addAction(shouldRead);
+    // These make the menu until writes are allowed through a window; then the writes' menu holds them first.
+    ui_->ReadingsTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->ReadingsTable->installEventFilter(this);
+    // A double click on any cell of a row opens its remark.
+    ui_->ReadingsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(ui_->ReadingsTable, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { EditRemark(index, QString()); });
+    connect(ui_->SaveRecordButton, &QPushButton::clicked, this, &ReadingsPage::SaveRecordAsked);
+    connect(ui_->OpenRecordButton, &QPushButton::clicked, this, &ReadingsPage::OpenRecordAsked);
+    // Ctrl+S and Ctrl+O while the page is in front.
+    for (auto [keys, button] :
+         {std::pair{QKeySequence::Save, ui_->SaveRecordButton}, std::pair{QKeySequence::Open, ui_->OpenRecordButton}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::animateClick);
+    }
+}
+
+ReadingsPage::~ReadingsPage() = default;
+
+void ReadingsPage::AllowWritesThrough(WindowDialogs& dialogs) {
+    // One menu: the table's own actions (Copy, It should read…), then the writes'.
+    const QList<QAction*> own = ui_->ReadingsTable->actions();
+    writing_.Attach(*ui_->ReadingsTable, dialogs, own);
 }
 
 bool ReadingsPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_ && event->type() == QEvent::KeyPress) {
+    if (watched == ui_->ReadingsTable && event->type() == QEvent::KeyPress) {
+        // Keys reach the table only while no editor is open: an open one takes them, spaces included.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
             ToggleSelected();
             return true;
+        }
+        if (key->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) {
+            EditRemark(ui_->ReadingsTable->currentIndex(), QString());
+            return true;
+        }
+        // A letter typed on a row begins its remark, as in a spreadsheet.
+        const QString typed = key->text();
+        if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 && typed.size() == 1 &&
+            typed.front().isPrint() && !typed.front().isSpace()) {
+            if (EditRemark(ui_->ReadingsTable->currentIndex(), typed)) return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
+bool ReadingsPage::EditRemark(const QModelIndex& at, const QString& typed) {
+    const int section = readings_.SectionOf(ReadingsModel::Column::Remark);
+    if (!at.isValid() || section < 0) return false;
+    const QModelIndex remark = shownReadings_.index(at.row(), section);
+    QTableView& table = *ui_->ReadingsTable;
+    table.setCurrentIndex(remark);
+    table.edit(remark);
+    if (typed.isEmpty()) return true;
+    // The letter that opened the editor is its first.
+    if (auto* editor = qobject_cast<QLineEdit*>(table.indexWidget(remark) != nullptr ? table.indexWidget(remark)
+                                                                                     : QApplication::focusWidget())) {
+        editor->setText(typed);
+    }
+    return true;
+}
+
 void ReadingsPage::ToggleSelected() {
     std::vector<int> rows;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+    for (const QModelIndex& index : ui_->ReadingsTable->selectionModel()->selectedRows())
         rows.push_back(shownReadings_.mapToSource(index).row());
-    if (rows.empty() && table_->currentIndex().isValid())
-        rows.push_back(shownReadings_.mapToSource(table_->currentIndex()).row());
+    if (rows.empty() && ui_->ReadingsTable->currentIndex().isValid())
+        rows.push_back(shownReadings_.mapToSource(ui_->ReadingsTable->currentIndex()).row());
     const bool allChecked = std::all_of(rows.begin(), rows.end(), [this](int row) { return readings_.Checked(row); });
     readings_.SetChecked(rows, !allChecked);
 }
@@ -151,13 +223,15 @@ void ReadingsPage::ToggleSelected() {
 std::optional<std::uint8_t> ReadingsPage::UnitIdAsked() const { return unitIdRead_; }
 
 void ReadingsPage::AskShouldRead() {
-    const QModelIndex current = table_->currentIndex();
+    const QModelIndex current = ui_->ReadingsTable->currentIndex();
     if (!current.isValid()) return;
-    if (const auto tag = readings_.DeviceTagOf(shownReadings_.mapToSource(current).row()))
+    if (const auto tag = readings_.TagAt(shownReadings_.mapToSource(current).row()))
         emit ShouldReadAsked(tag->first, tag->second);
 }
 
-ReaderFactory ReadingsPage::Readers() const { return ModbusTcpReaders(std::chrono::milliseconds(timeout_->value())); }
+ReaderFactory ReadingsPage::Readers() const {
+    return ModbusTcpReaders(std::chrono::milliseconds(ui_->TimeoutBox->value()));
+}
 
 QString ReadingsPage::RecordPath() const {
     if (sourcePath_.isEmpty()) return QStringLiteral("record.csv");
@@ -211,7 +285,8 @@ void ReadingsPage::Read(const std::string& path, const QString& address, const s
     repeatEvery_ = repeatEvery;
     // Loading and converting a large export takes a while: off the window's thread.
     load_.Start(path, address.toStdString(), deviceName, separators);
-    status_->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(QString::fromStdString(path)).fileName()));
+    ui_->ReadingsStatus->Say(
+        QStringLiteral("Loading %1\u2026").arg(QFileInfo(QString::fromStdString(path)).fileName()));
     emit BusyChanged();
 }
 
@@ -222,19 +297,84 @@ void ReadingsPage::ReadPlant(std::vector<DeviceRow> rows, const std::string& lis
     repeatEvery_ = repeatEvery;
     const std::size_t devices = rows.size();
     load_.StartPlant(std::move(rows), listName, separators);
-    status_->setText(QStringLiteral("Loading the plant's %1 exports\u2026").arg(devices));
+    ui_->ReadingsStatus->Say(QStringLiteral("Loading the plant's %1 exports\u2026").arg(devices));
     emit BusyChanged();
 }
 
 void ReadingsPage::Stop() {
     if (load_.IsBusy()) {
         load_.Abandon();
-        status_->setText(QStringLiteral("Stopped before the read began."));
+        ui_->ReadingsStatus->Say(QStringLiteral("Stopped before the read began."));
         emit BusyChanged();
         return;
     }
+    // Each device keeps its counts, and each tag its last reading.
+    if (read_.IsRunning()) devices_.Stopped();
     read_.Stop();
+    // The allowance to write ends with the read.
+    writing_.Reset(unitIdRead_, std::chrono::milliseconds(ui_->TimeoutBox->value()));
     ShowState();
+}
+
+void ReadingsPage::FocusTable() {
+    ui_->ReadingsTable->setFocus(Qt::ShortcutFocusReason);
+    if (!ui_->ReadingsTable->currentIndex().isValid() && shownReadings_.rowCount() > 0)
+        ui_->ReadingsTable->setCurrentIndex(shownReadings_.index(0, 0));
+}
+
+void ReadingsPage::FitColumns() {
+    QTableView& table = *ui_->ReadingsTable;
+    QHeaderView& header = *table.horizontalHeader();
+    fittingColumns_ = true;
+    table.resizeColumnsToContents();
+    // Past the table's width, the columns of free text give room first: Remark, then Note.
+    int over = header.length() - table.viewport()->width();
+    const int least = table.fontMetrics().horizontalAdvance(QStringLiteral("Remark")) + 16;
+    for (const ReadingsModel::Column column : {ReadingsModel::Column::Remark, ReadingsModel::Column::Note}) {
+        if (over <= 0) break;
+        const int section = readings_.SectionOf(column);
+        if (section < 0) continue;
+        const int gives = std::min(over, std::max(0, header.sectionSize(section) - least));
+        header.resizeSection(section, header.sectionSize(section) - gives);
+        over -= gives;
+    }
+    // What the user sized keeps its width, through new reads and their new tables.
+    for (int section = 0; section < readings_.columnCount() - 1; ++section) {
+        const auto width = userWidths_.find(static_cast<int>(readings_.ColumnAt(section)));
+        if (width != userWidths_.end()) header.resizeSection(section, width->second);
+    }
+    fittingColumns_ = false;
+}
+
+void ReadingsPage::WidenValueAndStatus() {
+    QTableView& table = *ui_->ReadingsTable;
+    fittingColumns_ = true;
+    for (const ReadingsModel::Column column : {ReadingsModel::Column::Value, ReadingsModel::Column::Status}) {
+        const int section = readings_.SectionOf(column);
+        if (section < 0 || userWidths_.contains(static_cast<int>(column))) continue;
+        // A value that changed is bold, and may be longer than the first pass's.
+        QFont bold = table.font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int wanted = 0;
+        for (int row = 0; row < std::min(shownReadings_.rowCount(), kRowsMeasured); ++row) {
+            wanted = std::max(wanted, metrics.horizontalAdvance(shownReadings_.index(row, section).data().toString()));
+        }
+        wanted += 2 * table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 8;
+        if (wanted > table.horizontalHeader()->sectionSize(section))
+            table.horizontalHeader()->resizeSection(section, wanted);
+    }
+    fittingColumns_ = false;
+}
+
+void ReadingsPage::FitDeviceStrip() {
+    constexpr int kRowsShown = 3;
+    QTableView& strip = *ui_->DeviceStrip;
+    const int rows = std::clamp(devices_.rowCount(), 1, kRowsShown);
+    const int height = strip.horizontalHeader()->sizeHint().height() +
+                       rows * strip.verticalHeader()->defaultSectionSize() + 2 * strip.frameWidth();
+    strip.setFixedHeight(height);
+    strip.setVisible(devices_.rowCount() > 0);
 }
 
 void ReadingsPage::Refuse(const QString& why) {
@@ -242,7 +382,7 @@ void ReadingsPage::Refuse(const QString& why) {
     notes_.clear();
     passFinished_ = false;
     stale_ = false;
-    status_->setText(why);
+    ui_->ReadingsStatus->Say(why);
 }
 
 void ReadingsPage::MarkStale() {
@@ -296,14 +436,22 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
     // The table and the read share the one list of a plant's tags.
     const auto shared = std::make_shared<const std::vector<ScadaDevice>>(std::move(*devices));
     readings_.ShowTags(shared);
-    table_->resizeColumnsToContents();
+    FitColumns();
+    std::vector<std::pair<QString, QString>> named;
+    for (const ScadaDevice& device : *shared) {
+        named.emplace_back(QString::fromStdString(device.name.value_or("")),
+                           QString::fromStdString(device.address.value_or("")));
+    }
+    devices_.Begin(std::move(named));
+    FitDeviceStrip();
     pass_ = 0;
     passFinished_ = false;
     std::optional<std::uint8_t> unitId;
-    if (unitId_->value() >= 0) unitId = static_cast<std::uint8_t>(unitId_->value());
+    if (ui_->UnitBox->value() >= 0) unitId = static_cast<std::uint8_t>(ui_->UnitBox->value());
     unitIdRead_ = unitId;
     recordSaid_.clear();
-    read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(timeout_->value())), repeatEvery_, unitId);
+    writing_.Reset(unitId, std::chrono::milliseconds(ui_->TimeoutBox->value()));
+    read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(ui_->TimeoutBox->value())), repeatEvery_, unitId);
     emit ReadStarted();
     emit BusyChanged();
     ShowState();
@@ -326,13 +474,17 @@ void ReadingsPage::ShowState() {
     }
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
     if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;
+    if (const QString writes = writing_.StatusText(); !writes.isEmpty()) line += QStringLiteral(" ") + writes;
     if (stale_)
         line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
-    status_->setText(line.trimmed());
+    const QString search = ui_->SearchBox->text().trimmed();
+    if (!search.isEmpty() && tags > 0 && shownReadings_.rowCount() == 0)
+        line = QStringLiteral("No tag shown matches \"%1\" by name or register. ").arg(search) + line;
+    ui_->ReadingsStatus->Say(line.trimmed());
 }
 
 void ReadingsPage::CopySelected() {
-    const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = ui_->ReadingsTable->selectionModel()->selectedIndexes();
     if (selected.isEmpty()) return;
     QModelIndexList rows;
     for (const QModelIndex& index : selected) rows << shownReadings_.mapToSource(index);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,33 +14,36 @@
 
 #include "conversion/separators.h"
 #include "device_read.h"
+#include "device_strip_model.h"
 #include "probe/read_engine.h"
 #include "probe_source_load.h"
 #include "readings_filter.h"
 #include "readings_model.h"
+#include "tag_writing.h"
+#include "window_dialogs.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QSpinBox;
-class QTableView;
+namespace Ui {
+class ReadingsPage;
+}
 
 namespace zorvan {
 
 /// The "Readings" page: every tag of the file read from its device, with
 /// the line above the table that says how the read goes. It loads the file
-/// and reads it off the window's thread. Its controls come from the
-/// window's stored layout (Attach).
+/// and reads it off the window's thread. Its controls come from its own
+/// stored layout, readings_page.ui.
 class ReadingsPage final : public QWidget {
     Q_OBJECT
 public:
     explicit ReadingsPage(QWidget* parent = nullptr);
+    ~ReadingsPage() override;
 
-    /// Takes the page's controls: the status line, the table, the unit id
-    /// (-1 for each device's own) and timeout of the next read, and which
-    /// rows the table shows.
-    void Attach(QLabel& status, QTableView& table, QSpinBox& unitId, QSpinBox& timeout, QComboBox& shown,
-                QLineEdit& search);
+    /// Asks the questions and runs the write dialog of the writes to the
+    /// devices read (TagWriting) through `dialogs`; no write before.
+    void AllowWritesThrough(WindowDialogs& dialogs);
+
+    /// The writes to the devices read.
+    TagWriting& Writing() { return writing_; }
 
     /// Loads the file at `path` (an import file as it stands, or an export
     /// converted in memory with `address` and `deviceName`) and reads every
@@ -68,6 +73,12 @@ public:
 
     /// The tags and what they read.
     const ReadingsModel& Readings() const { return readings_; }
+
+    /// The devices read, with each one's state and counts.
+    const DeviceStripModel& Devices() const { return devices_; }
+
+    /// Takes the keyboard focus to the table.
+    void FocusTable();
 
     /// Where "Save record…" offers to save: beside the file read, named after it.
     QString RecordPath() const;
@@ -109,6 +120,10 @@ signals:
     void ReadStarted();
     /// IsBusy has changed.
     void BusyChanged();
+    /// "Save record…" was pressed: the window asks where.
+    void SaveRecordAsked();
+    /// "Open record…" was pressed: the window asks which.
+    void OpenRecordAsked();
 
 private:
     /// Starts reading what `loaded` holds, or says why not.
@@ -118,21 +133,33 @@ private:
     std::optional<std::vector<ScadaDevice>> DevicesToRead(LoadedProbeSource& loaded);
     /// Shows the reading's progress, or the last pass's end, above the table.
     void ShowState();
+    /// Opens the Remark editor of the row of `at` (an index of the table),
+    /// with `typed` in it when given; false when there is no such row.
+    bool EditRemark(const QModelIndex& at, const QString& typed);
     /// Copies the selected readings as tab-separated text.
     void CopySelected();
     /// Space: ticks the selected rows, or clears them when all are ticked.
     void ToggleSelected();
     /// Asks ShouldReadAsked for the current row.
     void AskShouldRead();
+    /// Fits the columns to what they hold, Remark giving its room first,
+    /// Note next, Status and Value keeping theirs; a column the user sized
+    /// keeps that width until the window closes.
+    void FitColumns();
+    /// Widens Value and Status, unless the user sized them, to what a later
+    /// pass shows in them.
+    void WidenValueAndStatus();
+    /// Sizes the device strip to its rows, up to a few.
+    void FitDeviceStrip();
     /// The unit id asked in place of each device's own, when one is.
     std::optional<std::uint8_t> UnitIdAsked() const;
 
-    QLabel* status_ = nullptr;
-    QTableView* table_ = nullptr;
+    std::unique_ptr<Ui::ReadingsPage> ui_;
     ReadingsModel readings_;
     ReadingsFilter shownReadings_{readings_};
-    QSpinBox* unitId_ = nullptr;
-    QSpinBox* timeout_ = nullptr;
+    DeviceStripModel devices_;
+    bool fittingColumns_ = false;    ///< the page itself is sizing the columns
+    std::map<int, int> userWidths_;  ///< each column the user sized (ReadingsModel::Column), and its width
     ProbeSourceLoad load_;
     DeviceRead read_;
     QString address_;  ///< the address of the read asked for
@@ -150,6 +177,7 @@ private:
     bool stale_ = false;                      ///< the window names another export or address since
     std::optional<std::string> exportRead_;   ///< the export read, when one export is
     QTimer statusTimer_;                      ///< brings the progress line up to date
+    TagWriting writing_{readings_, shownReadings_};
 };
 
 }  // namespace zorvan

@@ -40,6 +40,7 @@
 #include "regional_separators.h"
 #include "run_messages_line.h"
 #include "should_read_dialog.h"
+#include "tag_count.h"
 #include "tag_lines.h"
 #include "ui_unit1.h"
 #include "window_layout.h"
@@ -71,25 +72,6 @@ const QString kRecordTypes = QStringLiteral("Commissioning records (*.csv)");
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-/// Counts the tags of the device records a run built, each after `before`
-/// (when not null) has reworked it, and leaves them as that gives them.
-class TagCount final : public DeviceTreeStep {
-public:
-    explicit TagCount(DeviceTreeStep* before) : before_(before) {}
-
-    std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override {
-        if (before_ != nullptr) built = before_->Apply(std::move(built));
-        const JsonTree::NodeId list = built->FindMember(built->Root(), "tags");
-        if (list == JsonTree::kNone) return built;
-        for (auto tag = built->FirstChild(list); tag != JsonTree::kNone; tag = built->NextSibling(tag)) ++tags;
-        return built;
-    }
-    std::size_t tags = 0;
-
-private:
-    DeviceTreeStep* before_;
-};
-
 }  // namespace
 
 QString ApplicationTitle() { return ProgramTitle(QCoreApplication::applicationFilePath()); }
@@ -98,8 +80,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
       dialogs_(dialogs),
-      separators_(RegionalSeparators(QLocale::system())),
-      ids_(std::make_unique<RandomIdSource>()) {
+      separators_(RegionalSeparators(QLocale::system())) {
     LoadWindowResources();
     ui->setupUi(this);
     // Labels take the size of their text in the font in use, as they grow with it.
@@ -108,7 +89,6 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     }
     layout_ = std::make_unique<WindowLayout>(*this, *ui->Panel1, *ui->Image1, *ui->PageTabs);
     // The pages: what checking the export found, and what its tags read.
-    ui->FindingsPage->Attach(*ui->FindingsSummary, *ui->FindingsList);
     connect(ui->FindingsPage, &FindingsPage::CaptionChanged, this, [this](const QString& caption, const QIcon& icon) {
         const int tab = ui->PageTabs->indexOf(ui->FindingsPage);
         ui->PageTabs->setTabText(tab, caption);
@@ -117,14 +97,12 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->FindingsPage, &FindingsPage::Listed, this, &TForm1::ShowConvertWarnings);
     connect(ui->FindingsPage, &FindingsPage::TagActivated, this, &TForm1::ShowTagInMemo);
     ui->FindingsPage->Check({}, separators_);
-    ui->ReadingsPage->Attach(*ui->ReadingsStatus, *ui->ReadingsTable, *ui->UnitBox, *ui->TimeoutBox, *ui->ShownBox,
-                             *ui->SearchBox);
+    ui->ReadingsPage->AllowWritesThrough(dialogs_);
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);
     connect(ui->ReadingsPage, &ReadingsPage::ShouldReadAsked, this, &TForm1::OpenShouldRead);
     // The plant: a selected row's findings show under Findings.
-    ui->PlantPage->Attach(*ui->PlantStatus, *ui->PlantTable);
     connect(ui->PlantPage, &PlantPage::RowSelected, this,
             [this](const std::string& exportPath, const ExportFindings* findings) {
                 if (findings != nullptr) {
@@ -133,19 +111,19 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
                     ui->FindingsPage->Check(exportPath, separators_);
                 }
             });
-    connect(ui->AddExportsButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::AddExportsClick); });
-    connect(ui->OpenListButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::OpenListClick); });
-    connect(ui->SaveListButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SaveListClick); });
-    connect(ui->ConvertPlantButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ConvertPlantClick); });
-    connect(ui->SavePlantAsButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SavePlantAsClick); });
+    connect(ui->PlantPage, &PlantPage::AddExportsAsked, this, [this] { RunHandler(&TForm1::AddExportsClick); });
+    connect(ui->PlantPage, &PlantPage::OpenListAsked, this, [this] { RunHandler(&TForm1::OpenListClick); });
+    connect(ui->PlantPage, &PlantPage::SaveListAsked, this, [this] { RunHandler(&TForm1::SaveListClick); });
+    connect(ui->PlantPage, &PlantPage::ConvertAsked, this, [this] { RunHandler(&TForm1::ConvertPlantClick); });
+    connect(ui->PlantPage, &PlantPage::SaveAsAsked, this, [this] { RunHandler(&TForm1::SavePlantAsClick); });
     ShowConvertStatus(QString());
     const qreal ratio = screen()->devicePixelRatio();
     move(static_cast<int>(std::lround(kScreenLeft / ratio)), static_cast<int>(std::lround(kScreenTop / ratio)));
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
     connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
-    connect(ui->SaveRecordButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SaveRecordClick); });
-    connect(ui->OpenRecordButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::OpenRecordClick); });
+    connect(ui->ReadingsPage, &ReadingsPage::SaveRecordAsked, this, [this] { RunHandler(&TForm1::SaveRecordClick); });
+    connect(ui->ReadingsPage, &ReadingsPage::OpenRecordAsked, this, [this] { RunHandler(&TForm1::OpenRecordClick); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
     connect(ui->KeepIdsBrowse, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::KeepIdsBrowseClick); });
     // "Keep ids from" is emptied by its clear button, or Delete while it has the focus.
@@ -157,11 +135,38 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->KeepIdsFrom, &QLineEdit::textChanged, forget,
             [forget](const QString& path) { forget->setVisible(!path.isEmpty()); });
     ui->KeepIdsFrom->installEventFilter(this);
-    // Convert's caption has no mnemonic: Ctrl+Return presses it from anywhere in the window.
+    // Convert's caption has no mnemonic: Ctrl+Return presses it from anywhere in the window,
+    // or Convert plant while the Plant page is in front.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* convert = new QShortcut(keys, this);
-        connect(convert, &QShortcut::activated, ui->Button4, &QPushButton::animateClick);
+        connect(convert, &QShortcut::activated, this, [this] {
+            if (ui->PageTabs->currentWidget() == ui->PlantPage) {
+                ui->PlantPage->PressConvert();
+            } else {
+                ui->Button4->animateClick();
+            }
+        });
     }
+    // Ctrl+T takes the focus to the Readings table, from anywhere in the window.
+    auto* toTable = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(toTable, &QShortcut::activated, this, [this] {
+        ui->PageTabs->setCurrentWidget(ui->ReadingsPage);
+        ui->ReadingsPage->FocusTable();
+    });
+    // The bench's pages take the logo's room; the Import File page shows the window as it always was.
+    ui->ConvertStatus->SetMaxLines(3);
+    // A bench page also keeps the window from shrinking past its controls.
+    connect(ui->PageTabs, &QTabWidget::currentChanged, this, [this] {
+        const bool bench = ui->PageTabs->currentWidget() != ui->MemoPage;
+        layout_->SetFolded(bench);
+        setMinimumSize(bench ? layout_->MinimumSize() : QSize(0, 0));
+        layout_->Apply(size());
+    });
+    // Read device names what it reads: with plant rows, the plant.
+    connect(&ui->PlantPage->Plant(), &QAbstractItemModel::rowsInserted, this, &TForm1::NameReadButton);
+    connect(&ui->PlantPage->Plant(), &QAbstractItemModel::rowsRemoved, this, &TForm1::NameReadButton);
+    connect(&ui->PlantPage->Plant(), &QAbstractItemModel::modelReset, this, &TForm1::NameReadButton);
+    NameReadButton();
     // A path typed into the export box is checked once typing stops.
     typedPathTimer_.setSingleShot(true);
     typedPathTimer_.setInterval(kTypedPathPauseMs);
@@ -215,13 +220,20 @@ void TForm1::Button4Click() {
     ui->FindingsPage->SetConvertNotes({}, {});
     const SystemClock clock;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
-    if (reuse) {
-        // Kept ids written over an earlier import: the user sees first what the SCADA will.
-        report.AskBeforeWriting([&](const std::string& path) {
-            return !IsExistingFile(path) ||
-                   dialogs_.Confirm(this, ApplicationTitle(), ReplaceQuestion(QString::fromStdString(path), *reuse));
-        });
-    }
+    // No file is written over without a word but the one this window wrote last for this export;
+    // kept ids written over an earlier import show first what the SCADA will see.
+    report.AskBeforeWriting([&](const std::string& path) {
+        if (!IsExistingFile(path)) return true;
+        if (const auto wrote = writtenBy_.find(path);
+            !reuse && wrote != writtenBy_.end() && wrote->second == inputs.exportPath)
+            return true;
+        const QString file = QString::fromStdString(path);
+        const QString question =
+            reuse ? ReplaceQuestion(file, *reuse)
+                  : WriteOverQuestion(file,
+                                      QStringLiteral("the import of %1").arg(QFileInfo(ui->Edit1->text()).fileName()));
+        return dialogs_.Confirm(this, ApplicationTitle(), question);
+    });
     TagCount tags(corrections ? static_cast<DeviceTreeStep*>(corrections.get()) : reuse.get());
     // Whatever the run's end, the memo shows what it gave, the status line
     // says it, and the export is checked again. The memo holds the export's
@@ -232,6 +244,7 @@ void TForm1::Button4Click() {
         convertWrote_.clear();
         convertKept_.clear();
         if (outcome == ConversionOutcome::Written) {
+            writtenBy_[Utf8(ui->Edit4->text())] = inputs.exportPath;
             convertWrote_ = QStringLiteral("Wrote %1: 1 device, %2 %3")
                                 .arg(QFileInfo(ui->Edit4->text()).fileName())
                                 .arg(tags.tags)
@@ -303,7 +316,12 @@ void TForm1::KeepIdsBrowseClick() {
     request.fileTypes = {QStringLiteral("Import files (*.JSON *.json)"), QStringLiteral("All files (*)")};
     const QString chosen = ui->KeepIdsFrom->text();
     request.fileName = chosen.isEmpty() ? LikelyPreviousImport(ui->Edit1->text(), ui->Edit3->text()) : chosen;
-    const QString near = request.fileName.isEmpty() ? ui->Edit1->text() : request.fileName;
+    QString near = request.fileName.isEmpty() ? ui->Edit1->text() : request.fileName;
+    // A plant's earlier import is beside its list (or its first export).
+    if (chosen.isEmpty() && !ui->PlantPage->PlacePath().empty()) {
+        near = QString::fromStdString(ui->PlantPage->PlacePath());
+        request.fileName.clear();
+    }
     if (!near.isEmpty() && QFileInfo(near).dir().exists()) {
         request.initialDir = QDir::toNativeSeparators(QFileInfo(near).absolutePath());
     }
@@ -318,9 +336,8 @@ void TForm1::KeepIdsFrom(const QString& path) {
 }
 
 void TForm1::ShowConvertStatus(const QString& line) {
-    ui->ConvertStatus->setText(line);
-    // The label's name says what it is; screen readers read its text here.
-    ui->ConvertStatus->setAccessibleDescription(line);
+    // The label's name says what it is; screen readers read its whole text in its description.
+    ui->ConvertStatus->Say(line);
     ui->ConvertStatus->setVisible(!line.isEmpty());
 }
 
@@ -373,7 +390,8 @@ void TForm1::ShowTagInMemo(std::size_t tag) {
 void TForm1::ReadDeviceClick() {
     if (IsReading()) return;
     std::optional<std::chrono::milliseconds> every;
-    if (ui->RepeatBox->isChecked()) every = std::chrono::seconds(ui->RepeatInterval->value());
+    if (ui->RepeatBox->isChecked())
+        every = std::chrono::milliseconds(std::lround(ui->RepeatInterval->value() * 1000.0));
     // With devices on the Plant page, the plant is what is read.
     std::vector<DeviceRow> plant = ui->PlantPage->Devices();
     if (!plant.empty()) {
@@ -391,6 +409,25 @@ void TForm1::ReadDeviceClick() {
 }
 
 void TForm1::StopClick() { ui->ReadingsPage->Stop(); }
+
+void TForm1::NameReadButton() {
+    const int devices = ui->PlantPage->Plant().rowCount();
+    QPushButton& read = *ui->ReadButton;
+    if (devices == 0) {
+        read.setText(QStringLiteral("&Read device"));
+        read.setAccessibleName(QString());
+        read.setToolTip(QString());
+        return;
+    }
+    // The button keeps its place and size: the caption is short, its name and tooltip whole.
+    read.setText(QStringLiteral("&Read plant (%1)").arg(devices));
+    const QString whole =
+        QStringLiteral("Read plant (%1)").arg(CountOf(static_cast<std::size_t>(devices), "device", "devices"));
+    read.setAccessibleName(whole);
+    read.setToolTip(
+        whole +
+        QStringLiteral(": every device of the Plant page, each at its own IP address; the boxes above are not used"));
+}
 
 void TForm1::ShowReadingButtons() {
     ui->ReadButton->setEnabled(!IsReading());
@@ -450,7 +487,7 @@ void TForm1::SaveListClick() {
     ui->PlantPage->SaveList(Utf8(*list));
 }
 
-void TForm1::ConvertPlantClick() { ConvertPlantKeepingIds(ui->PlantPage->OutputPath(SystemClock())); }
+void TForm1::ConvertPlantClick() { ConvertPlantTo(ui->PlantPage->OutputPath(SystemClock())); }
 
 void TForm1::SavePlantAsClick() {
     if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
@@ -458,88 +495,30 @@ void TForm1::SavePlantAsClick() {
     const std::optional<QString> path = dialogs_.SaveFile(
         this, {QStringLiteral("Save as"), start, {QStringLiteral("Import files (*.JSON)")}, QStringLiteral("JSON")});
     if (!path) return;
-    ConvertPlantKeepingIds(Utf8(*path));
+    // The save dialog has asked before a file there is replaced.
+    ConvertPlantTo(Utf8(*path), true);
 }
 
-void TForm1::ConvertPlantKeepingIds(const std::string& outputPath) {
-    if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
-    std::unique_ptr<IdReuse> reuse;
-    if (const QString previous = ui->KeepIdsFrom->text(); !previous.isEmpty()) {
-        try {
-            reuse = IdReuseFromFile(Utf8(previous), static_cast<std::size_t>(ui->PlantPage->Plant().rowCount()), *ids_);
-        } catch (const PreviousImportError& failure) {
-            ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
-            return;
-        }
-    }
-    ConvertPlantTo(outputPath, reuse.get());
-}
-
-void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
-    if (ui->PlantPage->RefuseEmpty(kNothingWritten)) return;
-    const std::vector<DeviceRow> rows = ui->PlantPage->Devices();
-    // As --devices: each export's tags as corrected on the bench, from the file beside it.
-    std::unique_ptr<CorrectionsStep> corrections;
-    try {
-        std::vector<std::string> exportPaths;
-        for (const DeviceRow& row : rows) exportPaths.push_back(row.exportPath);
-        if (auto read = CorrectionsForRun(std::nullopt, exportPaths); !read.empty())
-            corrections = std::make_unique<CorrectionsStep>(std::move(read), keptIds);
-    } catch (const CorrectionsError& failure) {
-        ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
-        return;
-    }
-    TagCount tags(corrections ? static_cast<DeviceTreeStep*>(corrections.get()) : keptIds);
-    const DeviceSet set = BuildDeviceSet(rows, *ids_, separators_, &tags);
-    ui->PlantPage->MarkFailures(set.failures);
-    if (!set.failures.empty()) {
-        ui->PlantPage->Say(QStringLiteral("%1: %2 of %3 failed; the marked rows say why.")
-                               .arg(kNothingWritten)
-                               .arg(set.failures.size())
-                               .arg(CountOf(rows.size(), "device", "devices")));
-        return;
-    }
+void TForm1::ConvertPlantTo(const std::string& outputPath, bool replaceAsked) {
+    const std::optional<PlantPage::Written> written = ui->PlantPage->Convert(
+        outputPath, ui->KeepIdsFrom->text(), separators_,
+        [this](const QString& question) { return dialogs_.Confirm(this, ApplicationTitle(), question); }, replaceAsked);
+    if (!written) return;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
-    try {
-        // As --devices: the file replaces neither the list nor an export.
-        if (!ui->PlantPage->ListPath().empty()) RefuseToReplaceDeviceList(outputPath, ui->PlantPage->ListPath());
-        for (const DeviceRow& row : rows) RefuseToReplaceExport(outputPath, row.exportPath);
-        // Kept ids written over an earlier import: the user sees first what the SCADA will, as Convert shows it.
-        if (keptIds != nullptr && IsExistingFile(outputPath) &&
-            !dialogs_.Confirm(this, ApplicationTitle(),
-                              ReplaceQuestion(QString::fromStdString(outputPath), *keptIds))) {
-            ui->PlantPage->Say(QStringLiteral("%1: %2 is left as it was.")
-                                   .arg(kNothingWritten, QFileInfo(QString::fromStdString(outputPath)).fileName()));
-            return;
-        }
-        report.WriteOutput(outputPath, set.bytes);
-    } catch (const ConversionError& failure) {
-        ui->PlantPage->Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
-        return;
-    }
-    report.ShowOutputFile(set.bytes);
+    report.ShowOutputFile(written->bytes);
     report.ShowPendingMemo();
     // The memo holds no single export's file now.
     memoExport_.clear();
     convertWrote_.clear();
     convertKept_.clear();
-    QString wrote = QStringLiteral("Wrote %1: %2, %3")
-                        .arg(QFileInfo(QString::fromStdString(outputPath)).fileName(),
-                             CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
-    if (corrections) {
-        wrote += QStringLiteral(", %1 corrected on the bench").arg(corrections->AppliedCount());
-        for (const auto& line : corrections->Findings()) wrote += QLatin1Char('\n') + QString::fromStdString(line);
-    }
-    if (keptIds != nullptr) wrote += QLatin1Char('\n') + ReuseStatusText(*keptIds);
-    ui->PlantPage->Say(wrote);
-    ShowConvertStatus(wrote);
+    ShowConvertStatus(written->said);
 }
 
 const PlantModel& TForm1::Plant() const { return ui->PlantPage->Plant(); }
 
 bool TForm1::IsCheckingPlant() const { return ui->PlantPage->IsChecking(); }
 
-void TForm1::UseIdSource(std::unique_ptr<IdSource> ids) { ids_ = std::move(ids); }
+void TForm1::UseIdSource(std::unique_ptr<IdSource> ids) { ui->PlantPage->UseIdSource(std::move(ids)); }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -1,6 +1,7 @@
 // The main window, Form1: the conversion's boxes and buttons, and the tabs of its pages.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,10 +55,12 @@ public:
     /// "Convert": converts the export named in Edit1 into the file named in
     /// Edit4 (named first when empty), then checks that export again.
     /// With "Keep ids from" filled, the file gets the ids of that earlier
-    /// import as --reuse-ids gives them, and the status line says how; a
-    /// file there already is written over only once the user confirms what
-    /// the SCADA will see change. An earlier import that cannot be read
-    /// writes nothing and says why in the status line.
+    /// import as --reuse-ids gives them, and the status line says how. A
+    /// file there already is written over only once the user agrees to a
+    /// question that names what it holds (none when this window wrote it
+    /// last, for the same export); with kept ids the question says what the
+    /// SCADA will see change. An earlier import that cannot be read writes
+    /// nothing and says why in the status line.
     /// Throws what the conversion does not catch.
     void Button4Click();
 
@@ -121,29 +124,21 @@ public:
     /// "Save list…": saves the Plant page's rows as a device list.
     void SaveListClick();
 
-    /// "Convert plant": ConvertPlantKeepingIds to the Plant page's OutputPath.
+    /// "Convert plant": ConvertPlantTo the Plant page's OutputPath.
     void ConvertPlantClick();
 
-    /// "Save as…": ConvertPlantKeepingIds where the save dialog puts the file.
+    /// "Save as…": ConvertPlantTo where the save dialog puts the file.
     void SavePlantAsClick();
 
-    /// ConvertPlantTo `outputPath`, with the ids of the earlier import that
-    /// "Keep ids from" names when it names one, as `--devices LIST
-    /// --reuse-ids PREVIOUS` keeps them. An earlier import that cannot be
-    /// read writes nothing and says why in the Plant page's status line.
-    void ConvertPlantKeepingIds(const std::string& outputPath);
-
     /// Converts every row of the Plant page into one import file at
-    /// `outputPath`, byte for byte what `zorvan-convert --devices` writes for
-    /// a list of those rows, identifiers from the window's id source and,
-    /// when `keptIds` is not null, the ids of an earlier import (then a file
-    /// there already is written over only once the user confirms what the
-    /// SCADA will see change). All or nothing: rows that fail are marked in
-    /// the table and nothing is written. The file written is shown in the
+    /// `outputPath` (PlantPage::Convert), with the ids of the earlier import
+    /// that "Keep ids from" names when it names one, as `--devices LIST
+    /// --reuse-ids PREVIOUS` keeps them. The file written is shown in the
     /// memo, and the Plant page's status line and the one above the memo say
     /// what was written and how it kept ids; why nothing was, the Plant
-    /// page's alone.
-    void ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds = nullptr);
+    /// page's alone. `replaceAsked`: the user has agreed already to replace
+    /// a file there (the save dialog asks).
+    void ConvertPlantTo(const std::string& outputPath, bool replaceAsked = false);
 
     /// The Plant page's rows and what checking them found.
     const PlantModel& Plant() const;
@@ -182,6 +177,9 @@ private:
     /// Selects tag `tag` in the memo, when the memo holds the import file of
     /// the export whose findings are listed.
     void ShowTagInMemo(std::size_t tag);
+
+    /// Captions Read device after what it reads: the plant, when the Plant page has rows.
+    void NameReadButton();
 
     /// Enables Read device and Stop as a read starts or ends.
     void ShowReadingButtons();
@@ -222,7 +220,7 @@ private:
     QString convertWrote_;    ///< "Wrote NAME: 1 device, N tags" for that export, until its findings add the warnings
     QString convertKept_;     ///< how that file kept the ids of "Keep ids from", as --reuse-ids says it
     QTimer typedPathTimer_;   ///< checks a typed export path once typing stops
-    std::unique_ptr<IdSource> ids_;  ///< where Convert plant draws identifiers from
+    std::map<std::string, std::string> writtenBy_;  ///< each file Convert wrote, and the export it wrote last there
 };
 
 /// The title of every box of the window: the running program file's name

@@ -1,6 +1,7 @@
 // The window's modal boxes behind one interface, so that tests can answer them without blocking.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -33,6 +34,22 @@ struct SaveFileRequest {
     QString defaultSuffix;  ///< added to a name typed without one ("csv")
 };
 
+/// What the write dialog shows under a typed value.
+struct WritePreview {
+    QString text;           ///< what will be sent and what the SCADA will show, or why nothing is sent
+    bool writable = false;  ///< whether Write may be pressed
+};
+
+/// How the write dialog is to be shown.
+struct WriteValueRequest {
+    QString title;     ///< "Write value to PLC-1"
+    QString tag;       ///< the tag's name
+    QString reg;       ///< its register, "400021"
+    QString valueNow;  ///< the value read now, as the SCADA shows it
+    /// What to show for the value typed so far; asked at each change.
+    std::function<WritePreview(const QString& typed)> preview;
+};
+
 /// The modal boxes of the window. The program uses the Qt ones; tests put in
 /// replacements that answer without blocking.
 class WindowDialogs {
@@ -48,9 +65,20 @@ public:
     virtual ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) = 0;
 
     /// Asks `text` in a modal box titled `title`, with the question icon and
-    /// the buttons Yes (the default) and No (also Esc and the close button);
+    /// the buttons Yes and No (the default, also Esc and the close button);
     /// true when the user answered Yes.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    /// Warns `text` in a modal box titled `title`, with the warning icon and
+    /// the buttons Yes and No, No the default (also Esc and the close
+    /// button); true only when the user answered Yes.
+    virtual bool ConfirmDanger(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    /// Runs the write dialog of `request`: the tag, its register, the value
+    /// read now and a box for the value to write, with `request.preview` of
+    /// it under the box as it is typed; gives the value when Write was
+    /// pressed (only while the preview is writable), nothing when cancelled.
+    virtual std::optional<QString> AskWriteValue(QWidget* parent, const WriteValueRequest& request) = 0;
 
     /// Runs the open-file dialog; gives the confirmed name as a full path, or
     /// nothing when the user cancelled.

@@ -238,7 +238,8 @@ private:
         if (!Found(problems, TagProblem::UnknownType)) return;
         const std::string& type = *tag.type;
         std::string message = Shown(*source) + " gives type " + JsonString(type) + ", not a SCADA Modbus type";
-        if (!type.empty()) message += "; nearest: " + std::string(NearestName(type, ScadaModbusTypes())) + "?";
+        if (const std::string_view nearest = NearestName(type, ScadaModbusTypes()); !nearest.empty())
+            message += "; nearest: " + std::string(nearest) + "?";
         Report(FindingSeverity::Warning, variable, source, std::move(message));
     }
 
@@ -250,7 +251,8 @@ private:
         const FieldValue value = ReadFieldValue(member->value);
         if (RegisterPrefix(value.text)) return;
         std::string message = Shown(*member) + " is not a register type, so its tag gets no memaddress";
-        if (!value.text.empty()) message += "; nearest: " + std::string(NearestName(value.text, RegisterTypes())) + "?";
+        if (const std::string_view nearest = NearestName(value.text, RegisterTypes()); !nearest.empty())
+            message += "; nearest: " + std::string(nearest) + "?";
         Report(FindingSeverity::Warning, variable, member, std::move(message));
     }
 

@@ -2,7 +2,6 @@
 #include "nearest_name.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 
 #include "platform/text_basics.h"
@@ -19,21 +18,31 @@ std::string Folded(std::string_view text) {
     return folded;
 }
 
-/// Levenshtein distance with one row of the table.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    std::iota(row.begin(), row.end(), std::size_t{0});
+/// The number of typing mistakes between `a` and `b`: a letter missing, one
+/// too many, a wrong one, or two neighbours swapped ("unit" for "uint"), each
+/// one mistake (the optimal string alignment distance).
+std::size_t TypingDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const std::size_t replace = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, replace});
-            diagonal = above;
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
-    return row[b.size()];
+    return d[a.size()][b.size()];
+}
+
+/// Whether `candidate` is near enough to `text` to be what was meant: a few
+/// mistakes for its length (one per three letters, at least one), or the
+/// one the start of the other ("float" for "float32", "boolean" for "bool").
+bool Near(const std::string& text, const std::string& candidate, std::size_t distance) {
+    if (text.empty() || candidate.empty()) return false;
+    if (distance <= std::max<std::size_t>(1, text.size() / 3)) return true;
+    return candidate.starts_with(text) || text.starts_with(candidate);
 }
 
 }  // namespace
@@ -43,7 +52,9 @@ std::string_view NearestName(std::string_view text, const std::vector<std::strin
     std::string_view nearest;
     std::size_t best = 0;
     for (std::string_view candidate : candidates) {
-        const std::size_t distance = EditDistance(folded, Folded(candidate));
+        const std::string other = Folded(candidate);
+        const std::size_t distance = TypingDistance(folded, other);
+        if (!Near(folded, other, distance)) continue;
         if (nearest.empty() || distance < best) {
             nearest = candidate;
             best = distance;

@@ -6,8 +6,20 @@
 
 #include "console_stream.h"
 #include "conversion/run_messages.h"
+#include "plant/previous_import.h"
+#include "platform/file_system.h"
 
 namespace zorvan::cli {
+
+bool ConsoleReport::MayWrite(const std::string& path) {
+    if (!named_.empty() && path == named_ && IsExistingFile(path)) held_ = WhatFileHolds(path);
+    return true;
+}
+
+std::string ConsoleReport::ReplacedNote() const {
+    if (held_.empty() || writtenPath_ != named_) return {};
+    return writtenPath_ + " replaced: it held " + held_;
+}
 
 namespace {
 

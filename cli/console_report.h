@@ -18,8 +18,12 @@ public:
     /// `writeToStandardOutput`, else to the output path.
     explicit ConsoleReport(bool writeToStandardOutput) : toStandardOutput_(writeToStandardOutput) {}
 
-    /// Says nothing: the written path is printed when the run has ended.
-    void OutputPathNamed(std::string_view /*path*/) override {}
+    /// Says nothing (the written path is printed when the run has ended),
+    /// but keeps the name to note a file that it replaces.
+    void OutputPathNamed(std::string_view path) override { named_ = path; }
+    /// Yes; first notes what a file at the name the run gave holds
+    /// (WhatFileHolds), for ReplacedNote.
+    bool MayWrite(const std::string& path) override;
     /// Prints `text` as a line on standard error; after "Error!", the detail
     /// given before it on a line of its own.
     void ShowMessage(std::string_view text) override;
@@ -35,10 +39,16 @@ public:
     /// Where the file went: the path it was written to, or empty.
     const std::string& WrittenPath() const { return writtenPath_; }
 
+    /// When the file written replaced one at the name the run gave (no -o):
+    /// `NAME replaced: it held device "RIO-A" with 28 tags`; else empty.
+    std::string ReplacedNote() const;
+
 private:
     bool toStandardOutput_;
     std::string detail_;
     std::string writtenPath_;
+    std::string named_;  ///< the name the run gave, when it gave one
+    std::string held_;   ///< what the file at that name held, when one was there
 };
 
 /// Whether some output to standard output did not arrive (a full disk, a

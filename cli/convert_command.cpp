@@ -98,6 +98,8 @@ int ConvertCommand::Run() {
     }
     PrintCorrectionFindings(corrections->get());
     if (reuse) PrintReuseCounts(*reuse);
+    // A name of the clock's minute can be an earlier run's: it is never replaced without a word.
+    if (const std::string note = report.ReplacedNote(); !note.empty()) PrintLine(stderr, note);
     if (!toStandardOutput) PrintLine(stdout, report.WrittenPath());
     return kConverted;
 }

@@ -18,6 +18,7 @@
 #include "devices_command.h"
 #include "exit_codes.h"
 #include "probe_command.h"
+#include "write_command.h"
 
 namespace zorvan::cli {
 namespace {
@@ -29,7 +30,8 @@ namespace {
 /// --devices list), so the last one asked for is the one that runs.
 class Commands {
 public:
-    Commands() : check_(convert_), devices_(convert_, check_), probe_(convert_, check_, devices_) {}
+    Commands()
+        : check_(convert_), devices_(convert_, check_), probe_(convert_, check_, devices_), write_(convert_, probe_) {}
 
     void Define(CLI::App& app, CommandHelp& help) {
         // "/data/x.json" is a path on every platform, never a Windows-style switch.
@@ -56,7 +58,8 @@ private:
     CheckCommand check_;
     DevicesCommand devices_;
     ProbeCommand probe_;
-    const std::array<Command*, 4> table_{&convert_, &check_, &devices_, &probe_};
+    WriteCommand write_;
+    const std::array<Command*, 5> table_{&convert_, &check_, &devices_, &probe_, &write_};
 };
 
 /// Has CLI11 answer `error` (help, version or a usage error, which may

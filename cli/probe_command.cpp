@@ -106,7 +106,8 @@ public:
           printed_(devices.size()),
           done_(devices.size()),
           latest_(devices.size()),
-          lastGoodAt_(devices.size()) {
+          lastGoodAt_(devices.size()),
+          counted_(devices.size()) {
         for (std::size_t d = 0; d < devices.size(); ++d) {
             latest_[d].resize(devices[d].tags.size());
             lastGoodAt_[d].resize(devices[d].tags.size());
@@ -162,6 +163,8 @@ public:
         if (d == nextToPrint_) PrintReady();
     }
 
+    void DeviceCounted(std::size_t d, const DeviceStats& stats) override { counted_[d] = stats; }
+
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
         for (std::size_t t = 0; t < readings.size(); ++t) current_[d][t] = readings[t];
         done_[d] = true;
@@ -169,6 +172,7 @@ public:
     }
 
     void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) override {
+        PrintDeviceCounts();
         // The record keeps a tag's last reading that Ctrl+C did not cut short.
         for (std::size_t d = 0; d < devices_.size(); ++d) {
             for (std::size_t t = 0; t < current_[d].size(); ++t) {
@@ -185,6 +189,21 @@ public:
     bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed() || recordFailed_; }
 
 private:
+    /// Each device's counts since the read began: a JSON object each after
+    /// the pass's tags with --json, a line each on standard error with --verbose.
+    void PrintDeviceCounts() {
+        for (std::size_t d = 0; d < devices_.size(); ++d) {
+            const ScadaDevice& device = devices_[d];
+            const std::string address = AddressAsked(device, settings_);
+            if (format_ == Format::Json) PrintLine(stdout, ProbeDeviceJsonLine(device, address, counted_[d]));
+            if (options_.verbose) {
+                PrintLine(stderr,
+                          JsonString(device.name.value_or("")) + " " + address + ": " + DeviceStatsLine(counted_[d]));
+            }
+        }
+        std::fflush(stdout);
+    }
+
     /// Prints what can be printed in order: the first unfinished device's
     /// tags up to its first one not read yet, and every device before it.
     void PrintReady() {
@@ -228,6 +247,7 @@ private:
     std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not done printing
     std::vector<std::vector<TagReading>> latest_;                  ///< each tag's reading for the record
     std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
+    std::vector<DeviceStats> counted_;                             ///< each device's counts since the read began
     bool recordFailed_ = false;
 };
 
@@ -261,7 +281,8 @@ void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
         "show. Several devices are read side by side, up to " +
         std::to_string(kDevicesReadAtOnce) +
         " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
-        "01-04), never writes, and is safe on a running plant; no file is written but the --record one";
+        "01-04) and is safe on a running plant, unless --write asks for a write; no file is written but the "
+        "--record one";
     flag_ = app.add_flag("--probe", options.probe, probeHelp);
     flag_->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,
@@ -312,7 +333,8 @@ void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
     app.add_option(
            "--record", options.recordPath,
            "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
-           "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,correction), "
+           "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,forced,"
+           "time forced,read back,restored,correction), "
            "in one step, before the first request and after each pass")
         ->option_text("FILE")
         ->needs(flag_)

@@ -63,6 +63,11 @@ public:
     /// than a host name can be.
     int Run() override;
 
+    /// The options given, after parsing.
+    const ProbeOptions& Options() const { return options_; }
+    /// The --probe flag, for the options that need it.
+    CLI::Option* Flag() const { return flag_; }
+
 private:
     const ConvertCommand& convert_;
     const CheckCommand& check_;

@@ -38,4 +38,10 @@ std::vector<ScadaDevice> ReadPreviousDevices(const std::string& path);
 /// ReadPreviousImport of the file's bytes; `bytes` needs no padding.
 PreviousImport ParsePreviousImport(std::string_view bytes);
 
+/// What the file at `path` holds, for a question or a note before it is
+/// written over: `device "RIO-A" with 28 tags`, `3 devices ("A", "B", "C")
+/// with 60 tags`, or for a file that is no import, `2,048 bytes that are
+/// no import file`; "nothing" for a file that cannot be read.
+std::string WhatFileHolds(const std::string& path);
+
 }  // namespace zorvan

@@ -192,7 +192,7 @@ private:
                 CopyMemberNamed(built_, built, field, target, to);
             } else {
                 CopyMember(earlier_, member, target, to);
-                if (Differs(earlier_, member, built_, built)) AddLabel(said_.device, SettingLabel(field));
+                if (Differs(earlier_, member, built_, built)) AddLabel(said_.device, PropertySettingLabel(field));
             }
         }
         CopyMembersOnlyBuiltHas(built_, built, earlier_, earlier, target, to);
@@ -236,6 +236,12 @@ private:
 };
 
 }  // namespace
+
+std::string PropertySettingLabel(std::string_view name) {
+    // The device dialog's "tokenized" switch is kept as property.options.
+    if (name == "options") return "tokenized";
+    return SettingLabel(name);
+}
 
 std::string SettingLabel(std::string_view name) {
     if (name == "daq") return "logging";

@@ -51,6 +51,10 @@ struct CarriedSettings {
 /// any other member by its own name.
 std::string SettingLabel(std::string_view name);
 
+/// How a report names the member `name` of a device's "property": "tokenized"
+/// for "options", any other as SettingLabel names it.
+std::string PropertySettingLabel(std::string_view name);
+
 /// Whether the earlier record's "address" `earlier` stays, port included,
 /// when the address typed now is `typed`: it is the same text, or `typed`
 /// followed by ":" and a port number.

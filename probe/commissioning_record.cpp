@@ -14,12 +14,14 @@
 namespace zorvan {
 namespace {
 
-constexpr std::size_t kColumns = 14;
+constexpr std::size_t kColumns = 18;
 constexpr std::string_view kHeader =
-    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,correction";
-/// The header of a record saved before the correction column, which opens as one without corrections.
-constexpr std::string_view kHeaderWithoutCorrection =
-    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note";
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
+    "forced,time forced,read back,restored,correction";
+/// A record saved before writes were recorded: the columns up to "note".
+constexpr std::size_t kColumnsBeforeWrites = 13;
+/// The columns of the writes, after "note".
+constexpr std::size_t kWriteColumns = 4;
 
 bool IsNumber(const std::string& text) {
     static const std::regex kNumber(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
@@ -40,10 +42,11 @@ std::string UntextCell(std::string cell) {
 }
 
 std::array<std::string, kColumns> Cells(const RecordRow& row) {
-    return {TextCell(row.device), TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
-            TextCell(row.reg),    TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
-            TextCell(row.status), TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
-            TextCell(row.note),   TextCell(row.correction)};
+    return {TextCell(row.device),    TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
+            TextCell(row.reg),       TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
+            TextCell(row.status),    TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
+            TextCell(row.note),      ValueCell(row.forced),    TextCell(row.forcedAt),     ValueCell(row.readBack),
+            ValueCell(row.restored), TextCell(row.correction)};
 }
 
 [[noreturn]] void Fail(std::size_t line, const std::string& why) {
@@ -171,18 +174,21 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
     const auto records = SplitRecords(text);
     if (records.empty()) throw RecordError("line 1: no header row");
-    const auto fieldsOf = [](std::string_view line) {
-        std::vector<std::string> fields;
-        for (std::size_t from = 0, comma = 0; comma != std::string_view::npos; from = comma + 1) {
-            comma = line.find(',', from);
-            fields.emplace_back(line.substr(from, comma == std::string_view::npos ? comma : comma - from));
-        }
-        return fields;
-    };
-    const bool withCorrection = records.front().fields == fieldsOf(kHeader);
-    if (!withCorrection && records.front().fields != fieldsOf(kHeaderWithoutCorrection))
+    std::vector<std::string> header;
+    for (std::size_t from = 0, comma = 0; comma != std::string_view::npos; from = comma + 1) {
+        comma = kHeader.find(',', from);
+        header.emplace_back(kHeader.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    }
+    // A record from before writes were recorded lacks their columns; one from before corrections, the last.
+    const auto upToNote = std::vector<std::string>(header.begin(), header.begin() + kColumnsBeforeWrites);
+    auto noteAndCorrection = upToNote;
+    noteAndCorrection.push_back(header.back());
+    const auto& fields = records.front().fields;
+    const bool withWrites = fields == header || fields == std::vector<std::string>(header.begin(), header.end() - 1);
+    const bool withCorrection = fields == header || fields == noteAndCorrection;
+    if (!withWrites && !withCorrection && fields != upToNote)
         Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
-    const std::size_t columns = withCorrection ? kColumns : kColumns - 1;
+    const std::size_t columns = kColumnsBeforeWrites + (withWrites ? kWriteColumns : 0) + (withCorrection ? 1 : 0);
     std::vector<RecordRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const auto& record = records[r];
@@ -208,7 +214,13 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
         row.lastGoodAt = UntextCell(f[9]);
         row.checkedAt = UntextCell(f[11]);
         row.note = UntextCell(f[12]);
-        if (withCorrection) row.correction = UntextCell(f[13]);
+        if (withWrites) {
+            row.forced = UntextCell(f[13]);
+            row.forcedAt = UntextCell(f[14]);
+            row.readBack = UntextCell(f[15]);
+            row.restored = UntextCell(f[16]);
+        }
+        if (withCorrection) row.correction = UntextCell(f[columns - 1]);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -239,7 +251,7 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
         out += "<h2>" + Escaped(device) + "</h2>\n<p>" + Escaped(first->address) + ", unit id " +
                Escaped(first->unitId) + "</p>\n<table>\n<tr>";
         for (const char* column : {"tag", "register", "type", "value", "words", "status", "last good read", "checked",
-                                   "time checked", "note"}) {
+                                   "time checked", "note", "forced", "time forced", "read back", "restored"}) {
             out += "<th>";
             out += column;
             out += "</th>";
@@ -255,7 +267,9 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
                 {"", row.type},       {"", row.value},
                 {"", row.words},      {"status", row.status},
                 {"", row.lastGoodAt}, {"checked", row.checked ? "yes" : "no"},
-                {"", row.checkedAt},  {"", row.note}};
+                {"", row.checkedAt},  {"", row.note},
+                {"", row.forced},     {"", row.forcedAt},
+                {"", row.readBack},   {"", row.restored}};
             for (const auto& [cls, text] : cells) {
                 out += *cls ? std::string("<td class=\"") + cls + "\">" : "<td>";
                 out += Escaped(text) + "</td>";
@@ -270,6 +284,20 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
 
 std::string RecordKey(const RecordRow& row) {
     return JsonString(row.device) + ',' + JsonString(row.tag) + ',' + JsonString(row.reg);
+}
+
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time) {
+    if (outcome.status == TagWriteOutcome::Status::Refused) return;  // nothing was sent
+    const bool readBack =
+        outcome.status == TagWriteOutcome::Status::Taken || outcome.status == TagWriteOutcome::Status::NotTaken;
+    if (restore) {
+        row.restored = outcome.status == TagWriteOutcome::Status::Taken ? outcome.written : outcome.line;
+        return;
+    }
+    row.forced = outcome.written;
+    row.forcedAt = RecordTimeText(time);
+    row.readBack = readBack ? *outcome.readBack.value : outcome.line;
+    row.restored.clear();
 }
 
 bool RecordFailed(const RecordRow& row) { return !row.status.empty() && row.status != "ok" && row.status != "stopped"; }

@@ -10,6 +10,7 @@
 #include "read_engine.h"
 #include "scada/scada_tag.h"
 #include "tag_probe.h"
+#include "tag_write.h"
 
 namespace zorvan {
 
@@ -34,6 +35,10 @@ struct RecordRow {
     bool checked = false;
     std::string checkedAt;  ///< local time of the tick, or empty
     std::string note;
+    std::string forced;      ///< the last value written to the tag, as typed; empty when never written
+    std::string forcedAt;    ///< local time of that write
+    std::string readBack;    ///< what the tag read back after it, or why the write failed
+    std::string restored;    ///< the value put back by Restore, or empty
     std::string correction;  ///< the setting picked on the bench: "Float32MLE at 300022 (the field showed 21.5)"
     bool operator==(const RecordRow&) const = default;
 };
@@ -47,16 +52,18 @@ struct RecordHeader {
 };
 
 /// The columns of the CSV header, in order:
-/// device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,correction
+/// device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,
+/// forced,time forced,read back,restored,correction
 /// RFC 4180, CR LF line ends, a header row, one row per tag; "checked" is "yes" or "no"; a text
 /// cell beginning with = + - @ (or tab/CR) is written as text for spreadsheets (leading apostrophe,
 /// the probe's SpreadsheetText rule in probe/probe_output.h), numbers stay numbers. A text cell
 /// that begins with an apostrophe itself gets one more, so that reading it back gives it unchanged.
 std::string RecordCsv(const std::vector<RecordRow>& rows);
 
-/// The rows of a saved record (RecordCsv's text, or one saved before the correction column; a leading UTF-8 byte-order
-/// mark skipped; the apostrophe added for spreadsheets removed again; LF line ends and empty lines accepted). Throws
-/// RecordError naming the line.
+/// The rows of a saved record (RecordCsv's text, or one saved before the write columns came, which
+/// has none of forced..restored, or before the correction column, which ends without it; a leading
+/// UTF-8 byte-order mark skipped; the apostrophe added for spreadsheets removed again; LF line ends
+/// and empty lines accepted). Throws RecordError naming the line.
 std::vector<RecordRow> ParseRecordCsv(std::string_view text);
 
 /// A self-contained printable HTML page (UTF-8, inline CSS, no scripts): the header, then one
@@ -65,6 +72,12 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
 
 /// The tag a row belongs to, across reads: device name, tag name and register.
 std::string RecordKey(const RecordRow& row);
+
+/// `row` with `outcome`, a write made at `time`, recorded: the value forced and when, and the read
+/// back (the value, or the line that says why there is none); a Restore (`restore`) fills only
+/// `restored`: the value put back, or the line that says why it was not. A refused write is not
+/// recorded.
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time);
 
 /// Whether the row's tag was tried and not read: a status neither "ok", empty (not tried) nor
 /// "stopped"; the one rule the page's marks and the counts share.

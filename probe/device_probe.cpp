@@ -14,10 +14,8 @@ ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log, 
         };
 }
 
-std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(const ScadaDevice& device,
-                                                                            std::string_view addressText,
-                                                                            const ReaderFactory& readers,
-                                                                            std::optional<std::uint8_t> unitId) {
+std::variant<DeviceEndpoint, std::string> DeviceEndpointOf(const ScadaDevice& device, std::string_view addressText,
+                                                           std::optional<std::uint8_t> unitId) {
     if (addressText.empty()) return std::string("no device address");
     const auto address = ParseDeviceAddress(addressText);
     if (!address) {
@@ -28,8 +26,18 @@ std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(cons
         if (!fromFile) return "slaveid " + JsonString(device.slaveId.value_or("")) + " is not a unit id from 0 to 255";
         unitId = static_cast<std::uint8_t>(*fromFile);
     }
+    return DeviceEndpoint{*address, *unitId};
+}
+
+std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(const ScadaDevice& device,
+                                                                            std::string_view addressText,
+                                                                            const ReaderFactory& readers,
+                                                                            std::optional<std::uint8_t> unitId) {
+    const auto endpoint = DeviceEndpointOf(device, addressText, unitId);
+    if (const auto* why = std::get_if<std::string>(&endpoint)) return *why;
+    const auto& [address, unit] = std::get<DeviceEndpoint>(endpoint);
     try {
-        return readers(*address, *unitId);
+        return readers(address, unit);
     } catch (const std::runtime_error& failure) {
         return std::string(failure.what());
     }

@@ -35,6 +35,17 @@ std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(cons
                                                                             std::string_view addressText,
                                                                             const ReaderFactory& readers,
                                                                             std::optional<std::uint8_t> unitId);
+/// Where one device is asked, and as which unit.
+struct DeviceEndpoint {
+    DeviceAddress address;
+    std::uint8_t unitId = 1;
+};
+
+/// `device` at `addressText` (as ProbeDevice reads it) with its "slaveid",
+/// or `unitId` when given; why not ("no device address", "slaveid \"x\" is
+/// not a unit id from 0 to 255") when either is not usable.
+std::variant<DeviceEndpoint, std::string> DeviceEndpointOf(const ScadaDevice& device, std::string_view addressText,
+                                                           std::optional<std::uint8_t> unitId = std::nullopt);
 
 /// Probes every tag of `device` at `addressText` (`ip` or `ip:port`, as
 /// the SCADA reads a device's "address") with its "slaveid" as unit id, or

@@ -1,7 +1,9 @@
 // Modbus TCP read requests and their answers as bytes on the wire.
 #include "modbus_frame.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace zorvan {
 namespace {
@@ -77,34 +79,109 @@ std::optional<std::size_t> FrameBodyLength(std::span<const std::uint8_t, kMbapHe
     return field - 1;
 }
 
-DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRequest& request) {
-    DecodedAnswer decoded;
+namespace {
+
+/// Checks the MBAP header of `frame` against the transaction and unit asked;
+/// true when the PDU is to be decoded, with `decoded` saying whether the frame belongs.
+bool HeaderFits(std::span<const std::uint8_t> frame, std::uint16_t transactionId, std::uint8_t unitId,
+                DecodedAnswer& decoded) {
     if (frame.size() < kMbapHeaderLength) {
         decoded.whyNot = "frame of " + Bytes(frame.size()) + ", shorter than its header";
-        return decoded;
+        return false;
     }
     const std::uint16_t transaction = Word(frame[0], frame[1]);
     const std::uint16_t protocol = Word(frame[2], frame[3]);
-    if (transaction != request.transactionId) {
-        decoded.whyNot =
-            "transaction " + std::to_string(transaction) + ", expected " + std::to_string(request.transactionId);
-        return decoded;
+    if (transaction != transactionId) {
+        decoded.whyNot = "transaction " + std::to_string(transaction) + ", expected " + std::to_string(transactionId);
+        return false;
     }
     if (protocol != 0) {
         decoded.whyNot = "protocol " + std::to_string(protocol) + ", not Modbus";
-        return decoded;
+        return false;
     }
     decoded.belongs = true;
     const std::size_t lengthField = Word(frame[4], frame[5]);
     if (lengthField != frame.size() - 6) {
         decoded.outcome = OutcomeOf(ReadOutcome::Status::Malformed,
                                     "frame of " + Bytes(frame.size()) + ", its header says " + Bytes(6 + lengthField));
-    } else if (frame[6] != request.unitId) {
-        decoded.outcome =
-            OutcomeOf(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) + ", asked unit " +
-                                                          std::to_string(request.unitId));
-    } else {
+        return false;
+    }
+    if (frame[6] != unitId) {
+        decoded.outcome = OutcomeOf(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) +
+                                                                        ", asked unit " + std::to_string(unitId));
+        return false;
+    }
+    return true;
+}
+
+/// The PDU of `request`: function code, start, then the value (FC5, FC6) or
+/// the quantity, byte count and words (FC16).
+std::vector<std::uint8_t> WritePdu(const ScadaWriteRequest& request) {
+    std::vector<std::uint8_t> pdu;
+    pdu.reserve(6 + 2 * request.words.size());
+    pdu.push_back(request.functionCode);
+    pdu.push_back(High(request.start));
+    pdu.push_back(Low(request.start));
+    if (request.functionCode == 16) {
+        const auto count = static_cast<std::uint16_t>(request.words.size());
+        pdu.push_back(High(count));
+        pdu.push_back(Low(count));
+        pdu.push_back(static_cast<std::uint8_t>(2 * count));
+    }
+    for (std::uint16_t word : request.words) {
+        pdu.push_back(High(word));
+        pdu.push_back(Low(word));
+    }
+    return pdu;
+}
+
+}  // namespace
+
+DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRequest& request) {
+    DecodedAnswer decoded;
+    if (HeaderFits(frame, request.transactionId, request.unitId, decoded)) {
         decoded.outcome = DecodePdu(frame.subspan(kMbapHeaderLength), request);
+    }
+    return decoded;
+}
+
+std::vector<std::uint8_t> MakeWriteRequest(std::uint16_t transactionId, std::uint8_t unitId,
+                                           const ScadaWriteRequest& request) {
+    const std::vector<std::uint8_t> pdu = WritePdu(request);
+    const auto length = static_cast<std::uint16_t>(1 + pdu.size());
+    std::vector<std::uint8_t> frame(kMbapHeaderLength + pdu.size());
+    frame[0] = High(transactionId);
+    frame[1] = Low(transactionId);
+    frame[4] = High(length);
+    frame[5] = Low(length);
+    frame[6] = unitId;
+    std::copy(pdu.begin(), pdu.end(), frame.begin() + kMbapHeaderLength);
+    return frame;
+}
+
+DecodedAnswer DecodeWriteAnswer(std::span<const std::uint8_t> frame, std::uint16_t transactionId, std::uint8_t unitId,
+                                const ScadaWriteRequest& request) {
+    DecodedAnswer decoded;
+    if (!HeaderFits(frame, transactionId, unitId, decoded)) return decoded;
+    const auto pdu = frame.subspan(kMbapHeaderLength);
+    const std::uint8_t function = request.functionCode;
+    if (pdu.empty()) {
+        decoded.outcome = OutcomeOf(ReadOutcome::Status::Malformed, "answer without a function code");
+    } else if (pdu[0] == (function | 0x80)) {
+        if (pdu.size() != 2) {
+            decoded.outcome = WrongSize("exception answer", pdu.size(), 2);
+        } else {
+            decoded.outcome.status = ReadOutcome::Status::Exception;
+            decoded.outcome.exceptionCode = pdu[1];
+        }
+    } else {
+        // FC5 and FC6 echo the request; FC16 echoes its start and quantity.
+        const std::vector<std::uint8_t> sent = WritePdu(request);
+        const std::span<const std::uint8_t> echo(sent.data(), 5);
+        if (!std::equal(pdu.begin(), pdu.end(), echo.begin(), echo.end())) {
+            decoded.outcome =
+                OutcomeOf(ReadOutcome::Status::Malformed, "answer " + HexBytes(pdu) + ", expected " + HexBytes(echo));
+        }
     }
     return decoded;
 }

@@ -7,8 +7,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "register_reader.h"
+#include "scada/scada_write.h"
 
 namespace zorvan {
 
@@ -53,6 +55,20 @@ struct DecodedAnswer {
 
 /// Checks the whole frame `frame` (MBAP header included) against `request`.
 DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRequest& request);
+
+/// The frame of the write `request` to `unitId` with transaction
+/// `transactionId`: FC5 and FC6 carry the start and the one word, FC16 the
+/// start, the quantity, the byte count and the words.
+std::vector<std::uint8_t> MakeWriteRequest(std::uint16_t transactionId, std::uint8_t unitId,
+                                           const ScadaWriteRequest& request);
+
+/// Checks the whole frame `frame` against the write `request` sent with
+/// `transactionId` to `unitId`. It belongs as DecodeReadAnswer says; its
+/// outcome is Read (no words) when it echoes the request (FC5, FC6) or its
+/// start and quantity (FC16), Exception for an exception answer, WrongUnit,
+/// or Malformed with what was wrong.
+DecodedAnswer DecodeWriteAnswer(std::span<const std::uint8_t> frame, std::uint16_t transactionId, std::uint8_t unitId,
+                                const ScadaWriteRequest& request);
 
 /// The bytes in hex, two digits each, separated by spaces: "00 01 0A FF".
 std::string HexBytes(std::span<const std::uint8_t> bytes);

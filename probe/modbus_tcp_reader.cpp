@@ -167,7 +167,7 @@ ReadOutcome ModbusTcpReader::Failed(ReadOutcome outcome) {
     return outcome;
 }
 
-ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time_point deadline, const StopCheck& stop,
+ReadOutcome ModbusTcpReader::AwaitAnswer(const AnswerCheck& check, Clock::time_point deadline, const StopCheck& stop,
                                          std::size_t& discarded) {
     using Status = ReadOutcome::Status;
     std::size_t shown = discarded;  // what was left before the request is always shown
@@ -196,7 +196,7 @@ ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time
             if (received_.size() < length) break;
             const std::vector<std::uint8_t> frame(received_.begin(), received_.begin() + length);
             received_.erase(received_.begin(), received_.begin() + length);
-            const DecodedAnswer decoded = DecodeReadAnswer(frame, request);
+            const DecodedAnswer decoded = check(frame);
             if (!decoded.belongs) {
                 if (++discarded <= kDiscardsShown) {
                     ++shown;
@@ -221,7 +221,9 @@ ReadOutcome ModbusTcpReader::AwaitAnswer(const ReadRequest& request, Clock::time
     }
 }
 
-ReadOutcome ModbusTcpReader::Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) {
+ReadOutcome ModbusTcpReader::Exchange(
+    const std::function<std::vector<std::uint8_t>(std::uint16_t transaction)>& frameOf,
+    const std::function<DecodedAnswer(std::span<const std::uint8_t>, std::uint16_t)>& check, const StopCheck& stop) {
     if (stop && stop()) return OutcomeOf(ReadOutcome::Status::Stopped);
     if (auto failure = EnsureConnected(stop)) return *failure;
     std::size_t discarded = DiscardLeftovers();
@@ -232,12 +234,36 @@ ReadOutcome ModbusTcpReader::Read(RegisterKind kind, std::uint16_t start, std::u
     if (stop && stop()) return withDiscards(OutcomeOf(ReadOutcome::Status::Stopped));
     if (auto failure = EnsureConnected(stop)) return withDiscards(*failure);
     lastTransaction_ = lastTransaction_ == 0xFFFF ? 1 : static_cast<std::uint16_t>(lastTransaction_ + 1);
-    const ReadRequest request{lastTransaction_, unitId_, kind, start, count};
-    const ReadRequestFrame frame = MakeReadRequest(request);
+    const std::uint16_t transaction = lastTransaction_;
+    const std::vector<std::uint8_t> frame = frameOf(transaction);
     Log("-> " + HexBytes(frame));
     const auto deadline = Clock::now() + timeout_;
     if (auto failure = SendAll(socket_, frame, deadline, stop)) return Failed(withDiscards(*failure));
-    return AwaitAnswer(request, deadline, stop, discarded);
+    return AwaitAnswer([&](std::span<const std::uint8_t> received) { return check(received, transaction); }, deadline,
+                       stop, discarded);
+}
+
+ReadOutcome ModbusTcpReader::Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) {
+    const auto request = [&](std::uint16_t transaction) {
+        return ReadRequest{transaction, unitId_, kind, start, count};
+    };
+    return Exchange(
+        [&](std::uint16_t transaction) {
+            const ReadRequestFrame frame = MakeReadRequest(request(transaction));
+            return std::vector<std::uint8_t>(frame.begin(), frame.end());
+        },
+        [&](std::span<const std::uint8_t> received, std::uint16_t transaction) {
+            return DecodeReadAnswer(received, request(transaction));
+        },
+        stop);
+}
+
+ReadOutcome ModbusTcpReader::Write(const ScadaWriteRequest& request, const StopCheck& stop) {
+    return Exchange([&](std::uint16_t transaction) { return MakeWriteRequest(transaction, unitId_, request); },
+                    [&](std::span<const std::uint8_t> received, std::uint16_t transaction) {
+                        return DecodeWriteAnswer(received, transaction, unitId_, request);
+                    },
+                    stop);
 }
 
 }  // namespace zorvan

@@ -13,6 +13,7 @@
 #include "host_lookup.h"
 #include "modbus_frame.h"
 #include "register_reader.h"
+#include "register_writer.h"
 
 namespace zorvan {
 
@@ -39,12 +40,13 @@ using FrameLog = std::function<void(std::string_view line)>;
 /// 3.1.6, which refuses to send unit ids 248 to 254, checks no unit id on
 /// TCP, bounds only the gap between two bytes on Windows, gives up a request
 /// at the first frame of another transaction, and cannot be stopped while
-/// it waits. It only ever sends function codes 01 to 04.
+/// it waits. It reads with function codes 01 to 04 and writes only when
+/// Write is called, with the request it is given (FC5, FC6 or FC16).
 ///
 /// `log`, when set, hears each frame in hex ("-> 00 01 ..." sent, "<- 00 01
 /// ..." received, with "discarded: why" after a frame not taken, the first
 /// few of a request one by one and then their count) and each failure.
-class ModbusTcpReader final : public RegisterReader {
+class ModbusTcpReader final : public RegisterReader, public RegisterWriter {
 public:
     /// `lookup` looks host names up (the system's when empty).
     ModbusTcpReader(std::string host, std::uint16_t port, std::uint8_t unitId, std::chrono::milliseconds timeout,
@@ -54,6 +56,7 @@ public:
     ModbusTcpReader& operator=(const ModbusTcpReader&) = delete;
 
     ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override;
+    ReadOutcome Write(const ScadaWriteRequest& request, const StopCheck& stop) override;
     bool Connected() const override { return socket_ >= 0; }
 
 private:
@@ -73,9 +76,17 @@ private:
     /// before any request) without waiting, and discards it: 1 when there
     /// was any, else 0. Drops the connection when it has been closed.
     std::size_t DiscardLeftovers();
-    /// Waits for the answer to `request` until `deadline`, discarding (and
-    /// counting onto `discarded`) every frame that is not its answer.
-    ReadOutcome AwaitAnswer(const ReadRequest& request, std::chrono::steady_clock::time_point deadline,
+    /// How a received frame stands to the request sent.
+    using AnswerCheck = std::function<DecodedAnswer(std::span<const std::uint8_t> frame)>;
+    /// Connects when needed, discards what was left, sends the frame that
+    /// `frame` makes with the next transaction id and waits for the answer
+    /// that `check` (given that id) takes.
+    ReadOutcome Exchange(const std::function<std::vector<std::uint8_t>(std::uint16_t transaction)>& frame,
+                         const std::function<DecodedAnswer(std::span<const std::uint8_t>, std::uint16_t)>& check,
+                         const StopCheck& stop);
+    /// Waits for the answer that `check` takes until `deadline`, discarding
+    /// (and counting onto `discarded`) every frame that is not it.
+    ReadOutcome AwaitAnswer(const AnswerCheck& check, std::chrono::steady_clock::time_point deadline,
                             const StopCheck& stop, std::size_t& discarded);
     /// Drops the connection, so that the next request connects afresh.
     void Disconnect();

@@ -80,7 +80,7 @@ std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagR
 }
 
 std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
-    std::string line = "{\"device\": ";
+    std::string line = "{\"kind\": \"tag\", \"device\": ";
     AppendJsonOrNull(line, device.name);
     line += ", \"name\": ";
     AppendJsonOrNull(line, tag.identity.name);
@@ -101,6 +101,29 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
     AppendJsonOrNull(line, reading.note);
     line += ", \"error\": ";
     AppendJsonOrNull(line, reading.error);
+    line += '}';
+    return line;
+}
+
+std::string ProbeDeviceJsonLine(const ScadaDevice& device, std::string_view address, const DeviceStats& stats) {
+    const auto milliseconds = [](const std::optional<std::chrono::microseconds>& took) {
+        if (!took) return std::string("null");
+        std::string text = ResponseTimeText(*took);
+        return text.substr(0, text.size() - 3);  // less " ms"
+    };
+    std::string line = "{\"kind\": \"device\", \"device\": ";
+    AppendJsonOrNull(line, device.name);
+    line += ", \"address\": " + JsonString(address);
+    line += ", \"requests\": " + std::to_string(stats.requests);
+    line += ", \"answers\": " + std::to_string(stats.answers);
+    line += ", \"timeouts\": " + std::to_string(stats.timeouts);
+    line += ", \"exceptions\": " + std::to_string(stats.exceptions);
+    line += ", \"errors\": " + std::to_string(stats.errors);
+    line += ", \"discarded\": " + std::to_string(stats.discarded);
+    line += ", \"last_ms\": " + milliseconds(stats.lastResponse);
+    line += ", \"slowest_ms\": " + milliseconds(stats.slowestResponse);
+    line += ", \"last_failure\": ";
+    line += stats.lastFailure.empty() ? std::string("null") : JsonString(stats.lastFailure);
     line += '}';
     return line;
 }

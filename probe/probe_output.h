@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device_stats.h"
 #include "scada/scada_tag.h"
 #include "tag_probe.h"
 
@@ -17,12 +18,21 @@ namespace zorvan {
 /// Missing fields show as "-".
 std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
 
-/// One tag as a JSON object on one line, with exactly the members device
+/// One tag as a JSON object on one line, with exactly the members kind
+/// ("tag", which tells it from ProbeDeviceJsonLine's objects), device
 /// (the device's "name"), name, type, memaddress and address (strings as in
 /// the file, null when missing), words (numbers), value (a number, or null
 /// when not read or not finite), note (a string or null) and error (a
 /// string or null).
 std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading);
+
+/// One device's counts since the read began as a JSON object on one line,
+/// with exactly the members kind ("device"), device (its "name", null when
+/// missing), address (the one read), requests, answers, timeouts,
+/// exceptions, errors, discarded, last_ms and slowest_ms (milliseconds with
+/// one decimal, null before any answer) and last_failure (why the last
+/// request failed, null when it was answered).
+std::string ProbeDeviceJsonLine(const ScadaDevice& device, std::string_view address, const DeviceStats& stats);
 
 /// The header row of ProbeCsvRow: device,name,type,register,words,value,status,note.
 std::string ProbeCsvHeader();

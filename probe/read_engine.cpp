@@ -5,8 +5,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "json/json_text.h"
@@ -16,6 +18,45 @@ namespace {
 
 constexpr std::string_view kModbusTcp = "ModbusTCP";
 constexpr auto kStopPoll = std::chrono::milliseconds(50);
+
+/// Where the counting readers of a read tell each device's counts: the
+/// observer, or the pass that queues them for it. Set before each pass.
+using CountsTold = std::function<void(std::size_t device, const DeviceStats& stats)>;
+
+/// A device's reader that counts each request into the device's counts and
+/// tells them after each.
+class CountingReader final : public RegisterReader {
+public:
+    CountingReader(std::unique_ptr<RegisterReader> inner, DeviceStats& stats, std::size_t device,
+                   const CountsTold& told)
+        : inner_(std::move(inner)), stats_(stats), device_(device), told_(told) {}
+
+    ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override {
+        const auto began = std::chrono::steady_clock::now();
+        ReadOutcome outcome = inner_->Read(kind, start, count, stop);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        stats_.Add(outcome, took, std::chrono::system_clock::now());
+        if (outcome.status != ReadOutcome::Status::Stopped) told_(device_, stats_);
+        return outcome;
+    }
+    bool Connected() const override { return inner_->Connected(); }
+
+private:
+    std::unique_ptr<RegisterReader> inner_;
+    DeviceStats& stats_;
+    std::size_t device_;
+    const CountsTold& told_;
+};
+
+/// `readers` with every reader it makes counting into `stats`. Each
+/// device's counts are touched only by the thread that reads it.
+ReaderFactory Counted(ReaderFactory readers, DeviceStats& stats, std::size_t device, const CountsTold& told) {
+    return [readers = std::move(readers), &stats, device, &told](const DeviceAddress& address, std::uint8_t unitId) {
+        return std::unique_ptr<RegisterReader>(
+            std::make_unique<CountingReader>(readers(address, unitId), stats, device, told));
+    };
+}
 
 /// Hears one device's probe and hands each reading on with its device.
 class DeviceListener final : public ProbeListener {
@@ -121,6 +162,9 @@ public:
                    const std::vector<ReaderFactory>& readers, ReadObserver& observer)
         : devices_(devices), settings_(settings), readers_(readers), observer_(observer) {}
 
+    /// From a worker: device `device`'s counts after a request, for the observer.
+    void Counted(std::size_t device, const DeviceStats& stats) { Queue({device, 0, {}, {}, false, stats}); }
+
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
         try {
@@ -136,13 +180,15 @@ public:
     }
 
 private:
-    /// A reading of one tag, or (`done`) every reading of one device.
+    /// A reading of one tag, a device's counts after a request, or (`done`)
+    /// every reading of one device.
     struct Arrival {
         std::size_t device = 0;
         std::size_t tag = 0;
         TagReading reading;
         std::vector<TagReading> readings;
         bool done = false;
+        std::optional<DeviceStats> counted;
     };
 
     /// Hears one device's probe on its worker.
@@ -150,7 +196,7 @@ private:
     public:
         Listener(SideBySidePass& pass, std::size_t device) : pass_(pass), device_(device) {}
         void TagDone(std::size_t index, const TagReading& reading) override {
-            pass_.Queue({device_, index, reading, {}, false});
+            pass_.Queue({device_, index, reading, {}, false, std::nullopt});
         }
         bool ShouldStop() override { return pass_.stop_; }
 
@@ -165,7 +211,7 @@ private:
             for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
                 Listener listener(*this, d);
                 std::vector<TagReading> readings = ProbeAsked(devices_[d], settings_, readers_[d], listener);
-                Queue({d, 0, {}, std::move(readings), true});
+                Queue({d, 0, {}, std::move(readings), true, std::nullopt});
             }
         } catch (...) {
             stop_ = true;
@@ -194,6 +240,10 @@ private:
                 batch.swap(arrivals_);
             }
             for (const Arrival& arrival : batch) {
+                if (arrival.counted) {
+                    observer_.DeviceCounted(arrival.device, *arrival.counted);
+                    continue;
+                }
                 if (!arrival.done) {
                     observer_.TagRead(arrival.device, arrival.tag, arrival.reading);
                     continue;
@@ -282,15 +332,29 @@ std::chrono::milliseconds RepeatInterval(std::chrono::milliseconds asked) { retu
 
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer) {
     // Each device's reader outlives its pass: the passes share its connection.
+    // Each device's counts run from the read's start over every pass.
+    std::vector<DeviceStats> stats(devices.size());
+    CountsTold told;
     std::vector<ReaderFactory> readers;
     readers.reserve(devices.size());
-    for (const auto& device : devices) readers.push_back(KeptReader(settings.readers(device)));
+    for (std::size_t d = 0; d < devices.size(); ++d)
+        readers.push_back(Counted(KeptReader(settings.readers(devices[d])), stats[d], d, told));
     ReadCounts total;
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
-        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, readers, observer).Run()
-                                                     : ReadOneAfterTheOther(devices, settings, readers, observer);
+        ReadCounts counts;
+        if (devices.size() > 1) {
+            SideBySidePass side(devices, settings, readers, observer);
+            told = [&side](std::size_t device, const DeviceStats& counted) { side.Counted(device, counted); };
+            counts = side.Run();
+        } else {
+            told = [&observer](std::size_t device, const DeviceStats& counted) {
+                observer.DeviceCounted(device, counted);
+            };
+            counts = ReadOneAfterTheOther(devices, settings, readers, observer);
+        }
+        told = nullptr;
         total += counts;
         observer.PassFinished(pass, counts);
         if (!settings.repeatEvery || observer.ShouldStop() ||

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device_probe.h"
+#include "device_stats.h"
 #include "scada/scada_tag.h"
 #include "tag_probe.h"
 
@@ -79,6 +80,9 @@ public:
     virtual void PassStarted(int /*pass*/) {}
     /// Tag `tag` of device `device` has its reading of this pass.
     virtual void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) = 0;
+    /// Device `device` has ended a request: its counts since the read began,
+    /// over every pass. Comes before the TagReads the request gives.
+    virtual void DeviceCounted(std::size_t /*device*/, const DeviceStats& /*stats*/) {}
     /// Device `device` has every reading of this pass, in tag order.
     virtual void DeviceDone(std::size_t /*device*/, const std::vector<TagReading>& /*readings*/) {}
     /// Pass `pass` has ended, read whole or stopped, with what it came to.
@@ -109,10 +113,10 @@ std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings
 /// Several devices are read side by side, up to kDevicesReadAtOnce at a
 /// time, each with its own reader on a thread of its own, so that a device
 /// that never answers holds none of the others; one device is read on the
-/// caller's thread. Tells `observer` each reading, each device's end and
-/// each pass's counts. A failure inside a device's read (an exception of
-/// its reader or probe) fails that device's tags not read yet, with its
-/// reason, and the read goes on. Returns the counts of every pass together.
+/// caller's thread. Tells `observer` each reading, each device's counts
+/// after each of its requests, each device's end and each pass's counts. A failure inside a device's read (an exception
+/// of its reader or probe) fails that device's tags not read yet, with its reason, and the read goes on. Returns the
+/// counts of every pass together.
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer);
 
 }  // namespace zorvan

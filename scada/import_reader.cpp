@@ -116,6 +116,8 @@ ScadaDevice ReadDevice(element value, const std::string& what) {
         device.address = FieldText(property, "address");
         device.port = FieldText(property, "port");
         device.slaveId = FieldText(property, "slaveid");
+        bool forceFC16 = false;
+        device.forceFC16 = !property["forceFC16"].get_bool().get(forceFC16) && forceFC16;
     }
     device.tags = ReadTags(record, what);
     return device;

@@ -37,6 +37,7 @@ struct ScadaDevice {
     std::optional<std::string> address;  ///< "property"."address": `ip` or `ip:port`
     std::optional<std::string> port;     ///< "property"."port", which the SCADA's Modbus TCP driver ignores
     std::optional<std::string> slaveId;  ///< "property"."slaveid"
+    bool forceFC16 = false;              ///< "property"."forceFC16" is true: the SCADA writes every register with FC16
     std::vector<ScadaTag> tags;
 };
 

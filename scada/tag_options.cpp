@@ -20,7 +20,8 @@ void ApplyDivisor(OptionsOutcome& outcome, const std::optional<std::string>& div
     if (*number != 1) outcome.applied.push_back("divisor " + *divisor);
 }
 
-/// Why the linear bounds of `scale` cannot be used; empty when they can.
+}  // namespace
+
 std::string LinearScaleProblem(const TagScale& scale) {
     const std::pair<const char*, const std::optional<double>&> bounds[] = {{"rawLow", scale.rawLow},
                                                                            {"rawHigh", scale.rawHigh},
@@ -32,6 +33,8 @@ std::string LinearScaleProblem(const TagScale& scale) {
     if (*scale.rawLow == *scale.rawHigh) return "rawLow and rawHigh are equal";
     return {};
 }
+
+namespace {
 
 void ApplyScale(OptionsOutcome& outcome, const std::optional<TagScale>& scale) {
     if (!scale || !scale->mode || scale->mode->empty() || *scale->mode == "undefined") return;

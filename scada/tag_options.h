@@ -33,6 +33,10 @@ struct OptionsOutcome {
     std::vector<std::string> unapplied;  ///< e.g. "scale mode \"expression\" not applied"
 };
 
+/// Why the linear bounds of `scale` cannot be used ("rawLow is not a
+/// number", "rawLow and rawHigh are equal"); empty when they can.
+std::string LinearScaleProblem(const TagScale& scale);
+
 /// `value` as the SCADA shows it after `options`, applied in the SCADA's
 /// order: a divisor that is, or begins with, a non-zero number divides it;
 /// a "linear" scale maps rawLow..rawHigh onto scaledLow..scaledHigh; a

@@ -14,12 +14,27 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+triplet=x86_64-w64-mingw32
+
+# What the build needs, named before anything starts: without the MinGW-w64
+# compilers CMake would fail deep inside Qt's configure.
+missing=()
+for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-windres" cmake ninja dpkg-source; do
+  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+for host_tool in moc rcc uic; do
+  [ -x "/usr/lib/qt6/libexec/$host_tool" ] || missing+=("/usr/lib/qt6/libexec/$host_tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "build-windows-qt.sh: missing ${missing[*]}" >&2
+  echo "Install them with: scripts/install-deps.sh --tests" >&2
+  exit 1
+fi
 # The source of the installed qt6-base-dev (such as qt6-base=6.4.2+dfsg-10),
 # whose moc, rcc and uic are the host tools: a new version of it gives a new
 # key, and so a Qt for Windows of its own.
 qt_package=$("$here/installed-source.sh" qt6-base-dev)
 jobs=${ZORVAN_QT_JOBS:-$(nproc)}
-triplet=x86_64-w64-mingw32
 
 # Everything that decides what gets built; the cache key is made from it.
 configure_options=(

@@ -114,6 +114,11 @@ public:
         std::fprintf(stderr, "question: %s\n", qPrintable(text));
         return false;
     }
+    bool ConfirmDanger(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(text));
+        return false;
+    }
+    std::optional<QString> AskWriteValue(QWidget*, const zorvan::WriteValueRequest&) override { return std::nullopt; }
     std::optional<QString> OpenFile(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
     std::optional<QStringList> OpenFiles(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
     std::optional<QString> SaveFile(QWidget*, const zorvan::SaveFileRequest&) override { return std::nullopt; }

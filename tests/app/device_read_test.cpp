@@ -133,7 +133,7 @@ TEST(DeviceRead, StopEndsTheReadWithinOneTimeout) {
     ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
     EXPECT_LT(sinceStop.elapsed(), timeout.count() + 500);
     // The request in flight is stopped too, not waited for.
-    for (int row = 0; row < 10; ++row) EXPECT_EQ(bench.Cell(row, 5), "stopped") << row;
+    for (int row = 0; row < 10; ++row) EXPECT_EQ(bench.Cell(row, 5), "not read") << row;
 }
 
 /// A reader that fails inside the read: it throws.
@@ -212,7 +212,9 @@ TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
         << cell(0, 5).toString().toStdString();
     EXPECT_EQ(cell(0, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
     EXPECT_FALSE(cell(0, 3, Qt::BackgroundRole).isValid()) << "a lost value is not a change";
-    EXPECT_EQ(cell(1, 5).toString(), "stopped");
+    // Stop leaves a tag with its last reading.
+    EXPECT_EQ(cell(1, 5).toString(), "ok");
+    EXPECT_EQ(cell(1, 3).toString(), "7");
     EXPECT_TRUE(model.SilentDevices().empty()) << "one tag still answered";
     // And a good reading after a failed one has nothing to be compared with.
     model.BeginPass();
@@ -243,10 +245,10 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5), model.index(0, 0)};
     // Text never reaches a spreadsheet as a formula; a number stays a number.
     EXPECT_EQ(model.RowsText(picked),
-              "Device\tName\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
-              "A\t'=1+1\t400001\tUInt16\t-1\tFFFF\tok\t'-note\r\n"
-              "A\tTag1\t400051\tUInt16\t258\t0102\tok\t\r\n"
-              "B\tWith tab\t400001\tUInt16\t\t\ttimeout\t\r\n");
+              "Device\tName\tRegister\tType\tValue\tWords\tStatus\tNote\tChecked\tRemark\r\n"
+              "A\t'=1+1\t400001\tUInt16\t-1\tFFFF\tok\t'-note\t\t\r\n"
+              "A\tTag1\t400051\tUInt16\t258\t0102\tok\t\t\t\r\n"
+              "B\tWith tab\t400001\tUInt16\t\t\ttimeout\t\t\t\r\n");
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(KeepIds, WritingOverAnEarlierImportAsksWhatTheScadaWillSeeAndNoWritesNoth
     const std::string exportPath = folder.Write("after.json", kAfter);
     Choose(output);
     const QString question = QStringLiteral(
-        "\"PLC-1.JSON\" is there already. Written with the ids kept, it gives the SCADA:\n"
+        "PLC-1.JSON holds device \"PLC-1\" with 4 tags. Written with the ids kept, it gives the SCADA:\n"
         "Device \"PLC-1\" keeps its id.\n"
         "Tags kept: 3\n"
         "Tags new: 1\n"

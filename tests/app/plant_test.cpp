@@ -100,6 +100,14 @@ protected:
         Click("AddExportsButton");
     }
 
+    /// Gives each row without an IP address one, as a row without converts to nothing.
+    void GiveAddresses() {
+        for (int row = 0; row < Rows().rowCount(); ++row) {
+            const QModelIndex address = Rows().index(row, PlantModel::kAddress);
+            if (address.data().toString().isEmpty()) Table().model()->setData(address, QStringLiteral("127.0.0.1"));
+        }
+    }
+
     /// Runs the event loop until no row is being checked.
     void WaitForTheChecks() {
         const QDeadlineTimer deadline(60000);
@@ -235,6 +243,7 @@ TEST_F(Plant, ConvertPlantWritesWhatDevicesWritesBesideTheListWithAndWithoutKept
 TEST_F(Plant, WithoutAListThePlantFileGoesBesideTheFirstExport) {
     std::filesystem::create_directories(folder.Path() / "b");
     AddExports({folder.Write("a.json", kExample), folder.Write("b/b.json", kSecondExport)});
+    GiveAddresses();
     const std::string before = DefaultOutputPath(folder.File("a.json"), SystemClock());
     Click("ConvertPlantButton");
     const std::string after = DefaultOutputPath(folder.File("a.json"), SystemClock());
@@ -288,6 +297,7 @@ TEST_F(Plant, AFailingRowIsMarkedWithItsReasonAndNothingIsWritten) {
     const std::string missing = folder.File("missing.json");
     AddExports({good, broken, missing});
     WaitForTheChecks();
+    GiveAddresses();
     harness.Memo().setPlainText(QStringLiteral("previous text"));
     const auto before = zorvan::testing::Snapshot(folder.Path());
     Click("ConvertPlantButton");
@@ -315,8 +325,12 @@ TEST_F(Plant, AFailingRowIsMarkedWithItsReasonAndNothingIsWritten) {
     // The broken row's findings show under Findings when it is selected.
     Table().selectRow(1);
     EXPECT_EQ(harness.window.Findings().Report().Errors(), 1u);
-    EXPECT_EQ(Cell(1, PlantModel::kFindings), QStringLiteral("1"));
-    EXPECT_EQ(Cell(1, PlantModel::kFindings, Qt::AccessibleTextRole), QStringLiteral("1 error, 0 warnings"));
+    // The row says why it was not converted, beside its findings.
+    const QString why =
+        QStringLiteral("; not converted: variables[1] \"TankLevel\": modbusAddress \"n/a\" is not a number");
+    EXPECT_EQ(Cell(1, PlantModel::kFindings), QStringLiteral("1") + why);
+    EXPECT_EQ(Cell(1, PlantModel::kFindings, Qt::AccessibleTextRole), QStringLiteral("1 error, 0 warnings") + why);
+    EXPECT_EQ(Cell(0, PlantModel::kFindings), QStringLiteral("0"));
     Table().selectRow(0);
     EXPECT_TRUE(harness.window.Findings().HasReport());
     EXPECT_TRUE(harness.window.Findings().Report().findings.empty());

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -101,10 +102,10 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
     QTest::keyClick(&Table(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&Table(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "Name\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
-              "Running\t000001\tBool\t1\t1\tok\t\r\n"
-              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\r\n"
-              "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\t\r\n");
+              "Name\tRegister\tType\tValue\tWords\tStatus\tNote\tChecked\tRemark\r\n"
+              "Running\t000001\tBool\t1\t1\tok\t\t\t\r\n"
+              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\t\t\r\n"
+              "FlowRate\t300021\tFloat32\t12.5\t4148 0000\tok\t\t\t\r\n");
 }
 
 TEST_F(ReadDevice, TheTableSortsFiltersAndSearchesAndTheReadTakesItsUnitIdAndTimeout) {
@@ -153,8 +154,8 @@ TEST_F(ReadDevice, TheTableSortsFiltersAndSearchesAndTheReadTakesItsUnitIdAndTim
     QTest::keyClick(&Table(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&Table(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "Name\tRegister\tType\tValue\tWords\tStatus\tNote\r\n"
-              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\r\n");
+              "Name\tRegister\tType\tValue\tWords\tStatus\tNote\tChecked\tRemark\r\n"
+              "TankLevel\t400010\tUInt16\t1234\t04D2\tok\t\t\t\r\n");
 }
 
 TEST_F(ReadDevice, ReadsTheTagsThatConvertAndNamesTheFirstVariablesThatDoNot) {
@@ -320,8 +321,9 @@ TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
     QTest::mouseClick(&stop, Qt::LeftButton);
     WaitForEnd(5000);
     EXPECT_LT(sinceStop.elapsed(), 1000 + 500);  // within one timeout
-    EXPECT_EQ(Cell(0, 5), "stopped");            // the request in flight too
-    EXPECT_EQ(Cell(2, 5), "stopped");
+    // Tags never read say so, the request in flight's too.
+    EXPECT_EQ(Cell(0, 5), "not read");
+    EXPECT_EQ(Cell(2, 5), "not read");
     // Stopped tags are neither read nor failed.
     EXPECT_TRUE(Status().contains(": 0 tags read, 0 failed, 3 stopped.")) << Status().toStdString();
     EXPECT_TRUE(harness.Control<QPushButton>("ReadButton").isEnabled());
@@ -334,7 +336,7 @@ TEST_F(ReadDevice, RepeatShowsAValueThatChangedHighlighted) {
     server.Start();
     const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
     harness.Control<QCheckBox>("RepeatBox").setChecked(true);
-    harness.Control<QSpinBox>("RepeatInterval").setValue(1);
+    harness.Control<QDoubleSpinBox>("RepeatInterval").setValue(1);
     harness.Edit(1).setText(test::Q(exportPath));
     harness.Edit(2).setText(test::Q(server.Address()));
     QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);

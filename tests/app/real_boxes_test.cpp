@@ -92,6 +92,32 @@ TEST(RealBoxes, MessageBoxAndExceptionReportShowTitleTextIconAndButtons) {
     }
 }
 
+TEST(RealBoxes, AQuestionGuardsItsFileReturnAndEscAnswerNo) {
+    QtWindowDialogs dialogs;
+    struct Case {
+        const char* how;
+        std::function<void(QMessageBox&)> answer;
+        bool yes;
+    } const cases[] = {
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, false},
+        {"Esc", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+        {"Yes", [](QMessageBox& box) { box.buttons().value(0)->click(); }, true},
+    };
+    for (const Case& c : cases) {
+        bool inspected = false;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_EQ(box.icon(), QMessageBox::Question);
+            EXPECT_EQ(ButtonTexts(box), (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+            EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.buttons().value(1)) << "No";
+            inspected = true;
+            c.answer(box);
+        });
+        EXPECT_EQ(dialogs.Confirm(nullptr, QStringLiteral("window_tests"), QStringLiteral("Write over it?")), c.yes)
+            << c.how;
+        EXPECT_TRUE(inspected) << c.how;
+    }
+}
+
 TEST(RealBoxes, OpenFileDialogIsTitledHasNoTypeSelectorAndAcceptsATypedMissingName) {
     zorvan::testing::TempFolder folder;
     const QString start = QString::fromStdString(folder.Path().string());

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -50,6 +51,7 @@ QString g_readingsShotPath;
 QString g_lostShotPath;
 QString g_plantShotPath;
 QString g_recordShotPath;
+QString g_plantReadingsShotPath;
 
 /// The window's frame as the screen shows it, saved as PNG at `path`.
 QImage SaveShot(const QWidget& window, const QString& path) {
@@ -291,6 +293,46 @@ TEST(Screenshot, APlantWithAFailedRowIsShownAndSavedAsPicture) {
     EXPECT_FALSE(SaveShot(window, g_plantShotPath).isNull());
 }
 
+TEST(Screenshot, ReadingsOfAPlantOfThreeDevicesOneSilentAreShownAndSavedAsPicture) {
+    if (g_plantReadingsShotPath.isEmpty()) GTEST_SKIP() << "no path for the plant's readings' picture";
+    QTemporaryDir folder;
+    const QString exportPath = WrittenExport(folder);
+    ASSERT_FALSE(exportPath.isEmpty());
+    // Unit 1: the export names no "modbusSlave".
+    zorvan::testing::ModbusTestServer north, south;
+    zorvan::testing::ModbusTestServer::Options never;
+    never.behaviour = zorvan::testing::ModbusTestServer::Behaviour::NeverAnswer;
+    zorvan::testing::ModbusTestServer silent(never);
+    for (auto* device : {&north, &south}) {
+        device->SetBit(1, 0, true);
+        device->SetRegister(3, 9, 1234);
+        device->SetRegister(4, 20, 0x4148);
+        device->Start();
+    }
+    silent.Start();
+    zorvan::QtWindowDialogs dialogs;
+    zorvan::TForm1 window(dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << "the window was not mapped";
+    auto* plant = window.findChild<zorvan::PlantPage*>(QStringLiteral("PlantPage"));
+    plant->AddExports({exportPath, exportPath, exportPath}, window.NumberSeparators());
+    auto* table = window.findChild<QTableView*>(QStringLiteral("PlantTable"));
+    const std::string addresses[3] = {north.Address(), silent.Address(), south.Address()};
+    const char* const names[3] = {"RIO-North", "RIO-Silent", "RIO-South"};
+    for (int row = 0; row < 3; ++row) {
+        table->model()->setData(table->model()->index(row, zorvan::PlantModel::kAddress),
+                                QString::fromStdString(addresses[row]));
+        table->model()->setData(table->model()->index(row, zorvan::PlantModel::kName), QString::fromUtf8(names[row]));
+    }
+    window.findChild<QSpinBox*>(QStringLiteral("TimeoutBox"))->setValue(500);
+    window.findChild<QPushButton*>(QStringLiteral("ReadButton"))->click();
+    const QDeadlineTimer deadline(30000);
+    while (window.IsReading() && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_FALSE(window.IsReading());
+    QTest::qWait(300);  // let the paint reach the screen
+    EXPECT_FALSE(SaveShot(window, g_plantReadingsShotPath).isNull());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -304,5 +346,6 @@ int main(int argc, char* argv[]) {
     if (argc > 4) g_lostShotPath = QString::fromLocal8Bit(argv[4]);
     if (argc > 5) g_plantShotPath = QString::fromLocal8Bit(argv[5]);
     if (argc > 6) g_recordShotPath = QString::fromLocal8Bit(argv[6]);
+    if (argc > 7) g_plantReadingsShotPath = QString::fromLocal8Bit(argv[7]);
     return RUN_ALL_TESTS();
 }

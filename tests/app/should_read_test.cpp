@@ -8,11 +8,11 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -59,7 +59,7 @@ TEST(ShouldRead, TheCandidatesFollowThePassesAndThePickedOneIsWhatConvertWrites)
     const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
 
     harness.Control<QCheckBox>("RepeatBox").setChecked(true);
-    harness.Control<QSpinBox>("RepeatInterval").setValue(1);
+    harness.Control<QDoubleSpinBox>("RepeatInterval").setValue(1);
     harness.Edit(1).setText(test::Q(exportPath));
     harness.Edit(2).setText(test::Q(server.Address()));
     QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
@@ -74,7 +74,7 @@ TEST(ShouldRead, TheCandidatesFollowThePassesAndThePickedOneIsWhatConvertWrites)
     const auto actions = table.actions();
     ASSERT_TRUE(std::any_of(actions.begin(), actions.end(),
                             [](const QAction* a) { return a->text() == QStringLiteral("It should read\u2026"); }));
-    EXPECT_EQ(table.contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(table.contextMenuPolicy(), Qt::CustomContextMenu) << "one menu with the writes' actions";
     QTest::keyClick(&table, Qt::Key_E, Qt::ControlModifier);
     ASSERT_EQ(harness.dialogs.besides.size(), 1u);
     QDialog* dialog = harness.dialogs.besides.front();

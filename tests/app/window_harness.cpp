@@ -23,6 +23,11 @@ bool RecordingDialogs::Confirm(QWidget* parent, const QString& title, const QStr
     return confirmAnswer;
 }
 
+bool RecordingDialogs::ConfirmDanger(QWidget* parent, const QString& title, const QString& text) {
+    shown.push_back({ShownBox::Kind::Warning, title, text, MemoText(parent)});
+    return dangerAnswer;
+}
+
 std::optional<QString> RecordingDialogs::OpenFile(QWidget* /*parent*/, const OpenFileRequest& request) {
     openRequests.push_back(request);
     if (openAnswers.empty()) {
@@ -52,6 +57,11 @@ std::optional<Answer> NextAnswer(std::deque<std::optional<Answer>>& answers) {
 }
 
 }  // namespace
+
+std::optional<QString> RecordingDialogs::AskWriteValue(QWidget* /*parent*/, const WriteValueRequest& request) {
+    writeRequests.push_back(request);
+    return NextAnswer(writeAnswers);
+}
 
 std::optional<QStringList> RecordingDialogs::OpenFiles(QWidget* /*parent*/, const OpenFileRequest& request) {
     openFilesRequests.push_back(request);

@@ -29,7 +29,7 @@ namespace zorvan::test {
 
 /// One box the window showed, with the memo's text at that moment.
 struct ShownBox {
-    enum class Kind { Message, Exception, Question } kind;
+    enum class Kind { Message, Exception, Question, Warning } kind;
     QString title;
     QString text;
     QString memoWhenShown;
@@ -42,6 +42,8 @@ public:
     void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
     ExceptionChoice ShowException(QWidget* parent, const QString& title, const QString& text) override;
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
+    bool ConfirmDanger(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> AskWriteValue(QWidget* parent, const WriteValueRequest& request) override;
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
@@ -57,7 +59,10 @@ public:
     ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
     bool confirmAnswer = true;  ///< Yes
     std::vector<QPointer<QDialog>>
-        besides;  ///< the dialogs shown beside the window, each shown as the program shows it
+        besides;                ///< the dialogs shown beside the window, each shown as the program shows it
+    bool dangerAnswer = false;  ///< the warning's answer: No, its default
+    std::vector<WriteValueRequest> writeRequests;
+    std::deque<std::optional<QString>> writeAnswers;  ///< of the write dialog; nullopt = cancel
 
     /// The texts of the boxes shown, in order.
     std::vector<QString> Texts() const;

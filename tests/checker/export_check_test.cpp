@@ -206,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
              "register (the low bit of its high byte)",
              "warning: variables[3] \"D\": type \"Bool\" on an input register: the SCADA reads bit 8 of the "
              "register (the low bit of its high byte)",
-             "warning: variables[6] \"G\": dataType \"bits\" gives type \"Bits\", not a SCADA Modbus type; nearest: "
-             "Bool?",
+             "warning: variables[6] \"G\": dataType \"bits\" gives type \"Bits\", not a SCADA Modbus type",
              "7 variables, 0 errors, 5 warnings"}},
         CheckCase{
             "OverlappingRegisters",

@@ -14,16 +14,22 @@ struct NearestCase {
 
 class Nearest : public ::testing::TestWithParam<NearestCase> {};
 
-TEST_P(Nearest, FoldsCaseAndPunctuationThenCountsEdits) {
-    const std::vector<std::string_view> candidates{"Int32", "Int32LE", "UInt32", "Float32", "Float64", "coil"};
+TEST_P(Nearest, FoldsCaseAndPunctuationThenCountsTypingMistakes) {
+    const std::vector<std::string_view> candidates{"Bool",   "Int16",   "UInt16",  "Int32", "Int32LE",
+                                                   "UInt32", "Float32", "Float64", "coil"};
     EXPECT_EQ(NearestName(GetParam().text, candidates), GetParam().nearest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, Nearest,
                          ::testing::Values(NearestCase{"Int32_Le", "Int32LE"}, NearestCase{"int32", "Int32"},
                                            NearestCase{"Uint32", "UInt32"}, NearestCase{"Flaot64", "Float64"},
+                                           // a swapped pair is one mistake, not two
+                                           NearestCase{"unit16", "UInt16"}, NearestCase{"Unit32", "UInt32"},
                                            NearestCase{"Float", "Float32"},  // a tie goes to the earlier candidate
-                                           NearestCase{"COIL!", "coil"}, NearestCase{"", "coil"}));
+                                           NearestCase{"Boolean", "Bool"}, NearestCase{"COIL!", "coil"},
+                                           // nothing near: nothing suggested
+                                           NearestCase{"word", ""}, NearestCase{"dword", ""}, NearestCase{"real", ""},
+                                           NearestCase{"bits", ""}, NearestCase{"", ""}));
 
 TEST(Nearest, NoCandidatesGiveNothing) { EXPECT_EQ(NearestName("x", {}), ""); }
 

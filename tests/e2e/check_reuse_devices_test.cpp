@@ -243,7 +243,7 @@ TEST(ReuseIdsCommand, ARoundTripThroughTheScadasExportKeepsEverySetting) {
     // export no longer has.
     const std::string kDaq = R"({"enabled":false,"interval":60,"changed":false,"restored":false})";
     const std::string deviceHead =
-        R"({"id":"@D@","name":"PLC-1","type":"ModbusTCP","enabled":false,"polling":250,"property":{"address":"10.0.0.5:1502","port":null,"slot":null,"rack":null,"slaveid":"@SLAVE@","baudrate":9600,"databits":8,"stopbits":1,"parity":"None","options":{"tokenized":true}},"delay":20,"forceFC16":true,"tags":{)";
+        R"({"id":"@D@","name":"PLC-1","type":"ModbusTCP","enabled":false,"polling":250,"property":{"address":"10.0.0.5:1502","port":null,"slot":null,"rack":null,"slaveid":"@SLAVE@","baudrate":9600,"databits":8,"stopbits":1,"parity":"None","options":true},"delay":20,"forceFC16":true,"tags":{)";
     const std::string running =
         R"("@R@":{"id":"@R@","daq":)" + kDaq +
         R"(,"name":"Running","type":"Bool","address":"1","memaddress":"000000","description":"Bomba 1 en marcha","init":""})";
@@ -273,7 +273,7 @@ TEST(ReuseIdsCommand, ARoundTripThroughTheScadasExportKeepsEverySetting) {
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError,
               "device \"PLC-1\": id reused, tag ids: 3 reused, 1 new\n"
-              "device \"PLC-1\": kept the SCADA's enabled, polling, port, options, delay, FC16; 3 tags keep their "
+              "device \"PLC-1\": kept the SCADA's enabled, polling, port, tokenized, delay, FC16; 3 tags keep their "
               "settings (logging 1, scale 1, decimals 1, divisor 1, deadband 1, description 1, init 1, options 1, "
               "scaleReadFunction 1, scaleReadParams 1); \"FlowRate\" keeps type Float32MLE (the export says Float32)\n"
               "device \"PLC-1\": no longer has tag \"OldValve\"; its settings go with it\n");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "conversion/run_messages.h"
 #include "probe/commissioning_record.h"
@@ -43,6 +44,19 @@ std::unique_ptr<ModbusTestServer> WorkedExampleDevice() {
     return server;
 }
 
+/// `output` less the lines of the devices' counts, which a pass of --json ends with.
+std::string TagObjects(const std::string& output) {
+    std::string tags;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = std::min(output.find('\n', start), output.size() - 1) + 1;
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("{\"kind\": \"device\"", 0) != 0) tags += line;
+        start = end;
+    }
+    return tags;
+}
+
 std::size_t FileCount(const std::filesystem::path& folder) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
@@ -61,13 +75,16 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
          "\"ZORVAN\" \"TankLevel\" UInt16 400010 [04D2] 1234\n"
          "\"ZORVAN\" \"FlowRate\" Float32 300021 [4148 0000] 12.5\n"},
         {{"--json"},
-         "{\"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": \"000000\", \"address\": "
+         "{\"kind\": \"tag\", \"device\": \"ZORVAN\", \"name\": \"Running\", \"type\": \"Bool\", \"memaddress\": "
+         "\"000000\", \"address\": "
          "\"1\", \"words\": [1], "
          "\"value\": 1, \"note\": null, \"error\": null}\n"
-         "{\"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+         "{\"kind\": \"tag\", \"device\": \"ZORVAN\", \"name\": \"TankLevel\", \"type\": \"UInt16\", \"memaddress\": "
+         "\"400000\", "
          "\"address\": \"10\", "
          "\"words\": [1234], \"value\": 1234, \"note\": null, \"error\": null}\n"
-         "{\"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": \"300000\", "
+         "{\"kind\": \"tag\", \"device\": \"ZORVAN\", \"name\": \"FlowRate\", \"type\": \"Float32\", \"memaddress\": "
+         "\"300000\", "
          "\"address\": \"21\", "
          "\"words\": [16712, 0], \"value\": 12.5, \"note\": null, \"error\": null}\n"},
     };
@@ -76,7 +93,7 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
         arguments.insert(arguments.end(), run.extra.begin(), run.extra.end());
         const auto result = RunZorvanConvert(arguments);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.standardOutput, run.output);
+        EXPECT_EQ(TagObjects(result.standardOutput), run.output);
         EXPECT_EQ(result.standardError, "3 tags read, 0 failed\n");
     }
     EXPECT_EQ(FileCount(temp.Path()), 1u);
@@ -130,11 +147,13 @@ TEST(ProbeCommand, ShowsTheScadasValueWhereTagsShareARegisterOrCarryOptions) {
     EXPECT_EQ(text.standardError, "7 tags read, 0 failed\n");
 
     const auto json = RunZorvanConvert({"--probe", path, "--json", "--tags", "Count", "--tags", "Pi"});
-    EXPECT_EQ(json.standardOutput,
-              "{\"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": \"400000\", \"address\": "
+    EXPECT_EQ(TagObjects(json.standardOutput),
+              "{\"kind\": \"tag\", \"device\": \"PLC\", \"name\": \"Pi\", \"type\": \"Float32\", \"memaddress\": "
+              "\"400000\", \"address\": "
               "\"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, \"note\": null, \"error\": null}\n"
-              "{\"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": \"400000\", "
+              "{\"kind\": \"tag\", \"device\": \"PLC\", \"name\": \"Count\", \"type\": \"Int32\", \"memaddress\": "
+              "\"400000\", "
               "\"address\": \"11\", "
               "\"words\": [16457, 4048], \"value\": 3.141590118408203, "
               "\"note\": \"the SCADA reads 400011 as Float32, the type of \\\"Pi\\\"\", \"error\": null}\n");
@@ -258,11 +277,73 @@ TEST(ProbeCommand, ProbesEveryDeviceInFileOrderAndNamesItOnEachLine) {
               "\"South\" \"Level\" UInt16 400001 [002A] 42\n");
     EXPECT_EQ(text.standardError, "1 tags read, 1 failed\n");
     const auto json = RunZorvanConvert({"--probe", path, "--timeout", "300", "--json"});
-    EXPECT_EQ(json.standardOutput,
-              "{\"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+    EXPECT_EQ(TagObjects(json.standardOutput),
+              "{\"kind\": \"tag\", \"device\": \"North\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": "
+              "\"400000\", "
               "\"address\": \"1\", \"words\": [], \"value\": null, \"note\": null, \"error\": \"timeout\"}\n"
-              "{\"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": \"400000\", "
+              "{\"kind\": \"tag\", \"device\": \"South\", \"name\": \"Level\", \"type\": \"UInt16\", \"memaddress\": "
+              "\"400000\", "
               "\"address\": \"1\", \"words\": [42], \"value\": 42, \"note\": null, \"error\": null}\n");
+}
+
+TEST(ProbeCommand, EndsEachPassWithEachDevicesCountsAsTheDeviceSawThem) {
+    ModbusTestServer good;
+    good.SetRegister(3, 0, 42);
+    good.Start();
+    ModbusTestServer::Options silentOptions;
+    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+    ModbusTestServer silent(silentOptions);
+    silent.Start();
+    ModbusTestServer::Options refusing;
+    refusing.exceptionCode = 2;
+    refusing.behaviour = ModbusTestServer::Behaviour::ExceptionAfterDelay;
+    refusing.delay = std::chrono::milliseconds(0);
+    ModbusTestServer excepting(refusing);
+    excepting.Start();
+    TempFolder temp;
+    const std::string path = temp.Write("plant.json", ImportOfDevices({{"Good", good.Address(), "", "1"},
+                                                                       {"Silent", silent.Address(), "", "1"},
+                                                                       {"Refused", "127.0.0.1:1", "", "1"},
+                                                                       {"Excepting", excepting.Address(), "", "1"}}));
+    const auto json = RunZorvanConvert({"--probe", path, "--timeout", "300", "--json"});
+    std::vector<std::string> devices;
+    std::istringstream printed(json.standardOutput);
+    for (std::string line; std::getline(printed, line);) {
+        if (line.rfind("{\"kind\": \"device\"", 0) == 0) devices.push_back(line);
+    }
+    ASSERT_EQ(devices.size(), 4u) << json.standardOutput;
+    const auto counts = [](const std::string& requests, const std::string& answers, const std::string& timeouts,
+                           const std::string& exceptions, const std::string& errors, bool timed,
+                           const std::string& failure) {
+        const std::string time = timed ? R"([0-9]+\.[0-9])" : "null";
+        return std::regex(R"(.*"requests": )" + requests + R"(, "answers": )" + answers + R"(, "timeouts": )" +
+                          timeouts + R"(, "exceptions": )" + exceptions + R"(, "errors": )" + errors +
+                          R"(, "discarded": 0, "last_ms": )" + time + R"(, "slowest_ms": )" + time +
+                          R"(, "last_failure": )" + failure + "\\}");
+    };
+    const std::string sent = std::to_string(good.Requests());
+    EXPECT_EQ(sent, "1");
+    EXPECT_TRUE(std::regex_match(devices[0], counts(sent, sent, "0", "0", "0", true, "null"))) << devices[0];
+    EXPECT_EQ(devices[0].find("{\"kind\": \"device\", \"device\": \"Good\", \"address\": \"" + good.Address() + "\""),
+              0u);
+    const std::string asked = std::to_string(silent.Requests());
+    EXPECT_TRUE(std::regex_match(devices[1], counts(asked, "0", asked, "0", "0", false, "\"timeout\"")))
+        << devices[1] << " against " << asked << " requests";
+    EXPECT_TRUE(std::regex_match(devices[2], counts("0", "0", "0", "0", "[12]", false, "\"connection refused\"")))
+        << devices[2];
+    const std::string excepted = std::to_string(excepting.Requests());
+    // An exception is the device's answer: it answers, and no request failed to arrive.
+    EXPECT_TRUE(std::regex_match(devices[3], counts(excepted, excepted, "0", excepted, "0", true, "null")))
+        << devices[3];
+
+    const auto verbose = RunZorvanConvert({"--probe", path, "--timeout", "300", "--verbose"});
+    const auto lines = verbose.ErrorLines();
+    const std::string goodLine =
+        "\"Good\" " + good.Address() + ": requests 1, answers 1, timeouts 0, exceptions 0, errors 0, last ";
+    EXPECT_NE(
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(goodLine, 0) == 0; }),
+        lines.end())
+        << verbose.standardError;
 }
 
 TEST(ProbeCommand, ReadsEveryDeviceOfAListSideBySideAndPrintsThemInRowOrder) {
@@ -417,7 +498,9 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     EXPECT_EQ(inFile.exitCode, 1);
     EXPECT_EQ(inFile.standardOutput,
               "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
-    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n0 tags read, 1 failed\n");
+    EXPECT_EQ(inFile.standardError, "\"PLC\" look up: host name longer than 253 characters\n\"PLC\" " + host +
+                                        ": requests 0, answers 0, timeouts 0, exceptions 0, errors 1, last -, slowest "
+                                        "-\n0 tags read, 1 failed\n");
 }
 
 /// The record's row of one of the worked example's tags, not checked, with no last good read.
@@ -478,7 +561,8 @@ TEST(ProbeCommand, WritesTheRecordOfWhatItReadAndPrintsAsWithout) {
         const auto recorded = RunZorvanConvert(arguments);
         const auto plain = RunZorvanConvert(run.arguments);
         EXPECT_EQ(recorded.exitCode, plain.exitCode);
-        EXPECT_EQ(recorded.standardOutput, plain.standardOutput);
+        // The devices' counts hold response times, which differ from run to run.
+        EXPECT_EQ(TagObjects(recorded.standardOutput), TagObjects(plain.standardOutput));
         EXPECT_EQ(recorded.standardError, plain.standardError);
 
         const std::string bytes = ReadBytes(recordPath);

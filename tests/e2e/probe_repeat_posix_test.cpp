@@ -143,8 +143,9 @@ TEST(ProbeRepeat, RewritesTheRecordAfterEachPassAndStampsEachRowWithItsPass) {
         {"--csv", "device,name,type,register,words,value,status,note,pass,time",
          std::regex("ZORVAN,TankLevel,UInt16,400010,[0-9A-F]{4},[0-9]+,ok,,([0-9]+)," + time)},
         {"--json", "",
-         std::regex(R"(\{"device": "ZORVAN", "name": "TankLevel", .*"error": null, "pass": ([0-9]+), "time": ")" +
-                    time + "\"\\}")},
+         std::regex(
+             R"(\{"kind": "tag", "device": "ZORVAN", "name": "TankLevel", .*"error": null, "pass": ([0-9]+), "time": ")" +
+             time + "\"\\}")},
     };
     for (const auto& format : kFormats) {
         SCOPED_TRACE(format.format);

@@ -62,6 +62,26 @@ TEST(ZorvanConvert, NamesTheOutputBesideTheExport) {
     EXPECT_TRUE(std::regex_match(result.standardOutput, named)) << result.standardOutput;
 }
 
+TEST(ZorvanConvert, TheDefaultNameReplacingAFileSaysWhatItHeld) {
+    TempFolder temp;
+    const std::string first = temp.Write("first.json", kWorkedExample);
+    const std::string second = temp.Write("second.json", kWorkedExample);
+    // Two exports of one folder within a minute get one name; a minute that turns between them is tried again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto earlier = Convert({first, "--name", "RIO-A"});
+        const auto later = Convert({second, "--name", "RIO-B"});
+        ASSERT_EQ(later.exitCode, 0);
+        if (earlier.standardOutput != later.standardOutput) continue;
+        std::string path = later.standardOutput;
+        path.pop_back();  // the line break
+        EXPECT_EQ(later.ErrorLines(), Lines{path + " replaced: it held device \"RIO-A\" with 3 tags"});
+        const auto given = Convert({first, "--name", "RIO-C", "-o", path});
+        EXPECT_EQ(given.standardError, "") << "-o writes over without a note";
+        return;
+    }
+    ADD_FAILURE() << "the minute turned twice";
+}
+
 struct FailureCase {
     const char* name;
     std::string exportText;
@@ -259,7 +279,7 @@ TEST(ZorvanConvertHelp, GroupsTheOptionsByCommandEachWithAnExampleThatRuns) {
         {"Several devices", {"--devices"}, true},
         {"Probe",
          {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose", "--record",
-          "--expect"},
+          "--expect", "--write", "--yes"},
          false},
     };
     const auto help = Convert({"--help"});

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
             // The SCADA's export: the device's members in its own order, its
             // settings, members this tool has never heard of, at any depth.
             R"([{"id": "d_old", "name": "PLC-1", "type": "ModbusTCP", "enabled": false, "polling": 250,
-                 "property": {"address": "10.0.0.5:1502", "port": null, "slaveid": "5", "options": {"tokenized": true},
+                 "property": {"address": "10.0.0.5:1502", "port": null, "slaveid": "5", "options": true,
                               "baudrate": 9600},
                  "delay": 20, "forceFC16": true, "custom": {"deep": [1e3, {"x": null}, "Bomba ñ"]},
                  "tags": {)" +
@@ -100,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "7") +
                 "]",
             R"([{"id": "d_old", "name": "PLC-1", "type": "ModbusTCP", "enabled": false, "polling": 250,
-                 "property": {"address": "10.0.0.5:1502", "port": null, "slaveid": "7", "options": {"tokenized": true},
+                 "property": {"address": "10.0.0.5:1502", "port": null, "slaveid": "7", "options": true,
                               "baudrate": 9600, "slot": null, "rack": null, "databits": 8, "stopbits": 1,
                               "parity": "None"},
                  "delay": 20, "forceFC16": true, "custom": {"deep": [1e3, {"x": null}, "Bomba ñ"]},
                  "tags": {)" +
                 kFlowRateInTheScada + "," + Tag("t_n2", "Pressure", "Int16", "30", "400000") + R"(}}])",
             {"device \"PLC-1\": id reused, tag ids: 1 reused, 1 new",
-             "device \"PLC-1\": kept the SCADA's enabled, polling, port, options, delay, FC16, custom; 1 tag keeps "
+             "device \"PLC-1\": kept the SCADA's enabled, polling, port, tokenized, delay, FC16, custom; 1 tag keeps "
              "its settings (logging 1, scale 1, decimals 1, divisor 1, deadband 1, description 1, label 1, init 1, "
              "scaleReadFunction 1, scaleReadParams 1, unheardOf 1); \"FlowRate\" keeps type Float32MLE (the export "
              "says Float32)",

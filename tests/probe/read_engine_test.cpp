@@ -160,6 +160,63 @@ std::vector<std::string> InDeviceOrder(std::vector<std::string> events) {
     return events;
 }
 
+/// Keeps the last counts the engine told of each device, and checks they only grow.
+class CountsRecorder final : public ReadObserver {
+public:
+    void TagRead(std::size_t /*device*/, std::size_t /*tag*/, const TagReading& /*reading*/) override {}
+    void DeviceCounted(std::size_t device, const DeviceStats& stats) override {
+        if (const auto before = last.find(device); before != last.end()) {
+            EXPECT_GE(stats.requests + stats.errors, before->second.requests + before->second.errors) << device;
+        }
+        last[device] = stats;
+    }
+    bool ShouldStop() override { return false; }
+    bool WaitUntil(std::chrono::steady_clock::time_point /*until*/) override { return ++waits < passes; }
+    std::map<std::size_t, DeviceStats> last;
+    int waits = 0;
+    int passes = 1;
+};
+
+TEST(RunRead, CountsEachDevicesRequestsOverEveryPassAlsoSideBySide) {
+    for (const std::size_t deviceCount : {std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(deviceCount);
+        std::vector<ScadaDevice> devices;
+        std::map<std::string, FakeDevice> fakes;
+        const char* const names[] = {"Good", "Silent", "Late"};
+        for (std::size_t d = 0; d < deviceCount; ++d) devices.push_back(Device(names[d], "ModbusTCP", "10.0.0.1", 2));
+        fakes["Good"].answer = [](std::size_t) { return Answer::Words; };
+        fakes["Silent"].answer = [](std::size_t) { return Answer::Timeout; };
+        // Answers the first pass's two requests, then no more.
+        fakes["Late"].answer = [](std::size_t request) { return request <= 2 ? Answer::Words : Answer::Timeout; };
+        ReadSettings settings;
+        settings.readers = FakeReaders(fakes);
+        settings.repeatEvery = std::chrono::milliseconds(1);
+        CountsRecorder recorder;
+        recorder.passes = 2;
+        RunRead(devices, settings, recorder);
+        ASSERT_EQ(recorder.last.size(), deviceCount);
+        const DeviceStats& good = recorder.last.at(0);
+        EXPECT_EQ(good.requests, fakes["Good"].requests.load()) << "two passes of two requests";
+        EXPECT_EQ(good.requests, 4u);
+        EXPECT_EQ(good.answers, 4u);
+        EXPECT_EQ(good.timeouts, 0u);
+        EXPECT_TRUE(good.lastResponse && good.slowestResponse && *good.slowestResponse >= *good.lastResponse);
+        EXPECT_TRUE(good.lastFailure.empty());
+        if (deviceCount == 1) continue;
+        const DeviceStats& silent = recorder.last.at(1);
+        EXPECT_EQ(silent.requests, fakes["Silent"].requests.load());
+        EXPECT_EQ(silent.timeouts, silent.requests);
+        EXPECT_EQ(silent.answers, 0u);
+        EXPECT_FALSE(silent.lastAnswerAt.has_value());
+        EXPECT_EQ(silent.lastFailure, "timeout");
+        const DeviceStats& late = recorder.last.at(2);
+        EXPECT_EQ(late.requests, fakes["Late"].requests.load());
+        EXPECT_EQ(late.answers, 2u);
+        EXPECT_TRUE(late.lastAnswerAt.has_value()) << "it answered once: no answer since then";
+        EXPECT_EQ(late.lastFailure, "timeout");
+    }
+}
+
 TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
     const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "10.0.0.1", 3),
                                               Device("B", "ModbusTCP", "10.0.0.2", 2)};

@@ -49,6 +49,52 @@ void ModbusTestServer::SetRegister(int functionCode, int address, std::uint16_t 
     registers[address] = value;
 }
 
+bool ModbusTestServer::Bit(int functionCode, int address) const {
+    const std::lock_guard lock(mappingMutex_);
+    const auto* bits = functionCode == 1 ? mapping_->tab_bits : mapping_->tab_input_bits;
+    return bits[address] != 0;
+}
+
+std::uint16_t ModbusTestServer::Register(int functionCode, int address) const {
+    const std::lock_guard lock(mappingMutex_);
+    const auto* registers = functionCode == 3 ? mapping_->tab_registers : mapping_->tab_input_registers;
+    return registers[address];
+}
+
+std::vector<std::vector<std::uint8_t>> ModbusTestServer::Frames() const {
+    const std::lock_guard lock(seenMutex_);
+    return frames_;
+}
+
+std::vector<std::string> ModbusTestServer::WriteLog() const {
+    std::vector<std::string> log;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (const auto& frame : Frames()) {
+        if (frame.size() < 8 || (frame[7] != 5 && frame[7] != 6 && frame[7] != 15 && frame[7] != 16)) continue;
+        // Grouped as the protocol reads: protocol, length, unit, function, then 16-bit fields
+        // (FC15/16: start, quantity, the byte count alone, then the data).
+        std::string text;
+        const auto hex = [&](std::size_t from, std::size_t count) {
+            text += text.empty() ? "" : " ";
+            for (std::size_t i = from; i < from + count && i < frame.size(); ++i) {
+                text += kDigits[frame[i] >> 4];
+                text += kDigits[frame[i] & 0xF];
+            }
+        };
+        hex(2, 2);
+        hex(4, 2);
+        hex(6, 1);
+        hex(7, 1);
+        std::size_t at = 8;
+        const bool many = frame[7] == 15 || frame[7] == 16;
+        for (int field = 0; field < 2 && at < frame.size(); ++field, at += 2) hex(at, 2);
+        if (many && at < frame.size()) hex(at++, 1);
+        for (; at < frame.size(); at += 2) hex(at, std::min<std::size_t>(2, frame.size() - at));
+        log.push_back(text);
+    }
+    return log;
+}
+
 std::set<int> ModbusTestServer::FunctionCodes() const {
     const std::lock_guard lock(seenMutex_);
     return functionCodes_;
@@ -185,6 +231,7 @@ bool ModbusTestServer::Handle(int client) {
         const std::lock_guard lock(seenMutex_);
         functionCodes_.insert(query[7]);
         transactionIds_.push_back(query[0] << 8 | query[1]);
+        frames_.emplace_back(query, query + length);
     }
     using enum Behaviour;
     const Behaviour behaviour = options_.behaviour;
@@ -208,7 +255,8 @@ bool ModbusTestServer::Handle(int client) {
     }
     const int functionCode = query[7];
     const int start = query[8] << 8 | query[9];
-    const int count = query[10] << 8 | query[11];
+    // FC5 and FC6 carry a value where the others carry a quantity.
+    const int count = functionCode == 5 || functionCode == 6 ? 1 : query[10] << 8 | query[11];
     for (const auto& [code, address] : options_.exceptionAt) {
         if (code == functionCode && address >= start && address < start + count) {
             return Send(client, ExceptionFrame(query, options_.exceptionCode));
@@ -251,6 +299,15 @@ bool ModbusTestServer::Handle(int client) {
             bytes.insert(bytes.end(), answer.begin(), answer.end());
             return Send(client, bytes);
         }
+        case IgnoreWrites:
+            if (functionCode == 5 || functionCode == 6 || functionCode == 15 || functionCode == 16) {
+                // The answer a device gives when the write is done: the request's first twelve bytes, length 6.
+                std::vector<std::uint8_t> echo(query, query + 12);
+                echo[4] = 0;
+                echo[5] = 6;
+                return Send(client, echo);
+            }
+            break;
         default: break;
     }
     const std::lock_guard lock(mappingMutex_);

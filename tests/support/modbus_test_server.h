@@ -47,7 +47,8 @@ public:
         TrailingJunk,
         /// Sends 7 stray bytes that start no frame, then the answer, in one write.
         JunkFirst,
-        FallSilent,  ///< answers `answered` requests, then reads requests but never answers
+        FallSilent,    ///< answers `answered` requests, then reads requests but never answers
+        IgnoreWrites,  ///< answers writes (FC5, FC6, FC15, FC16) as done but keeps what it holds
     };
     struct Options {
         int unitId = 1;  ///< requests for another unit are left unanswered
@@ -70,6 +71,9 @@ public:
     /// Sets what the server holds, before Start or while it serves.
     void SetBit(int functionCode, int address, bool value);
     void SetRegister(int functionCode, int address, std::uint16_t value);
+    /// What the server holds now.
+    bool Bit(int functionCode, int address) const;
+    std::uint16_t Register(int functionCode, int address) const;
     /// Starts answering.
     void Start();
 
@@ -82,6 +86,11 @@ public:
     std::set<int> FunctionCodes() const;
     /// The transaction ids of the requests received so far, in order.
     std::vector<int> TransactionIds() const;
+    /// Every request frame received so far, whole, in order.
+    std::vector<std::vector<std::uint8_t>> Frames() const;
+    /// The write requests (FC5, FC6, FC15, FC16) received so far, whole, in
+    /// order, as hex without the transaction id ("0000 0006 01 06 0009 0005").
+    std::vector<std::string> WriteLog() const;
 
 private:
     void Serve();
@@ -101,9 +110,10 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> requests_{0};
     mutable std::mutex seenMutex_;
-    std::mutex mappingMutex_;  // values may change while the server answers
+    mutable std::mutex mappingMutex_;  // values may change while the server answers
     std::set<int> functionCodes_;
     std::vector<int> transactionIds_;
+    std::vector<std::vector<std::uint8_t>> frames_;
     bool gone_ = false;
     std::thread thread_;
 };

@@ -38,4 +38,12 @@ std::string ScadaRulesImport(const std::string& address) {
            Tag("Mode", "UInt16", "300000", "11", R"(, "scaleReadFunction": "s_1")") + "]}]";
 }
 
+std::string OutputsImport(const std::string& address) {
+    return R"([{"id": "d_1", "name": "PLC-1", "type": "ModbusTCP", "property": {"address": ")" + address +
+           R"(", "slaveid": "1"}, "tags": [)"
+           R"({"id": "t_1", "name": "Setpoint", "type": "Float32", "memaddress": "400000", "address": "21"},)"
+           R"({"id": "t_2", "name": "Valve", "type": "Bool", "memaddress": "000000", "address": "3"},)"
+           R"({"id": "t_3", "name": "Level", "type": "Int16", "memaddress": "300000", "address": "5"}]}])";
+}
+
 }  // namespace zorvan::testing

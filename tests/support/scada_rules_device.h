@@ -19,4 +19,9 @@ void HoldScadaRulesWords(ModbusTestServer& server);
 /// "Mode" with a read script.
 std::string ScadaRulesImport(const std::string& address);
 
+/// A device export of one ModbusTCP device "PLC-1" at `address`, unit 1,
+/// with outputs to force: "Setpoint" (Float32 at 400021), "Valve" (a coil
+/// at 3) and "Level" (an Int16 input register at 300005).
+std::string OutputsImport(const std::string& address);
+
 }  // namespace zorvan::testing
