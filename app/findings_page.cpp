@@ -46,7 +46,21 @@ void FindingsPage::Show(const ExportFindings& findings) {
     ShowFindings(copy);
 }
 
+void FindingsPage::SetConvertNotes(const std::string& exportPath, std::vector<std::string> lines) {
+    notesExport_ = exportPath;
+    notes_ = std::move(lines);
+}
+
 void FindingsPage::ShowFindings(ExportFindings& findings) {
+    if (findings.exportPath == notesExport_) {
+        for (const auto& line : notes_) {
+            CheckFinding note;
+            note.severity = FindingSeverity::Warning;
+            note.place = "corrections";
+            note.message = line;
+            findings.report.findings.push_back(std::move(note));
+        }
+    }
     emit Listed(findings.exportPath, findings.report);
     findings_.SetReport(std::move(findings.report), std::move(findings.tagOfVariable));
     ShowState();

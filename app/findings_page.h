@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QString>
@@ -36,6 +37,11 @@ public:
     /// page), abandoning a check in progress.
     void Show(const ExportFindings& findings);
 
+    /// Lines the last Convert of `exportPath` has to say about it (the
+    /// corrected tags), listed as warnings after its check's findings,
+    /// until a Convert says otherwise.
+    void SetConvertNotes(const std::string& exportPath, std::vector<std::string> lines);
+
     /// The findings listed.
     const FindingsModel& Findings() const { return findings_; }
 
@@ -62,6 +68,8 @@ private:
     FindingsModel findings_;
     BackgroundCheck check_;
     std::string checkedExport_;
+    std::string notesExport_;         ///< the export the notes are of
+    std::vector<std::string> notes_;  ///< SetConvertNotes
     std::unique_ptr<Ui::FindingsPage> ui_;
 };
 

@@ -16,6 +16,7 @@
 #include "keep_ids.h"
 #include "plant/id_reuse.h"
 #include "plant/previous_import.h"
+#include "plant/tag_corrections.h"
 #include "platform/file_system.h"
 #include "tag_count.h"
 #include "ui_plant_page.h"
@@ -177,7 +178,18 @@ std::optional<PlantPage::Written> PlantPage::Convert(const std::string& outputPa
         }
     }
     const std::vector<DeviceRow> rows = plant_.Devices();
-    TagCount tags(keptIds.get());
+    // As --devices: each export's tags as corrected on the bench, from the file beside it.
+    std::unique_ptr<CorrectionsStep> corrections;
+    try {
+        std::vector<std::string> exportPaths;
+        for (const DeviceRow& row : rows) exportPaths.push_back(row.exportPath);
+        if (auto read = CorrectionsForRun(std::nullopt, exportPaths); !read.empty())
+            corrections = std::make_unique<CorrectionsStep>(std::move(read), keptIds.get());
+    } catch (const CorrectionsError& failure) {
+        Say(kNothingWritten + QStringLiteral(": ") + QString::fromUtf8(failure.what()));
+        return std::nullopt;
+    }
+    TagCount tags(corrections ? static_cast<DeviceTreeStep*>(corrections.get()) : keptIds.get());
     DeviceSet set = BuildDeviceSet(rows, *ids_, separators, &tags);
     // A row without an IP address would give its device "address": "", which nothing can reach.
     for (const DeviceRow& row : rows) {
@@ -224,6 +236,10 @@ std::optional<PlantPage::Written> PlantPage::Convert(const std::string& outputPa
     }
     QString wrote = QStringLiteral("Wrote %1: %2, %3")
                         .arg(fileName, CountOf(rows.size(), "device", "devices"), CountOf(tags.tags, "tag", "tags"));
+    if (corrections) {
+        wrote += QStringLiteral(", %1 corrected on the bench").arg(corrections->AppliedCount());
+        for (const auto& line : corrections->Findings()) wrote += QLatin1Char('\n') + QString::fromStdString(line);
+    }
     if (keptIds != nullptr) wrote += QLatin1Char('\n') + ReuseStatusText(*keptIds);
     Say(wrote);
     return Written{std::move(set.bytes), wrote};

@@ -1,6 +1,8 @@
 // The window's boxes and file dialogs as Qt's own, for the program; tests put in others.
 #include "qt_window_dialogs.h"
 
+#include <QDialog>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -159,6 +161,12 @@ std::optional<QString> QtWindowDialogs::SaveFile(QWidget* parent, const SaveFile
         return std::nullopt;
     }
     return chosen.constFirst();
+}
+
+void QtWindowDialogs::ShowBeside(QWidget* /*parent*/, QDialog& dialog) {
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
 }
 
 }  // namespace zorvan

@@ -23,6 +23,7 @@ public:
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
+    void ShowBeside(QWidget* parent, QDialog& dialog) override;
 };
 
 }  // namespace zorvan

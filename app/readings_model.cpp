@@ -104,6 +104,20 @@ bool ReadingsModel::Failed(int row) const {
     return reading && reading->status == ReadingStatus::Failed;
 }
 
+void ReadingsModel::SetCorrection(std::size_t device, std::size_t tag, const QString& correction) {
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].device != device || rows_[r].tag != tag) continue;
+        Confirmation& confirmed = confirmations_[keys_[r]];
+        confirmed.correction = correction;
+        const QString said = QStringLiteral("corrected on the bench: ") + correction;
+        if (!confirmed.remark.contains(said))
+            confirmed.remark = confirmed.remark.isEmpty() ? said : confirmed.remark + QStringLiteral("; ") + said;
+        ConfirmationShown(static_cast<int>(r));
+        emit ConfirmationsChanged();
+        return;
+    }
+}
+
 QString ReadingsModel::TagName(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
     return FromUtf8(TagOf(rows_[static_cast<std::size_t>(row)]).identity.name);
@@ -199,6 +213,7 @@ std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId)
             out.checked = confirmed->checked;
             out.checkedAt = Utf8(confirmed->checkedAt);
             out.note = Utf8(confirmed->remark);
+            out.correction = Utf8(confirmed->correction);
         }
         if (const auto written = writes_.find(KeyOf(row)); written != writes_.end()) {
             out.forced = written->second.forced;
@@ -236,6 +251,7 @@ std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& r
         confirmed.checkedAt = QString::fromStdString(row.checkedAt);
         confirmed.valueAt = QString::fromStdString(row.value);
         confirmed.remark = QString::fromStdString(row.note);
+        confirmed.correction = QString::fromStdString(row.correction);
     }
     if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     emit ConfirmationsChanged();

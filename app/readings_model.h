@@ -70,6 +70,13 @@ public:
     /// The name of the tag of `row` (empty for a row the table does not have).
     QString TagName(int row) const;
 
+    /// The devices whose tags the table shows; null before ShowTags.
+    const std::shared_ptr<const std::vector<ScadaDevice>>& Devices() const { return devices_; }
+
+    /// Records on the tag of device `device` at `tag` the setting picked on the
+    /// bench (`correction`): the record's correction column, and the remark,
+    /// which the record's note carries.
+    void SetCorrection(std::size_t device, std::size_t tag, const QString& correction);
     /// The register of the tag of `row` as the Register column shows it
     /// (empty for a row the table does not have).
     QString RegisterText(int row) const;
@@ -90,9 +97,6 @@ public:
 
     /// The device and the tag's place among its tags of `row`; nullopt for a row the table does not have.
     std::optional<std::pair<std::size_t, std::size_t>> TagAt(int row) const;
-
-    /// The devices shown; null before ShowTags.
-    std::shared_ptr<const std::vector<ScadaDevice>> Devices() const { return devices_; }
 
     /// Keeps a write to tag `tag` of device `device` for the record
     /// (RecordWrite); `restore` when it put the value from before back.
@@ -142,6 +146,7 @@ private:
         QString checkedAt;  ///< local time of the tick, "2026-12-17 14:02:11"
         QString valueAt;    ///< the value shown at the tick
         QString remark;
+        QString correction;  ///< the setting picked on the bench
     };
     struct Readings {
         std::optional<TagReading> reading;

@@ -81,6 +81,7 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     });
     connect(&read_, &DeviceRead::TagRead, this, [this](std::size_t device, std::size_t tag, const TagReading& reading) {
         readings_.SetReading(device, tag, reading);
+        emit TagReadInPass(device, tag, pass_, reading);
         ++tagsDone_;
         if (!statusTimer_.isActive()) statusTimer_.start();
     });
@@ -140,11 +141,20 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     ui_->ReadingsTable->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
     // Tab moves on from the table as from every other control; the arrows move within it.
     ui_->ReadingsTable->setTabKeyNavigation(false);
-    auto* copy = new QAction(ui_->ReadingsTable);
+    auto* copy = new QAction(QStringLiteral("Copy"), ui_->ReadingsTable);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &ReadingsPage::CopySelected);
     ui_->ReadingsTable->addAction(copy);
+    // From the value the field shows, the type, order and register that give it.
+    auto* shouldRead = new QAction(QStringLiteral("It should read\u2026"), ui_->ReadingsTable);
+    shouldRead->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    shouldRead->setShortcutContext(Qt::WidgetShortcut);
+    shouldRead->setObjectName(QStringLiteral("ShouldReadAction"));
+    connect(shouldRead, &QAction::triggered, this, &ReadingsPage::AskShouldRead);
+    ui_->ReadingsTable->addAction(shouldRead);
+    // These make the menu until writes are allowed through a window; then the writes' menu holds them first.
+    ui_->ReadingsTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui_->ReadingsTable->installEventFilter(this);
     // A double click on any cell of a row opens its remark.
     ui_->ReadingsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -162,7 +172,11 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
 
 ReadingsPage::~ReadingsPage() = default;
 
-void ReadingsPage::AllowWritesThrough(WindowDialogs& dialogs) { writing_.Attach(*ui_->ReadingsTable, dialogs); }
+void ReadingsPage::AllowWritesThrough(WindowDialogs& dialogs) {
+    // One menu: the table's own actions (Copy, It should read…), then the writes'.
+    const QList<QAction*> own = ui_->ReadingsTable->actions();
+    writing_.Attach(*ui_->ReadingsTable, dialogs, own);
+}
 
 bool ReadingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->ReadingsTable && event->type() == QEvent::KeyPress) {
@@ -214,6 +228,17 @@ void ReadingsPage::ToggleSelected() {
 }
 
 std::optional<std::uint8_t> ReadingsPage::UnitIdAsked() const { return unitIdRead_; }
+
+void ReadingsPage::AskShouldRead() {
+    const QModelIndex current = ui_->ReadingsTable->currentIndex();
+    if (!current.isValid()) return;
+    if (const auto tag = readings_.TagAt(shownReadings_.mapToSource(current).row()))
+        emit ShouldReadAsked(tag->first, tag->second);
+}
+
+ReaderFactory ReadingsPage::Readers() const {
+    return ModbusTcpReaders(std::chrono::milliseconds(ui_->TimeoutBox->value()));
+}
 
 QString ReadingsPage::RecordPath() const {
     if (sourcePath_.isEmpty()) return QStringLiteral("record.csv");
@@ -382,6 +407,8 @@ std::optional<std::vector<ScadaDevice>> ReadingsPage::DevicesToRead(LoadedProbeS
     if (!loaded.source) return refuse(loaded.failure);
     ProbeSource& source = *loaded.source;
     sourcePath_ = QString::fromStdString(loaded.path);
+    exportRead_.reset();
+    if (!loaded.plant && !source.importFile) exportRead_ = loaded.path;
     readFrom_ = QStringLiteral("%1, %2, %3")
                     .arg(source.importFile ? QStringLiteral("each device's address") : address_,
                          QFileInfo(QString::fromStdString(loaded.path)).fileName(),

@@ -93,12 +93,30 @@ public:
     /// to the tags of this read; the status line names the tags this read has not.
     void OpenRecord(const QString& csvPath);
 
+    /// The export whose tags are read, when the read is of one export (not
+    /// of an import file or a plant): where its corrections file lives.
+    const std::optional<std::string>& ExportRead() const { return exportRead_; }
+
+    /// Records the setting picked on the bench on a tag (ReadingsModel::SetCorrection).
+    void SetCorrection(std::size_t device, std::size_t tag, const QString& correction) {
+        readings_.SetCorrection(device, tag, correction);
+    }
+
+    /// The readers and unit id of the read under way or last made, for one
+    /// more request beside it (the registers around a tag).
+    ReaderFactory Readers() const;
+    std::optional<std::uint8_t> UnitIdRead() const { return unitIdRead_; }
+
 protected:
     /// Space in the table ticks the selected rows, or takes their ticks away
     /// when every one is ticked.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
+    /// "It should read…" on the tag of device `device` at `tag` (the selected row).
+    void ShouldReadAsked(std::size_t device, std::size_t tag);
+    /// Tag `tag` of device `device` has its reading of pass `pass`.
+    void TagReadInPass(std::size_t device, std::size_t tag, int pass, const zorvan::TagReading& reading);
     /// The read has begun: its rows are in the table.
     void ReadStarted();
     /// IsBusy has changed.
@@ -123,6 +141,8 @@ private:
     void CopySelected();
     /// Space: ticks the selected rows, or clears them when all are ticked.
     void ToggleSelected();
+    /// Asks ShouldReadAsked for the current row.
+    void AskShouldRead();
     /// Fits the columns to what they hold, Remark giving its room first,
     /// Note next, Status and Value keeping theirs; a column the user sized
     /// keeps that width until the window closes.
@@ -157,6 +177,7 @@ private:
     QString recordSaid_;       ///< what the last save or open of a record came to
     std::optional<std::uint8_t> unitIdRead_;  ///< the unit id the read asks in place of each device's own
     bool stale_ = false;                      ///< the window names another export or address since
+    std::optional<std::string> exportRead_;   ///< the export read, when one export is
     QTimer statusTimer_;                      ///< brings the progress line up to date
     TagWriting writing_{readings_, shownReadings_};
 };

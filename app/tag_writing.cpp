@@ -26,7 +26,7 @@ TagWriting::~TagWriting() {
     if (worker_.joinable()) worker_.join();
 }
 
-void TagWriting::Attach(QTableView& table, WindowDialogs& dialogs) {
+void TagWriting::Attach(QTableView& table, WindowDialogs& dialogs, const QList<QAction*>& before) {
     table_ = &table;
     dialogs_ = &dialogs;
     allow_ = new QAction(QStringLiteral("Allow writes"), table_);
@@ -46,9 +46,13 @@ void TagWriting::Attach(QTableView& table, WindowDialogs& dialogs) {
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     connect(&readings_, &QAbstractItemModel::modelReset, this, [this] { UpdateActions(); });
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(table_, &QWidget::customContextMenuRequested, this, [this, before](const QPoint& at) {
         UpdateActions();
         QMenu menu(table_);
+        if (!before.isEmpty()) {
+            menu.addActions(before);
+            menu.addSeparator();
+        }
         menu.addAction(allow_);
         menu.addAction(write_);
         menu.addAction(restore_);

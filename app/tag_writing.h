@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -42,8 +43,9 @@ public:
     TagWriting(const TagWriting&) = delete;
     TagWriting& operator=(const TagWriting&) = delete;
 
-    /// Puts the actions on `table`'s context menu, the boxes on `dialogs`.
-    void Attach(QTableView& table, WindowDialogs& dialogs);
+    /// Puts the actions on `table`'s context menu, after `before` (the table's
+    /// own, a separator between), the boxes on `dialogs`.
+    void Attach(QTableView& table, WindowDialogs& dialogs, const QList<QAction*>& before = {});
 
     /// A read begins or stops: no device is allowed any more, and the values
     /// from before the writes are forgotten. The next writes go with

@@ -35,9 +35,11 @@
 #include "plant/device_set.h"
 #include "plant/id_reuse.h"
 #include "plant/previous_import.h"
+#include "plant/tag_corrections.h"
 #include "platform/file_system.h"
 #include "regional_separators.h"
 #include "run_messages_line.h"
+#include "should_read_dialog.h"
 #include "tag_count.h"
 #include "tag_lines.h"
 #include "ui_unit1.h"
@@ -99,6 +101,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->ReadingsPage, &ReadingsPage::ReadStarted, this,
             [this] { ui->PageTabs->setCurrentWidget(ui->ReadingsPage); });
     connect(ui->ReadingsPage, &ReadingsPage::BusyChanged, this, &TForm1::ShowReadingButtons);
+    connect(ui->ReadingsPage, &ReadingsPage::ShouldReadAsked, this, &TForm1::OpenShouldRead);
     // The plant: a selected row's findings show under Findings.
     connect(ui->PlantPage, &PlantPage::RowSelected, this,
             [this](const std::string& exportPath, const ExportFindings* findings) {
@@ -203,6 +206,18 @@ void TForm1::Button4Click() {
             return;
         }
     }
+    // The tags corrected on the bench, from the file beside the export; without it, the run is as ever.
+    std::unique_ptr<CorrectionsStep> corrections;
+    try {
+        if (auto read = CorrectionsForRun(std::nullopt, {inputs.exportPath}); !read.empty())
+            corrections = std::make_unique<CorrectionsStep>(std::move(read), reuse.get());
+    } catch (const CorrectionsError& failure) {
+        convertWrote_.clear();
+        convertKept_.clear();
+        ShowConvertStatus(QStringLiteral("Nothing written: ") + QString::fromUtf8(failure.what()));
+        return;
+    }
+    ui->FindingsPage->SetConvertNotes({}, {});
     const SystemClock clock;
     WindowReport report(*ui->Edit4, *ui->Memo4, [this](const QString& text) { ShowMessageBox(text); });
     // No file is written over without a word but the one this window wrote last for this export;
@@ -219,7 +234,7 @@ void TForm1::Button4Click() {
                                       QStringLiteral("the import of %1").arg(QFileInfo(ui->Edit1->text()).fileName()));
         return dialogs_.Confirm(this, ApplicationTitle(), question);
     });
-    TagCount tags(reuse.get());
+    TagCount tags(corrections ? static_cast<DeviceTreeStep*>(corrections.get()) : reuse.get());
     // Whatever the run's end, the memo shows what it gave, the status line
     // says it, and the export is checked again. The memo holds the export's
     // import file once the run wrote it.
@@ -235,6 +250,11 @@ void TForm1::Button4Click() {
                                 .arg(tags.tags)
                                 .arg(tags.tags == 1 ? QStringLiteral("tag") : QStringLiteral("tags"));
             if (reuse) convertKept_ = ReuseStatusText(*reuse);
+            if (corrections) {
+                ui->FindingsPage->SetConvertNotes(inputs.exportPath, corrections->Findings());
+                convertWrote_ +=
+                    QStringLiteral(", %1 corrected on the bench (see Findings)").arg(corrections->AppliedCount());
+            }
             ShowConvertStatus(WithKeptIds(convertWrote_));
         } else if (outcome == ConversionOutcome::NoExportFile) {
             ShowConvertStatus(QStringLiteral("Nothing written: there is no export at \"%1\".").arg(ui->Edit1->text()));
@@ -259,6 +279,31 @@ void TForm1::Button4Click() {
         throw;
     }
     finish(outcome, QString());
+}
+
+void TForm1::OpenShouldRead(std::size_t device, std::size_t tag) {
+    const auto& devices = ui->ReadingsPage->Readings().Devices();
+    if (!devices || device >= devices->size() || tag >= (*devices)[device].tags.size()) return;
+    ShouldReadTarget target;
+    target.device = (*devices)[device];
+    target.tag = tag;
+    target.readers = ui->ReadingsPage->Readers();
+    target.unitId = ui->ReadingsPage->UnitIdRead();
+    target.exportPath = ui->ReadingsPage->ExportRead();
+    target.decimalSeparator = separators_.decimal;
+    auto* dialog = new ShouldReadDialog(std::make_unique<ShouldReadSession>(std::move(target)), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Pass after pass, the candidates follow the tag's words.
+    connect(ui->ReadingsPage, &ReadingsPage::TagReadInPass, dialog,
+            [dialog, device, tag](std::size_t d, std::size_t t, int pass, const TagReading& reading) {
+                if (d == device && t == tag && reading.status == ReadingStatus::Read) dialog->Session().PassRead(pass);
+            });
+    // The pick goes into the commissioning record too.
+    connect(&dialog->Session(), &ShouldReadSession::Picked, ui->ReadingsPage,
+            [page = ui->ReadingsPage, device, tag](const QString& correction) {
+                page->SetCorrection(device, tag, correction);
+            });
+    dialogs_.ShowBeside(this, *dialog);
 }
 
 QString TForm1::WithKeptIds(const QString& line) const {

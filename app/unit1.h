@@ -183,6 +183,9 @@ private:
 
     /// Enables Read device and Stop as a read starts or ends.
     void ShowReadingButtons();
+    /// "It should read…" on tag `tag` of device `device` of the Readings:
+    /// opens its dialog beside the window, following the read's passes.
+    void OpenShouldRead(std::size_t device, std::size_t tag);
 
     /// Answers a drag or drop event over the window; drops take the file.
     void AnswerDrag(QDropEvent& event);

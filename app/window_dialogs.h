@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace zorvan {
@@ -92,6 +93,10 @@ public:
     /// replaced; gives the confirmed name as a full path, or nothing when the
     /// user cancelled.
     virtual std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    /// Shows `dialog`, a child of `parent` that deletes itself when closed,
+    /// beside the window without blocking it: the window goes on working,
+    /// and the dialog with it.
+    virtual void ShowBeside(QWidget* parent, QDialog& dialog) = 0;
 };
 
 }  // namespace zorvan

@@ -45,7 +45,8 @@ if [ ! -x "$gnu_time" ]; then
   exit 1
 fi
 
-tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device zorvan-bench-window ZorvanConvert)
+tools=(zorvan-convert zorvan-bench-generate zorvan-bench-floor zorvan-bench-modbus-device zorvan-bench-value-search
+       zorvan-bench-window ZorvanConvert)
 for tool in "${tools[@]}"; do
   if [ ! -x "$bin_dir/$tool" ]; then
     cmake --build "$build_dir" --target "${tools[@]}"
@@ -533,6 +534,10 @@ echo
 echo "UInt16 holding registers 400001-465536 on a device on 127.0.0.1. One pass: best of $runs probes without"
 echo "--repeat; passes 1 and 2 of one --repeat 0 probe (requests from --verbose, times from the pass headers of"
 echo "another run). Target: without gaps a pass sends the SCADA's requests alone; with them, only pass 1 searches."
+
+# The "it should read ..." search on the words read around one tag.
+echo
+"$bin_dir/zorvan-bench-value-search"
 
 # The Windows build of the converter under Wine against this build, on the
 # same 100,000-variable export, when the mingw preset's build is there

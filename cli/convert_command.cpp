@@ -23,6 +23,12 @@ void ConvertCommand::Define(CLI::App& app, CommandHelp& help) {
                              "beside the export)")
                   ->group(kConvertGroup);
     reuseOption_ = DefineIdReuseOptions(app, reuse_, kConvertGroup);
+    app.add_option("--corrections", options.correctionsPath,
+                   "Write the tags as corrected on the bench, from FILE (device,tag,type,address,what changed,when,"
+                   "value seen) in place of the EXPORT-corrections.csv beside each export (default: that file, when "
+                   "there is one)")
+        ->option_text("FILE")
+        ->group(kConvertGroup);
     app.add_option("--decimal-separator", options.decimalSeparator,
                    "Decimal separator for reading addresses (default: from the locale)")
         ->group(kCommonGroup);
@@ -45,6 +51,24 @@ std::optional<std::string> ConvertCommand::GivenIpAddress() const {
     return options_.inputs.ipAddress;
 }
 
+std::optional<std::unique_ptr<CorrectionsStep>> LoadCorrectionsStep(const ConvertOptions& options,
+                                                                    const std::vector<std::string>& exportPaths,
+                                                                    DeviceTreeStep* next) {
+    try {
+        auto corrections = CorrectionsForRun(options.correctionsPath, exportPaths);
+        if (corrections.empty()) return std::unique_ptr<CorrectionsStep>();
+        return std::make_unique<CorrectionsStep>(std::move(corrections), next);
+    } catch (const CorrectionsError& failure) {
+        PrintLine(stderr, std::string("--corrections: ") + failure.what());
+        return std::nullopt;
+    }
+}
+
+void PrintCorrectionFindings(const CorrectionsStep* step) {
+    if (step == nullptr) return;
+    for (const auto& line : step->Findings()) PrintLine(stderr, line);
+}
+
 int ConvertCommand::Run() {
     const ConvertOptions& options = options_;
     const IdReuseOptions& reuseOptions = reuse_;
@@ -56,10 +80,13 @@ int ConvertCommand::Run() {
         reuse = LoadIdReuse(*reuseOptions.previousPath, 1, ids);
         if (!reuse) return kNotConverted;
     }
+    auto corrections = LoadCorrectionsStep(options, {options.inputs.exportPath}, reuse.get());
+    if (!corrections) return kNotConverted;
+    DeviceTreeStep* step = *corrections ? corrections->get() : static_cast<DeviceTreeStep*>(reuse.get());
     SystemClock clock;
     const ConversionEnvironment env{ids, clock, ChosenSeparators()};
     try {
-        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report, reuse.get());
+        const ConversionOutcome outcome = ConvertExport(options.inputs, env, report, step);
         if (outcome == ConversionOutcome::NoExportFile) {
             PrintLine(stderr, "no file at " + options.inputs.exportPath);
             return kNotConverted;
@@ -69,6 +96,7 @@ int ConvertCommand::Run() {
         PrintLine(stderr, failure.what());
         return kNotConverted;
     }
+    PrintCorrectionFindings(corrections->get());
     if (reuse) PrintReuseCounts(*reuse);
     // A name of the clock's minute can be an earlier run's: it is never replaced without a word.
     if (const std::string note = report.ReplacedNote(); !note.empty()) PrintLine(stderr, note);

@@ -3,15 +3,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.h"
 #include "command_help.h"
 #include "conversion/convert_export.h"
 #include "conversion/separators.h"
 #include "id_reuse_options.h"
+#include "plant/tag_corrections.h"
 
 namespace zorvan::cli {
 
@@ -22,9 +25,10 @@ struct ConvertOptions {
     ConversionInputs inputs;
     std::optional<std::string> decimalSeparator;
     std::optional<std::string> thousandsSeparator;
-    CLI::Option* exportPath = nullptr;  ///< EXPORT, for the checks of other commands
-    CLI::Option* ipAddress = nullptr;   ///< --ip, likewise
-    CLI::Option* deviceName = nullptr;  ///< --name, likewise
+    std::optional<std::string> correctionsPath;  ///< --corrections: in place of the file beside each export
+    CLI::Option* exportPath = nullptr;           ///< EXPORT, for the checks of other commands
+    CLI::Option* ipAddress = nullptr;            ///< --ip, likewise
+    CLI::Option* deviceName = nullptr;           ///< --name, likewise
 };
 
 /// The -o value that sends the import file to standard output.
@@ -32,6 +36,16 @@ inline constexpr std::string_view kStandardOutput = "-";
 
 /// The help group of the plain conversion's options.
 inline constexpr const char* kConvertGroup = "Convert";
+
+/// The corrections step of a run over `exportPaths` (CorrectionsForRun of
+/// `options.correctionsPath`), working before `next`; null when there are
+/// none. nullopt after printing why when a corrections file cannot be read.
+std::optional<std::unique_ptr<CorrectionsStep>> LoadCorrectionsStep(const ConvertOptions& options,
+                                                                    const std::vector<std::string>& exportPaths,
+                                                                    DeviceTreeStep* next);
+
+/// Prints the Findings of `step` on standard error, when there is a step.
+void PrintCorrectionFindings(const CorrectionsStep* step);
 
 /// The plain conversion, and the options every command reads in part.
 class ConvertCommand final : public Command {
@@ -46,7 +60,8 @@ public:
     bool Asked() const override { return true; }
     /// Writes the import file of EXPORT to -o (beside the export by default,
     /// - for standard output), its identifiers taken from --reuse-ids
-    /// PREVIOUS when given, and prints the written path on standard output
+    /// PREVIOUS when given, its tags as corrected on the bench (the
+    /// corrections file beside the export, or --corrections FILE), and prints the written path on standard output
     /// (nothing there but the file with -o -) and every message on standard
     /// error. Returns 0 when the file was written, 1 when not.
     int Run() override;

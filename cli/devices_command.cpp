@@ -65,7 +65,12 @@ int DevicesCommand::Run() {
         reuse = LoadIdReuse(*reuseOptions.previousPath, rows.size(), ids);
         if (!reuse) return kNotConverted;
     }
-    const DeviceSet set = BuildDeviceSet(rows, ids, separators, reuse.get());
+    std::vector<std::string> exportPaths;
+    for (const auto& row : rows) exportPaths.push_back(row.exportPath);
+    auto corrections = LoadCorrectionsStep(convert_.Options(), exportPaths, reuse.get());
+    if (!corrections) return kNotConverted;
+    DeviceTreeStep* step = *corrections ? corrections->get() : static_cast<DeviceTreeStep*>(reuse.get());
+    const DeviceSet set = BuildDeviceSet(rows, ids, separators, step);
     if (!set.failures.empty()) {
         for (const auto& failure : set.failures) {
             PrintLine(stderr, listPath + ": line " + std::to_string(failure.line) + " (" + failure.exportText +
@@ -87,6 +92,7 @@ int DevicesCommand::Run() {
         PrintLine(stderr, failure.what());
         return kNotConverted;
     }
+    PrintCorrectionFindings(corrections->get());
     if (reuse) PrintReuseCounts(*reuse);
     if (path != kStandardOutput) PrintLine(stdout, report.WrittenPath());
     return kConverted;

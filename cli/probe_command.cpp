@@ -15,6 +15,7 @@
 #include "console_report.h"
 #include "devices_command.h"
 #include "exit_codes.h"
+#include "expect_search.h"
 #include "json/json_text.h"
 #include "plant/device_list.h"
 #include "platform/file_system.h"
@@ -95,8 +96,9 @@ std::string TimeOfDay(std::time_t now) {
 class ProbePrinter final : public ReadObserver {
 public:
     ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options,
-                 const ReadSettings& settings)
+                 const ReadSettings& settings, ExpectSearch* expect)
         : devices_(devices),
+          expect_(expect),
           format_(format),
           options_(options),
           settings_(settings),
@@ -143,6 +145,7 @@ public:
 
     void PassStarted(int pass) override {
         nextToPrint_ = 0;
+        pass_ = pass;
         for (std::size_t d = 0; d < devices_.size(); ++d) {
             current_[d].assign(devices_[d].tags.size(), std::nullopt);
             printed_[d] = 0;
@@ -224,6 +227,10 @@ private:
             passNotes_[d].clear();
             previous_[d].resize(current_[d].size());
             for (std::size_t t = 0; t < current_[d].size(); ++t) previous_[d][t] = *current_[d][t];
+            // The candidates go to standard output beside text lines, apart from JSON lines and CSV rows.
+            if (expect_ != nullptr && !ShouldStop()) {
+                expect_->DeviceDone(d, pass_, settings_, format_ == Format::Text ? stdout : stderr);
+            }
             ++nextToPrint_;
         }
         std::fflush(stdout);
@@ -253,6 +260,8 @@ private:
     }
 
     const std::vector<ScadaDevice>& devices_;
+    ExpectSearch* expect_;
+    int pass_ = 1;
     Format format_;
     const ProbeOptions& options_;
     const ReadSettings& settings_;
@@ -351,11 +360,22 @@ void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
                  "what was discarded (the first few frames of a request, then their count)")
         ->needs(flag_)
         ->group(kGroup);
-    app.add_option("--record", options.recordPath,
-                   "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
-                   "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note), "
-                   "in one step, before the first request and after each pass")
+    app.add_option(
+           "--record", options.recordPath,
+           "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
+           "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,forced,"
+           "time forced,read back,restored,correction), "
+           "in one step, before the first request and after each pass")
         ->option_text("FILE")
+        ->needs(flag_)
+        ->group(kGroup);
+    app.add_option("--expect", options.expectations,
+                   "With --probe: the tag TAG should read VALUE (as the field shows it: a number with a point or the "
+                   "regional decimal separator, or on/off): read its register and two either side in one more "
+                   "request, and list the types, word orders, registers and divisors that give VALUE, best first; "
+                   "with --repeat, pass after pass, marking one that stops giving it; may be given several times")
+        ->option_text("TAG=VALUE")
+        ->allow_extra_args(false)
         ->needs(flag_)
         ->group(kGroup);
     help.SetExample(kGroup, "zorvan-convert --probe rio8-export.json --ip 192.168.1.50 --repeat 5 --changes");
@@ -373,6 +393,7 @@ void ProbeCommand::Check() const {
                                         static_cast<const CLI::Option*>(convert.deviceName), &convert_.ReuseOption()}) {
         if (excluded->count() > 0) throw CLI::ExcludesError(flag_->get_name(), excluded->get_name());
     }
+    if (convert.correctionsPath) throw CLI::ExcludesError(flag_->get_name(), "--corrections");
     if (options_.csv && json) throw CLI::ExcludesError("--csv", check_.JsonOption().get_name());
 }
 
@@ -382,7 +403,8 @@ namespace {
 /// one device's address when given) and prints what they hold; `someFailed`
 /// when loading them failed in part.
 int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
-                 const std::optional<std::string>& ipAddress, bool json, const ProbeOptions& options, bool someFailed) {
+                 const std::optional<std::string>& ipAddress, bool json, const ProbeOptions& options, bool someFailed,
+                 const Separators& separators) {
     if (devices.empty()) {
         PrintLine(stderr, "no ModbusTCP device to probe in " + source);
         return kNotConverted;
@@ -392,6 +414,13 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         !options.tagPatterns.empty()) {
         PrintLine(stderr, "--tags: no tag of " + source + " matches");
         return kNotConverted;
+    }
+
+    std::optional<ExpectSearch> expect;
+    if (!options.expectations.empty()) {
+        const auto expected = ReadExpectedTags(options.expectations, separators.decimal);
+        if (expected) expect = ExpectSearch::Make(devices, *expected);
+        if (!expect) return kUsageError;
     }
 
     const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
@@ -431,7 +460,7 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
         settings.repeatEvery = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::duration<double>(*options.repeatSeconds));
     }
-    ProbePrinter printer(devices, format, options, settings);
+    ProbePrinter printer(devices, format, options, settings, expect ? &*expect : nullptr);
     if (!printer.WriteRecord()) return kNotConverted;
     ReadCounts counts;
     try {
@@ -446,7 +475,9 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
     PrintLine(stderr, ReadCountsLine(counts));
     // Without --repeat, a read that Ctrl+C cut short did not read every tag.
     const bool cutShort = !options.repeatSeconds && counts.stopped > 0;
-    return counts.failed > 0 || cutShort || someFailed || printer.RecordFailed() ? kNotConverted : kConverted;
+    const bool expectedFound = !expect || expect->AllFound();
+    return counts.failed > 0 || cutShort || someFailed || printer.RecordFailed() || !expectedFound ? kNotConverted
+                                                                                                   : kConverted;
 }
 
 /// --probe EXPORT: reads the devices of EXPORT (`ipAddress` standing for
@@ -475,7 +506,7 @@ int ProbeExport(const std::string& exportPath, const std::optional<std::string>&
                               " ModbusTCP devices; --ip stands for the address of a file of one device");
         return kUsageError;
     }
-    return ReadAndPrint(std::move(devices), exportPath, ipAddress, json, options, someUnconverted);
+    return ReadAndPrint(std::move(devices), exportPath, ipAddress, json, options, someUnconverted, separators);
 }
 
 /// --devices LIST --probe: every device of the list, each row's export
@@ -485,7 +516,7 @@ int ProbeDeviceList(const std::string& listPath, bool json, const ProbeOptions& 
     if (!rows) return kNotConverted;
     PlantSource plant = LoadPlantSource(*rows, listPath, separators);
     for (const auto& line : plant.lines) PrintLine(stderr, line);
-    return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
+    return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed, separators);
 }
 
 }  // namespace

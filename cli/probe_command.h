@@ -26,6 +26,7 @@ struct ProbeOptions {
     bool csv = false;                       ///< --csv: one CSV row per tag, after a header row
     bool verbose = false;                   ///< --verbose: every frame in hex on standard error
     std::optional<std::string> recordPath;  ///< --record: the commissioning record's CSV, written after each pass
+    std::vector<std::string> expectations;  ///< --expect "TAG=VALUE": find the settings that give the field's value
 };
 
 /// --probe: reads every tag of EXPORT (an export, converted in memory, or a

@@ -14,12 +14,14 @@
 namespace zorvan {
 namespace {
 
-constexpr std::size_t kColumns = 17;
+constexpr std::size_t kColumns = 18;
 constexpr std::string_view kHeader =
     "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
-    "forced,time forced,read back,restored";
+    "forced,time forced,read back,restored,correction";
 /// A record saved before writes were recorded: the columns up to "note".
 constexpr std::size_t kColumnsBeforeWrites = 13;
+/// The columns of the writes, after "note".
+constexpr std::size_t kWriteColumns = 4;
 
 bool IsNumber(const std::string& text) {
     static const std::regex kNumber(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
@@ -40,11 +42,11 @@ std::string UntextCell(std::string cell) {
 }
 
 std::array<std::string, kColumns> Cells(const RecordRow& row) {
-    return {TextCell(row.device),   TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
-            TextCell(row.reg),      TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
-            TextCell(row.status),   TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
-            TextCell(row.note),     ValueCell(row.forced),    TextCell(row.forcedAt),     ValueCell(row.readBack),
-            ValueCell(row.restored)};
+    return {TextCell(row.device),    TextCell(row.address),    TextCell(row.unitId),       TextCell(row.tag),
+            TextCell(row.reg),       TextCell(row.type),       ValueCell(row.value),       TextCell(row.words),
+            TextCell(row.status),    TextCell(row.lastGoodAt), row.checked ? "yes" : "no", TextCell(row.checkedAt),
+            TextCell(row.note),      ValueCell(row.forced),    TextCell(row.forcedAt),     ValueCell(row.readBack),
+            ValueCell(row.restored), TextCell(row.correction)};
 }
 
 [[noreturn]] void Fail(std::size_t line, const std::string& why) {
@@ -177,12 +179,16 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
         comma = kHeader.find(',', from);
         header.emplace_back(kHeader.substr(from, comma == std::string_view::npos ? comma : comma - from));
     }
-    // A record from before writes were recorded has the first columns only.
-    const bool beforeWrites =
-        records.front().fields == std::vector<std::string>(header.begin(), header.begin() + kColumnsBeforeWrites);
-    if (records.front().fields != header && !beforeWrites)
+    // A record from before writes were recorded lacks their columns; one from before corrections, the last.
+    const auto upToNote = std::vector<std::string>(header.begin(), header.begin() + kColumnsBeforeWrites);
+    auto noteAndCorrection = upToNote;
+    noteAndCorrection.push_back(header.back());
+    const auto& fields = records.front().fields;
+    const bool withWrites = fields == header || fields == std::vector<std::string>(header.begin(), header.end() - 1);
+    const bool withCorrection = fields == header || fields == noteAndCorrection;
+    if (!withWrites && !withCorrection && fields != upToNote)
         Fail(records.front().line, "the header is not \"" + std::string(kHeader) + "\"");
-    const std::size_t columns = beforeWrites ? kColumnsBeforeWrites : kColumns;
+    const std::size_t columns = kColumnsBeforeWrites + (withWrites ? kWriteColumns : 0) + (withCorrection ? 1 : 0);
     std::vector<RecordRow> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const auto& record = records[r];
@@ -208,12 +214,13 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text) {
         row.lastGoodAt = UntextCell(f[9]);
         row.checkedAt = UntextCell(f[11]);
         row.note = UntextCell(f[12]);
-        if (!beforeWrites) {
+        if (withWrites) {
             row.forced = UntextCell(f[13]);
             row.forcedAt = UntextCell(f[14]);
             row.readBack = UntextCell(f[15]);
             row.restored = UntextCell(f[16]);
         }
+        if (withCorrection) row.correction = UntextCell(f[columns - 1]);
         rows.push_back(std::move(row));
     }
     return rows;

@@ -35,10 +35,11 @@ struct RecordRow {
     bool checked = false;
     std::string checkedAt;  ///< local time of the tick, or empty
     std::string note;
-    std::string forced;    ///< the last value written to the tag, as typed; empty when never written
-    std::string forcedAt;  ///< local time of that write
-    std::string readBack;  ///< what the tag read back after it, or why the write failed
-    std::string restored;  ///< the value put back by Restore, or empty
+    std::string forced;      ///< the last value written to the tag, as typed; empty when never written
+    std::string forcedAt;    ///< local time of that write
+    std::string readBack;    ///< what the tag read back after it, or why the write failed
+    std::string restored;    ///< the value put back by Restore, or empty
+    std::string correction;  ///< the setting picked on the bench: "Float32MLE at 300022 (the field showed 21.5)"
     bool operator==(const RecordRow&) const = default;
 };
 
@@ -52,7 +53,7 @@ struct RecordHeader {
 
 /// The columns of the CSV header, in order:
 /// device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,
-/// forced,time forced,read back,restored
+/// forced,time forced,read back,restored,correction
 /// RFC 4180, CR LF line ends, a header row, one row per tag; "checked" is "yes" or "no"; a text
 /// cell beginning with = + - @ (or tab/CR) is written as text for spreadsheets (leading apostrophe,
 /// the probe's SpreadsheetText rule in probe/probe_output.h), numbers stay numbers. A text cell
@@ -60,9 +61,9 @@ struct RecordHeader {
 std::string RecordCsv(const std::vector<RecordRow>& rows);
 
 /// The rows of a saved record (RecordCsv's text, or one saved before the write columns came, which
-/// ends at "note"; a leading UTF-8 byte-order mark skipped; the
-/// apostrophe added for spreadsheets removed again; LF line ends and empty lines accepted).
-/// Throws RecordError naming the line.
+/// has none of forced..restored, or before the correction column, which ends without it; a leading
+/// UTF-8 byte-order mark skipped; the apostrophe added for spreadsheets removed again; LF line ends
+/// and empty lines accepted). Throws RecordError naming the line.
 std::vector<RecordRow> ParseRecordCsv(std::string_view text);
 
 /// A self-contained printable HTML page (UTF-8, inline CSS, no scripts): the header, then one

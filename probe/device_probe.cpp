@@ -29,19 +29,27 @@ std::variant<DeviceEndpoint, std::string> DeviceEndpointOf(const ScadaDevice& de
     return DeviceEndpoint{*address, *unitId};
 }
 
+std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(const ScadaDevice& device,
+                                                                            std::string_view addressText,
+                                                                            const ReaderFactory& readers,
+                                                                            std::optional<std::uint8_t> unitId) {
+    const auto endpoint = DeviceEndpointOf(device, addressText, unitId);
+    if (const auto* why = std::get_if<std::string>(&endpoint)) return *why;
+    const auto& [address, unit] = std::get<DeviceEndpoint>(endpoint);
+    try {
+        return readers(address, unit);
+    } catch (const std::runtime_error& failure) {
+        return std::string(failure.what());
+    }
+}
+
 std::vector<TagReading> ProbeDevice(const ScadaDevice& device, std::string_view addressText,
                                     const ReaderFactory& readers, std::optional<std::uint8_t> unitId,
                                     ProbeListener* listener, ProbeMemory* memory) {
-    const auto endpoint = DeviceEndpointOf(device, addressText, unitId);
-    if (const auto* why = std::get_if<std::string>(&endpoint)) return UnreadTags(device.tags, *why, listener);
-    const auto& [address, unit] = std::get<DeviceEndpoint>(endpoint);
-    std::unique_ptr<RegisterReader> reader;
-    try {
-        reader = readers(address, unit);
-    } catch (const std::runtime_error& failure) {
-        return UnreadTags(device.tags, failure.what(), listener);
-    }
-    return ProbeTags(device.tags, *reader, listener, PollModeOf(device), memory);
+    auto reader = MakeDeviceReader(device, addressText, readers, unitId);
+    if (auto* reason = std::get_if<std::string>(&reader)) return UnreadTags(device.tags, *reason, listener);
+    return ProbeTags(device.tags, *std::get<std::unique_ptr<RegisterReader>>(reader), listener, PollModeOf(device),
+                     memory);
 }
 
 std::optional<std::string> IgnoredPortWarning(const ScadaDevice& device) {

@@ -27,6 +27,14 @@ using ReaderFactory = std::function<std::unique_ptr<RegisterReader>(const Device
 /// `lookup` looking host names up (the system's when empty).
 ReaderFactory ModbusTcpReaders(std::chrono::milliseconds timeout, FrameLog log = {}, NameLookup lookup = {});
 
+/// The reader of `device` at `addressText` (`ip` or `ip:port`) with its
+/// "slaveid" as unit id, or `unitId` when given, made by `readers`; or why
+/// none can be made: no address, an address or unit id that is not usable,
+/// or the reason the factory gives.
+std::variant<std::unique_ptr<RegisterReader>, std::string> MakeDeviceReader(const ScadaDevice& device,
+                                                                            std::string_view addressText,
+                                                                            const ReaderFactory& readers,
+                                                                            std::optional<std::uint8_t> unitId);
 /// Where one device is asked, and as which unit.
 struct DeviceEndpoint {
     DeviceAddress address;

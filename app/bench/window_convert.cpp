@@ -63,6 +63,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
@@ -121,6 +122,7 @@ public:
     std::optional<QString> OpenFile(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
     std::optional<QStringList> OpenFiles(QWidget*, const zorvan::OpenFileRequest&) override { return std::nullopt; }
     std::optional<QString> SaveFile(QWidget*, const zorvan::SaveFileRequest&) override { return std::nullopt; }
+    void ShowBeside(QWidget*, QDialog& dialog) override { dialog.show(); }
 
     bool failed = false;
 };

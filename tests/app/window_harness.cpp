@@ -73,6 +73,11 @@ std::optional<QString> RecordingDialogs::SaveFile(QWidget* /*parent*/, const Sav
     return NextAnswer(saveAnswers);
 }
 
+void RecordingDialogs::ShowBeside(QWidget* /*parent*/, QDialog& dialog) {
+    besides.emplace_back(&dialog);
+    dialog.show();
+}
+
 std::vector<QString> RecordingDialogs::Texts() const {
     std::vector<QString> texts;
     for (const ShownBox& box : shown) {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -45,6 +47,7 @@ public:
     std::optional<QString> OpenFile(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QStringList> OpenFiles(QWidget* parent, const OpenFileRequest& request) override;
     std::optional<QString> SaveFile(QWidget* parent, const SaveFileRequest& request) override;
+    void ShowBeside(QWidget* parent, QDialog& dialog) override;
 
     std::vector<ShownBox> shown;
     std::vector<OpenFileRequest> openRequests;
@@ -55,6 +58,8 @@ public:
     std::deque<std::optional<QString>> saveAnswers;  ///< of the save dialog; nullopt = cancel
     ExceptionChoice exceptionChoice = ExceptionChoice::Ok;
     bool confirmAnswer = true;  ///< Yes
+    std::vector<QPointer<QDialog>>
+        besides;                ///< the dialogs shown beside the window, each shown as the program shows it
     bool dangerAnswer = false;  ///< the warning's answer: No, its default
     std::vector<WriteValueRequest> writeRequests;
     std::deque<std::optional<QString>> writeAnswers;  ///< of the write dialog; nullopt = cancel

@@ -76,6 +76,37 @@ TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
     EXPECT_NE(lines.back().find(" tags read, 0 failed"), std::string::npos) << result.standardError;
 }
 
+TEST(ProbeRepeat, TheExpectedTagsCandidatesFollowTheDeviceAndOneThatStopsIsMarked) {
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    ModbusTestServer server(options);
+    // FlowRate (300021) sits one register above, low word first: 21.5 at 300022.
+    server.SetRegister(4, 21, 0x0000);
+    server.SetRegister(4, 22, 0x41AC);
+    server.Start();
+    testing::TempFolder temp;
+    auto program = StartProbe(server, temp, {"--tags", "FlowRate", "--expect", "FlowRate=21.5", "--repeat", "0.1"});
+    // Each pass: the tag's request, and one for the registers around it.
+    ASSERT_TRUE(WaitForRequests(server, 4));
+    server.SetRegister(4, 22, 0x41B0);  // 22 now
+    const std::size_t moved = server.Requests();
+    ASSERT_TRUE(WaitForRequests(server, moved + 6));
+    program.Signal(SIGINT);
+    const auto result = program.Wait();
+
+    EXPECT_EQ(result.exitCode, 1) << "the last pass found nothing that gives 21.5";
+    const std::string found =
+        "  1. Float32MLE at 300022 gives 21.5: type Float32MLE instead of Float32 (the device sends the low word "
+        "first); register 300022, one above the export's: the manual may count from 0\n";
+    EXPECT_EQ(result.standardOutput.find("-- pass 1 at "), 0u);
+    EXPECT_GE(Count(result.standardOutput, found), 1u) << result.standardOutput;
+    const std::regex marked(
+        R"(  1\. Float32MLE at 300022 gives 22, no longer 21\.5 \(since pass ([0-9]+)\): type Float32MLE)");
+    std::smatch since;
+    ASSERT_TRUE(std::regex_search(result.standardOutput, since, marked)) << result.standardOutput;
+    EXPECT_GE(std::stoi(since[1]), 2);
+}
+
 /// The value of `tag` in the record at `path`, once it is `value`; false after 10 s.
 bool WaitForRecordedValue(const std::string& path, const std::string& tag, const std::string& value) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -274,12 +274,12 @@ TEST(ZorvanConvertHelp, GroupsTheOptionsByCommandEachWithAnExampleThatRuns) {
     };
     const Expected kGroups[] = {
         {"Options", {"-h,--help", "--decimal-separator", "--thousands-separator", "--version"}, true},
-        {"Convert", {"--ip", "--name", "-o,--output", "--reuse-ids"}, true},
+        {"Convert", {"--ip", "--name", "-o,--output", "--reuse-ids", "--corrections"}, true},
         {"Check", {"--check", "--json", "--strict"}, true},
         {"Several devices", {"--devices"}, true},
         {"Probe",
          {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose", "--record",
-          "--write", "--yes"},
+          "--expect", "--write", "--yes"},
          false},
     };
     const auto help = Convert({"--help"});

@@ -14,9 +14,17 @@ namespace {
 /// The header of a record saved before writes were recorded, which still opens.
 const std::string kHeaderBeforeWrites =
     "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n";
-const std::string kHeader =
+/// The header of a record saved before the correction column, which still opens.
+const std::string kHeaderBeforeCorrection =
     "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
     "forced,time forced,read back,restored\r\n";
+/// The header of a record with the correction column but from before writes were recorded, which still opens.
+const std::string kHeaderCorrectionBeforeWrites =
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
+    "correction\r\n";
+const std::string kHeader =
+    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
+    "forced,time forced,read back,restored,correction\r\n";
 
 RecordRow Row(std::string tag, std::string value) {
     RecordRow row;
@@ -50,7 +58,7 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
         {"commas, quotes and line breaks are quoted", Row("a,b", "say \"hi\""),
          "Pump station,127.0.0.1:1502,5,\"a,b\",400011,Int16,\"say \"\"hi\"\"\",04D2,ok,2026-12-17 14:02:11,no,,"},
     };
-    for (const auto& c : kCases) EXPECT_EQ(RecordCsv({c.row}), kHeader + c.line + ",,,,\r\n") << c.what;
+    for (const auto& c : kCases) EXPECT_EQ(RecordCsv({c.row}), kHeader + c.line + ",,,,,\r\n") << c.what;
 
     RecordRow checked = Row("'quoted", "1");
     checked.checked = true;
@@ -59,7 +67,13 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
     EXPECT_EQ(RecordCsv({checked}),
               kHeader +
                   "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,04D2,ok,"
-                  "2026-12-17 14:02:11,yes,2026-12-17 14:05:00,\"line one\r\nline two\n-moved\",,,,\r\n");
+                  "2026-12-17 14:02:11,yes,2026-12-17 14:05:00,\"line one\r\nline two\n-moved\",,,,,\r\n");
+    RecordRow corrected = Row("Flow", "21.5");
+    corrected.correction = "Float32MLE at 300022, one above (the field showed 21,5)";
+    EXPECT_EQ(RecordCsv({corrected}), kHeader +
+                                          "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,04D2,ok,"
+                                          "2026-12-17 14:02:11,no,,,,,,,\"Float32MLE at 300022, one above (the field "
+                                          "showed 21,5)\"\r\n");
     EXPECT_EQ(RecordCsv({}), kHeader);
 }
 
@@ -76,6 +90,7 @@ TEST(ParseRecordCsv, GivesBackTheRowsWritten) {
     rows[2].lastGoodAt.clear();
     rows[3].device = "\tTab device";
     rows[4].note = "-";
+    rows[4].correction = "=Float32MLE at 300022";
     rows[5].unitId = "255";
     const std::string csv = RecordCsv(rows);
     EXPECT_EQ(ParseRecordCsv(csv), rows);
@@ -111,13 +126,26 @@ TEST(RecordCsv, KeepsEachWriteAndOpensARecordFromBeforeWrites) {
     EXPECT_EQ(refused, Row("Valve", "0")) << "nothing sent, nothing recorded";
 
     const std::string csv = RecordCsv({forced});
-    EXPECT_NE(csv.find(",1," + RecordTimeText(0) + ",0,write failed: exception 2 (illegal data address)\r\n"),
+    EXPECT_NE(csv.find(",1," + RecordTimeText(0) + ",0,write failed: exception 2 (illegal data address),\r\n"),
               std::string::npos)
         << csv;
     EXPECT_EQ(ParseRecordCsv(csv), std::vector<RecordRow>{forced});
     EXPECT_EQ(ParseRecordCsv(kHeaderBeforeWrites + "Pump station,127.0.0.1:1502,5,Level,400011,Int16,1234,04D2,ok,"
                                                    "2026-12-17 14:02:11,no,,\r\n"),
               std::vector<RecordRow>{Row("Level", "1234")});
+    RecordRow corrected = Row("Level", "1234");
+    corrected.correction = "Float32MLE at 300022";
+    EXPECT_EQ(
+        ParseRecordCsv(kHeaderCorrectionBeforeWrites + "Pump station,127.0.0.1:1502,5,Level,400011,Int16,1234,04D2,ok,"
+                                                       "2026-12-17 14:02:11,no,,,Float32MLE at 300022\r\n"),
+        std::vector<RecordRow>{corrected})
+        << "a record with corrections from before writes were recorded";
+    EXPECT_EQ(ParseRecordCsv(kHeaderBeforeCorrection +
+                             "Pump station,127.0.0.1:1502,5,Valve,400011,Int16,0,04D2,ok,"
+                             "2026-12-17 14:02:11,no,,,1," +
+                             RecordTimeText(0) + ",0,write failed: exception 2 (illegal data address)\r\n"),
+              std::vector<RecordRow>{forced})
+        << "a record with writes from before the correction column";
 
     const std::string page = RecordHtml({}, {forced});
     EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>read back</th><th>restored</th>"), std::string::npos);
@@ -134,6 +162,8 @@ TEST(ParseRecordCsv, NamesTheLineItCannotRead) {
         {",device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n",
          "line 1: the header is not"},
         {kHeaderBeforeWrites + good + "Pump,127.0.0.1,5,Level\r\n", "line 3: 4 fields, 13 expected"},
+        {kHeader + good, "line 2: 13 fields, 18 expected"},
+        {kHeaderBeforeCorrection + good, "line 2: 13 fields, 17 expected"},
         {kHeaderBeforeWrites + good + good + "a,b,c,d,e,f,g,h,i,j,maybe,l,m\r\n",
          "line 4: checked is \"maybe\", not yes or no"},
         {kHeaderBeforeWrites + "a,b,c,\"multi\r\nline\",e,f,g,h,i,j,no,l,m\r\n" + "a,b\"c,d\r\n",
@@ -254,13 +284,13 @@ TEST(ReadRecordRow, TakesTheAddressAndUnitIdAskedAndTheReadingAsTheProbePrintsIt
          ReadSettings{},
          "2026-12-17 14:02:11",
          {"PLC-1", "10.0.0.5", "7", "Level", "400010", "UInt16", "1234", "04D2", "ok", "2026-12-17 14:02:11", false, "",
-          "", "", "", "", ""}},
+          "", "", "", "", "", ""}},
         {"an address and unit id given",
          failed,
          given,
          "",
          {"PLC-1", "127.0.0.1:1502", "5", "Level", "400010", "UInt16", "", "", "timeout", "", false, "", "", "", "", "",
-          ""}},
+          "", ""}},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(ReadRecordRow(device, tag, c.reading, c.settings, c.lastGoodAt), c.row) << c.what;
