@@ -139,6 +139,8 @@ TEST_P(Room, BenchPagesFoldTheLogoAwayAndTheTablesShowEightWholeRows) {
     auto& status = harness.Control<StatusLine>("ReadingsStatus");
     const QString longLine = QString(40, QLatin1Char('x')) + QStringLiteral(" a long reason ").repeated(20) +
                              QStringLiteral("\nsecond line\nthird line");
+    // The progress line's last update (a timer of 100 ms) comes first, so that nothing says over this one.
+    QTest::qWait(300);
     status.Say(longLine);
     QApplication::processEvents();
     EXPECT_GE(WholeRows(ReadingsTable()), 8);
