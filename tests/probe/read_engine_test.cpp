@@ -413,8 +413,9 @@ TEST(RunRead, PassesKeepTheirConnectionAndStartAtLeastAFifthOfASecondApart) {
     } passes;
     EXPECT_EQ(RunRead(devices, settings, passes), (ReadCounts{4, 0, 2}));
     ASSERT_EQ(passes.starts.size(), 3u);
+    // The engine times a pass from just before it tells the observer, which this clock reads a moment later.
     for (std::size_t i = 1; i < passes.starts.size(); ++i)
-        EXPECT_GE(passes.starts[i] - passes.starts[i - 1], kShortestRepeat) << i;
+        EXPECT_GE(passes.starts[i] - passes.starts[i - 1], kShortestRepeat - std::chrono::milliseconds(1)) << i;
     // Transaction ids count on over the passes: one connection.
     EXPECT_EQ(server.TransactionIds(), (std::vector<int>{1, 2, 3, 4}));
 }
