@@ -1,79 +1,20 @@
-// The threads no caller waits for, and their joining at the end.
+// The threads no caller waits for.
 #include "background_thread.h"
 
-#include <atomic>
-#include <chrono>
-#include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace zorvan {
-namespace {
 
-/// How long the program waits at its end for the work of threads still running.
-constexpr std::chrono::seconds kWaitAtExit{10};
-
-/// The threads started and not joined yet.
-class BackgroundThreads {
-public:
-    ~BackgroundThreads() {
-        // The program waits for the work of each thread to end, for a while, and
-        // then lets the threads go with the process: joining a thread at exit can
-        // hang on Windows, where a thread's own end waits for the process's exit.
-        // Threads are taken without the lock, so that a thread's work may still
-        // start another, which the next round waits for.
-        const auto deadline = std::chrono::steady_clock::now() + kWaitAtExit;
-        for (;;) {
-            std::vector<Running> running;
-            {
-                const std::lock_guard lock(mutex_);
-                running.swap(running_);
-            }
-            if (running.empty()) return;
-            for (auto& one : running) {
-                while (!one.ended->load() && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                one.thread.detach();
-            }
+void StartBackgroundThread(std::function<void()> work) {
+    // Not joined at the program's end: joining, or waiting for, such a thread
+    // after main returns hangs the program under Windows.
+    std::thread([work = std::move(work)] {
+        // What the work throws is the work's to say; here it only ends the thread.
+        try {
+            work();
+        } catch (...) {
         }
-    }
-
-    void Start(std::function<void()> work) {
-        const std::lock_guard lock(mutex_);
-        std::erase_if(running_, [](Running& running) {
-            if (!running.ended->load()) return false;
-            running.thread.join();
-            return true;
-        });
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([work = std::move(work), ended] {
-            // What the work throws is the work's to say; here it only ends the thread.
-            try {
-                work();
-            } catch (...) {
-            }
-            *ended = true;
-        });
-        running_.push_back({std::move(thread), std::move(ended)});
-    }
-
-private:
-    struct Running {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
-    };
-    std::mutex mutex_;
-    std::vector<Running> running_;
-};
-
-BackgroundThreads& Threads() {
-    static BackgroundThreads threads;
-    return threads;
+    }).detach();
 }
-
-}  // namespace
-
-void StartBackgroundThread(std::function<void()> work) { Threads().Start(std::move(work)); }
 
 }  // namespace zorvan

@@ -1,4 +1,4 @@
-// Threads that no caller waits for, joined when the program ends.
+// Threads that no caller waits for.
 #pragma once
 
 #include <functional>
@@ -6,9 +6,8 @@
 namespace zorvan {
 
 /// Runs `work` on a thread of its own that no caller waits for (a name
-/// lookup or a conversion that cannot be cut short). When the program ends,
-/// after main returns, it waits up to 10 s for the work of every such thread
-/// to end; threads that have ended are joined as new ones start. Throws
+/// lookup or a conversion that cannot be cut short). The thread is not
+/// joined: its work holds only what it shares with its starter. Throws
 /// std::system_error when no thread can be started.
 void StartBackgroundThread(std::function<void()> work);
 
