@@ -140,6 +140,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
     connect(ui->Button4, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button4Click); });
     connect(ui->ReadButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::ReadDeviceClick); });
     connect(ui->StopButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::StopClick); });
+    connect(ui->CheckedByBox, &QLineEdit::textChanged, ui->ReadingsPage, &ReadingsPage::SetCheckedBy);
     connect(ui->SaveRecordButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::SaveRecordClick); });
     connect(ui->OpenRecordButton, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::OpenRecordClick); });
     connect(ui->Button5, &QPushButton::clicked, this, [this] { RunHandler(&TForm1::Button5Click); });
@@ -167,7 +168,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
         CheckExportAt(IsExistingFile(Utf8(path)) ? path : QString());
     });
     // Readings belong to the export and address they were read from, not to what the boxes name later.
-    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit3}) {
         connect(box, &QLineEdit::textChanged, ui->ReadingsPage, &ReadingsPage::MarkStale);
     }
     ui->Button4->setFocus();
@@ -362,7 +363,11 @@ void TForm1::SaveRecordClick() {
                                  QDir::toNativeSeparators(ui->ReadingsPage->RecordPath()),
                                  {kRecordTypes},
                                  QStringLiteral("csv")});
-    if (path) ui->ReadingsPage->SaveRecord(*path);
+    // Nor the export or the earlier import the window names now, which Convert reads.
+    if (path) {
+        ui->ReadingsPage->SaveRecord(
+            *path, {{Utf8(ui->Edit1->text()), "the export"}, {Utf8(ui->KeepIdsFrom->text()), "the earlier import"}});
+    }
 }
 
 void TForm1::OpenRecordClick() {

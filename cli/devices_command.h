@@ -29,7 +29,8 @@ void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& h
 void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& convert, const CheckOptions& check);
 
 /// The rows of the device list at `listPath`; nullopt, with why said on
-/// standard error, when it cannot be read or does not parse.
+/// standard error, when it cannot be read or does not parse. Rows that give
+/// their devices one name are warned of on standard error.
 std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath);
 
 /// --devices LIST: converts every listed export into one import file at

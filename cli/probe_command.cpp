@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console_report.h"
@@ -93,10 +94,12 @@ public:
           settings_(settings),
           previous_(devices.size()),
           ended_(devices.size()),
-          latest_(devices.size()),
+          current_(devices.size()),
+          before_(devices.size()),
           lastGoodAt_(devices.size()) {
         for (std::size_t d = 0; d < devices.size(); ++d) {
-            latest_[d].resize(devices[d].tags.size());
+            current_[d].resize(devices[d].tags.size());
+            before_[d].resize(devices[d].tags.size());
             lastGoodAt_[d].resize(devices[d].tags.size());
         }
     }
@@ -121,11 +124,8 @@ public:
     }
 
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
-        // The record keeps a tag's last reading that Ctrl+C did not cut short.
         for (std::size_t t = 0; t < readings.size(); ++t) {
-            if (readings[t].status != ReadingStatus::Stopped || latest_[d][t].status == ReadingStatus::NotTried) {
-                latest_[d][t] = readings[t];
-            }
+            before_[d][t] = std::exchange(current_[d][t], readings[t]);
         }
         ended_[d] = readings;
         for (; nextToPrint_ < devices_.size() && ended_[nextToPrint_]; ++nextToPrint_) {
@@ -141,12 +141,15 @@ public:
         std::vector<RecordRow> rows;
         for (std::size_t d = 0; d < devices_.size(); ++d) {
             for (std::size_t t = 0; t < devices_[d].tags.size(); ++t) {
+                const auto& current = current_[d][t];
+                const auto& before = before_[d][t];
                 rows.push_back(
-                    ReadRecordRow(devices_[d], devices_[d].tags[t], latest_[d][t], settings_, lastGoodAt_[d][t]));
+                    RecordRowOf(devices_[d], devices_[d].tags[t], settings_,
+                                {current ? &*current : nullptr, before ? &*before : nullptr, lastGoodAt_[d][t]}));
             }
         }
         try {
-            WriteFileAtomically(*options_.recordPath, RecordCsv(rows));
+            WriteRecordFile(*options_.recordPath, RecordCsv(rows));
         } catch (const std::system_error& failure) {
             if (failure.code().category() == FolderFlushCategory()) return;  // the record is in place
             PrintLine(stderr, "--record: cannot write " + *options_.recordPath + ": " + failure.code().message());
@@ -175,10 +178,11 @@ private:
     const ReadSettings& settings_;
     std::optional<PassStamp> stamp_;  ///< with --repeat, this pass's
     std::vector<std::vector<TagReading>> previous_;
-    std::vector<std::optional<std::vector<TagReading>>> ended_;  ///< this pass's, not printed yet
-    std::size_t nextToPrint_ = 0;                                ///< the first device of this pass not printed
-    std::vector<std::vector<TagReading>> latest_;                ///< each tag's reading for the record
-    std::vector<std::vector<std::string>> lastGoodAt_;           ///< each tag's last good read, RecordTimeText
+    std::vector<std::optional<std::vector<TagReading>>> ended_;    ///< this pass's, not printed yet
+    std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not printed
+    std::vector<std::vector<std::optional<TagReading>>> current_;  ///< each tag's reading of this pass, for the record
+    std::vector<std::vector<std::optional<TagReading>>> before_;   ///< and of the pass before
+    std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
     bool recordFailed_ = false;
 };
 
@@ -258,9 +262,10 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         ->needs(options.flag)
         ->group(kGroup);
     app.add_option("--record", options.recordPath,
-                   "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
-                   "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note), "
-                   "in one step; with --repeat, again after each pass")
+                   "With --probe: also write the commissioning record of what was read to FILE as CSV (" +
+                       RecordCsvHeader() +
+                       "), in one step; with --repeat, again after each pass. FILE must not be the export, the "
+                       "device list or an export of the list")
         ->option_text("FILE")
         ->needs(options.flag)
         ->group(kGroup);
@@ -279,6 +284,13 @@ void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
 }
 
 namespace {
+
+/// Says so when the --record file `recordPath` is one of `inputs`, which it must not replace.
+bool RecordNamesAnInput(const std::string& recordPath, const std::vector<RecordInput>& inputs) {
+    const auto why = RecordReplacesInput(recordPath, inputs);
+    if (why) PrintLine(stderr, "--record: not writing " + recordPath + ": " + *why);
+    return why.has_value();
+}
 
 /// Reads `devices` (loaded from `source`, with `ipAddress` standing for the
 /// one device's address when given) and prints what they hold; `someFailed`
@@ -332,6 +344,9 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
 int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
              const ProbeOptions& options, const Separators& separators) {
     if (!IpHostFits(ipAddress)) return kUsageError;
+    if (options.recordPath && RecordNamesAnInput(*options.recordPath, {{exportPath, "the export"}})) {
+        return kNotConverted;
+    }
     ConsoleReport console(false);
     const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
                                       [&](std::string_view detail) { console.FailureDetail(detail); }};
@@ -359,6 +374,9 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
 int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
     const auto rows = ReadListOrSayWhy(listPath);
     if (!rows) return kNotConverted;
+    std::vector<RecordInput> inputs{{listPath, "the device list"}};
+    for (const DeviceRow& row : *rows) inputs.push_back({row.exportPath, "an export of the list"});
+    if (options.recordPath && RecordNamesAnInput(*options.recordPath, inputs)) return kNotConverted;
     PlantSource plant = LoadPlantSource(*rows, listPath, separators);
     for (const auto& line : plant.lines) PrintLine(stderr, line);
     return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
