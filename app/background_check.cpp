@@ -1,3 +1,4 @@
+// Checking exports off the window's thread, so the window answers while a plant's exports are checked.
 #include "background_check.h"
 
 #include <algorithm>

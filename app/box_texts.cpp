@@ -1,3 +1,4 @@
+// The texts of the window's message box and exception report.
 #include "box_texts.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// Reading devices off the window's thread with the read engine, each reading handed to the window.
 #pragma once
 
 #include <atomic>

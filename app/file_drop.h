@@ -1,3 +1,4 @@
+// Which files a drag onto the window, or the program's command line, hands over.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The list of an export check's findings, worded as --check prints them.
 #pragma once
 
 #include <cstddef>

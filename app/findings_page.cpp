@@ -1,3 +1,4 @@
+// The "Findings" page: what checking the export found, with a summary line.
 #include "findings_page.h"
 
 #include <utility>

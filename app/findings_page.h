@@ -1,3 +1,4 @@
+// The "Findings" page: what checking the export found, with a summary line.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// "Keep ids from": the earlier import file proposed, and what Convert asks and says when it keeps ids.
 #include "keep_ids.h"
 
 #include <QDir>

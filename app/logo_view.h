@@ -1,3 +1,4 @@
+// The window's logo, shrunk to fit its panel and never enlarged.
 #pragma once
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// The memo, which takes in an import file of millions of lines without freezing the window.
 #include "memo.h"
 
 #include <cstring>

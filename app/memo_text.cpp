@@ -1,3 +1,4 @@
+// A file's text as the memo's lines: byte-order mark dropped, every kind of line break ending a line.
 #include "memo_text.h"
 
 #include <cstdint>

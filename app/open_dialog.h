@@ -1,3 +1,4 @@
+// The window's open-file dialog, which starts from the last name confirmed.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The "Plant" table: one row per device of the plant and what checking its export found.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The "Plant" page: the devices converted into one import file, and their device lists.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Loading the file that Read device reads off the window's thread, so a large export does not freeze it.
 #include "probe_source_load.h"
 
 #include <mutex>

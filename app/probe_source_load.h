@@ -1,3 +1,4 @@
+// Loading the file that Read device reads off the window's thread, so a large export does not freeze it.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The window's boxes and file dialogs as Qt's own, for the program; tests put in others.
 #include "qt_window_dialogs.h"
 
 #include <QComboBox>

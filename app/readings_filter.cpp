@@ -1,3 +1,4 @@
+// Sorting the "Readings" table and narrowing it to one kind of row or a name search.
 #include "readings_filter.h"
 
 namespace zorvan {

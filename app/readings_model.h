@@ -1,3 +1,4 @@
+// The "Readings" table: each tag's reading as it comes in, with the user's ticks and remarks.
 #pragma once
 
 #include <cstddef>

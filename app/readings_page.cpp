@@ -1,3 +1,4 @@
+// The "Readings" page: reading every tag of a file or a plant from its devices, with a progress line.
 #include "readings_page.h"
 
 #include <algorithm>

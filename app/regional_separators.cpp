@@ -1,3 +1,4 @@
+// The decimal and thousands separators of the user's regional settings.
 #include "regional_separators.h"
 
 namespace zorvan {

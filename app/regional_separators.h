@@ -1,3 +1,4 @@
+// The decimal and thousands separators of the user's regional settings.
 #pragma once
 
 #include <QLocale>

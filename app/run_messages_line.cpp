@@ -1,3 +1,4 @@
+// What a conversion run says, gathered into one line for the window's status lines.
 #include "run_messages_line.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Finding a tag record's lines in the memo's text, so that activating a finding can show its tag.
 #pragma once
 
 #include <cstddef>

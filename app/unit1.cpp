@@ -1,3 +1,4 @@
+// The main window, Form1: the conversion's boxes and buttons, and the tabs of its pages.
 #include "unit1.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The window's modal boxes behind one interface, so that tests can answer them without blocking.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// How the main window's parts share its area as it is resized.
 #pragma once
 
 #include <utility>

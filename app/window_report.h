@@ -1,3 +1,4 @@
+// What a conversion run reports, shown in the window's boxes, messages and memo.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Registering the logo, icons and layout compiled into the program.
 #pragma once
 
 namespace zorvan {

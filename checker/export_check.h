@@ -1,3 +1,4 @@
+// Checking an export as --check does: every error and warning, without converting it.
 #pragma once
 
 #include <stop_token>

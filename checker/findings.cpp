@@ -1,3 +1,4 @@
+// What a check finds, and its lines, counts and JSON as --check prints them.
 #include "findings.h"
 
 #include "json/json_text.h"

@@ -1,3 +1,4 @@
+// Checking the devices and tags of a device-import file as the SCADA and the probe read them.
 #pragma once
 
 #include <stop_token>

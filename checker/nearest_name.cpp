@@ -1,3 +1,4 @@
+// The "did you mean" hint: the known name nearest to one mistyped.
 #include "nearest_name.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The names and registers of an export's tags so far, to warn when two tags share one.
 #pragma once
 
 #include <optional>

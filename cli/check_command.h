@@ -1,3 +1,4 @@
+// The --check command: an export's findings and counts, without writing anything.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// zorvan-convert's help text, each group of options ended by an example command line.
 #include "command_help.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// A run's messages on standard error, the import file on standard output when asked for.
 #include "console_report.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Writing UTF-8 text to a standard stream, so that it shows right on a Windows console too.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Writing text to a standard stream on POSIX systems, where every stream takes the UTF-8 bytes.
 #include <cstdio>
 
 #include "console_stream.h"

@@ -1,3 +1,4 @@
+// Writing text to a standard stream on Windows: to a console as UTF-16, elsewhere as the bytes.
 #include <io.h>
 #include <windows.h>
 

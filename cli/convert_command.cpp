@@ -1,3 +1,4 @@
+// The plain conversion of one export, and the options the other commands share with it.
 #include "convert_command.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The --devices command: every export of a device list converted into one import file.
 #include "devices_command.h"
 
 #include <cstdio>

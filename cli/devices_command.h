@@ -1,3 +1,4 @@
+// The --devices command: every export of a device list converted into one import file.
 #pragma once
 
 #include <CLI/CLI.hpp>

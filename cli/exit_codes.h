@@ -1,3 +1,4 @@
+// The exit statuses of zorvan-convert, which scripts rely on.
 #pragma once
 
 namespace zorvan::cli {

@@ -1,3 +1,4 @@
+// --reuse-ids: keeping the ids of an earlier import file, for the conversion and --devices.
 #include "id_reuse_options.h"
 
 #include <cstdio>

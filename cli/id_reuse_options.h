@@ -1,3 +1,4 @@
+// --reuse-ids: keeping the ids of an earlier import file, for the conversion and --devices.
 #pragma once
 
 #include <CLI/CLI.hpp>

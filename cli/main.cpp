@@ -1,3 +1,4 @@
+// The whole of zorvan-convert: its options, and the command the command line names.
 #include "main.h"
 
 #include <CLI/CLI.hpp>

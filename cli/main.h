@@ -1,3 +1,4 @@
+// The whole of zorvan-convert, shared by the POSIX main and the Windows wmain.
 #pragma once
 
 namespace zorvan::cli {

@@ -1,3 +1,4 @@
+// zorvan-convert's entry point on POSIX systems.
 #include <csignal>
 
 #include "main.h"

@@ -1,3 +1,4 @@
+// zorvan-convert's entry point on Windows, which takes the command line as UTF-16.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The --probe command: every tag of a file or a device list read from the live devices.
 #include "probe_command.h"
 
 #include <algorithm>

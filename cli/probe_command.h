@@ -1,3 +1,4 @@
+// The --probe command: every tag of a file or a device list read from the live devices.
 #pragma once
 
 #include <CLI/CLI.hpp>

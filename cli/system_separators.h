@@ -1,3 +1,4 @@
+// The user's regional decimal and thousands separators, which the command line reads addresses with.
 #pragma once
 
 #include "conversion/separators.h"

@@ -1,3 +1,4 @@
+// The user's regional decimal and thousands separators on POSIX systems, from the locale variables.
 #include <langinfo.h>
 #include <locale.h>
 

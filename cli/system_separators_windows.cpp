@@ -1,3 +1,4 @@
+// The user's regional decimal and thousands separators on Windows, from the user's locale settings.
 #include <windows.h>
 
 #include <string>

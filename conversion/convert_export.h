@@ -1,3 +1,4 @@
+// The conversion of an export into a device-import file, which the window and the CLI both run.
 #pragma once
 
 #include <memory>

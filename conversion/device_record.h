@@ -1,3 +1,4 @@
+// The device record of an import file: its members, defaults and the keys of its tag records.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Loading an export document into simdjson's DOM, with the reasons a load fails.
 #include "export_document.h"
 
 #include <system_error>

@@ -1,3 +1,4 @@
+// Loading an export document into simdjson's DOM, with the reasons a load fails.
 #pragma once
 
 #include <simdjson.h>

@@ -1,3 +1,4 @@
+// Walking an export's variables into the device record and its tag records.
 #pragma once
 
 #include <simdjson.h>

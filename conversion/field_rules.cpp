@@ -1,3 +1,4 @@
+// How each recognised member of a variable sets a field of its tag record.
 #include "field_rules.h"
 
 #include <array>

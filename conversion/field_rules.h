@@ -1,3 +1,4 @@
+// How each recognised member of a variable sets a field of its tag record.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The bytes of a device-import file, built the same way for one device and for several.
 #include "import_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading and writing numbers with the user's regional separators, as the import file holds them.
 #include "number_text.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The import file's default name, devicescadaYYYYMMDDhhmm.JSON beside the export, and the clock it reads.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The messages a conversion shows the user, written once for every front end.
 #pragma once
 
 #include <string_view>

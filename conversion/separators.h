@@ -1,3 +1,4 @@
+// The user's regional number separators, which each front end passes to the conversion.
 #pragma once
 
 #include <string>

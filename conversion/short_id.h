@@ -1,3 +1,4 @@
+// Where a run draws its short identifiers from, so that tests can give their own.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Which tag record each variable of an export becomes, to go from a finding to its tag.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Writing a JSON tree and strings as text, byte for byte as the import file holds them.
 #include "json_text.h"
 
 namespace zorvan {

@@ -1,3 +1,4 @@
+// An ordered JSON tree built by path, small enough for millions of nodes.
 #include "json_tree.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// An ordered JSON tree built by path, small enough for millions of nodes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Blanking numbers too large for the parser to hold, so that an export holding one still parses.
 #pragma once
 
 #include <cstddef>

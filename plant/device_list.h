@@ -1,3 +1,4 @@
+// The device list, a CSV file of export, ip and name per device: reading it and saving it.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Several devices converted into one import file, all or nothing.
 #include "device_set.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Several devices converted into one import file, all or nothing.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Keeping the ids of an earlier import, so that the SCADA's screens stay bound after a re-import.
 #include "id_reuse.h"
 
 #include <unordered_map>

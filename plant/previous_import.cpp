@@ -1,3 +1,4 @@
+// Reading an earlier device-import file whose ids a conversion keeps.
 #include "previous_import.h"
 
 #include <system_error>

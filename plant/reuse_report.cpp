@@ -1,3 +1,4 @@
+// The lines that say how each device came by its ids, for --reuse-ids and the window.
 #include "reuse_report.h"
 
 #include "json/json_text.h"

@@ -1,3 +1,4 @@
+// The lines that say how each device came by its ids, for --reuse-ids and the window.
 #pragma once
 
 #include <optional>

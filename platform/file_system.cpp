@@ -1,4 +1,5 @@
-// The file system's services that are alike on every platform.
+// What reading and saving files shares on every system: the whole-file read, the flush error and the
+// clean-up of what a killed write left.
 #include "file_system.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Reading whole files and saving them atomically, so that a failed write never loses a file.
 #pragma once
 
 #include <functional>

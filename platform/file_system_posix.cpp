@@ -1,3 +1,4 @@
+// Reading whole files and saving them atomically on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

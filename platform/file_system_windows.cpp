@@ -1,3 +1,4 @@
+// Reading whole files and saving them atomically on Windows, with long and UTF-16 paths.
 #include <windows.h>
 
 #include <algorithm>

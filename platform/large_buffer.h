@@ -1,3 +1,4 @@
+// Asking for huge pages behind a large buffer, so that filling one costs fewer page faults.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Asking for huge pages behind a large buffer on POSIX systems, through madvise.
 #include "large_buffer.h"
 
 #include <cstdint>

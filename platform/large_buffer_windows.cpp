@@ -1,3 +1,4 @@
+// Asking for huge pages behind a large buffer on Windows, where there is nothing to ask for.
 #include "large_buffer.h"
 
 namespace zorvan {

@@ -1,3 +1,4 @@
+// The local date and time, which names the import file by default and dates the record.
 #include "local_clock.h"
 
 namespace zorvan {

@@ -1,3 +1,4 @@
+// The local date and time, which names the import file by default and dates the record.
 #pragma once
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// The local time zone's breakdown of a time on POSIX systems.
 #include "local_clock.h"
 
 namespace zorvan {

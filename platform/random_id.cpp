@@ -1,3 +1,4 @@
+// The short identifier of a GUID, which device and tag records are given.
 #include "random_id.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Random GUIDs from the system, and the short identifiers of device and tag records made from them.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Random GUIDs on POSIX systems, from the kernel's random bytes.
 #include <sys/random.h>
 
 #include <cerrno>

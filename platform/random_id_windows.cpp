@@ -1,3 +1,4 @@
+// Random GUIDs on Windows, from CoCreateGuid.
 #include <objbase.h>
 
 #include "random_id.h"

@@ -1,3 +1,4 @@
+// Small text rules every layer shares: the byte-order mark, ASCII case, CSV fields and path parts.
 #pragma once
 
 #include <cstddef>

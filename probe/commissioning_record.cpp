@@ -1,4 +1,4 @@
-// The commissioning record: its CSV columns, reading it back, and the printable page.
+// The commissioning record: what was read and confirmed, saved as CSV, read back, and printed as HTML.
 #include "commissioning_record.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The commissioning record: what was read and confirmed of each tag, as CSV and as a page to sign.
+// The commissioning record: what was read and confirmed, saved as CSV, read back, and printed as HTML.
 #pragma once
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// A device's "address" and "slaveid" read as the SCADA's Modbus TCP driver reads them.
 #include "device_address.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Probing every tag of one device at its address, through a reader made for it.
 #include "device_probe.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Looking a device's host name up within the timeout, so that a silent name server cannot hold a read.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Modbus TCP read requests and their answers as bytes on the wire.
 #include "modbus_frame.h"
 
 #include <string_view>

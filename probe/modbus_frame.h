@@ -1,3 +1,4 @@
+// Modbus TCP read requests and their answers as bytes on the wire.
 #pragma once
 
 #include <array>

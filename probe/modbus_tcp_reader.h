@@ -1,3 +1,4 @@
+// Reading registers from one unit of a Modbus TCP device over our own framing.
 #pragma once
 
 #include <chrono>

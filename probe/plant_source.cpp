@@ -1,3 +1,4 @@
+// The devices of a device list's rows, converted in memory for a read.
 #include "plant_source.h"
 
 #include "probe_source.h"

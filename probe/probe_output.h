@@ -1,3 +1,4 @@
+// How --probe shows one tag's reading: as a line, a JSON object or a CSV row.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The devices a read takes from a file: an import file as it stands, or an export converted in memory.
 #include "probe_source.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The one read engine that --probe and the window drive: every device's tags, side by side, pass after pass.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// What reads registers from one Modbus unit, and how one read request ended.
 #pragma once
 
 #include <cstdint>

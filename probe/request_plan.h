@@ -1,3 +1,4 @@
+// Grouping tags into as few Modbus read requests as the protocol's limits allow.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Opening a TCP connection within a timeout, and naming a failed connect or request.
 #include "socket_connect.h"
 
 #include "socket_system.h"

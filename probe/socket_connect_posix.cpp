@@ -1,3 +1,4 @@
+// The socket calls that differ by platform, for POSIX systems.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

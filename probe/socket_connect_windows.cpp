@@ -1,3 +1,4 @@
+// The socket calls that differ by platform, for Windows (Winsock).
 #include <winsock2.h>
 #include <windows.h>
 #include <ws2tcpip.h>

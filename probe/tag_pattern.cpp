@@ -1,3 +1,4 @@
+// Shell-style patterns that pick the tags a probe reads (--tags).
 #include "tag_pattern.h"
 
 #include <optional>

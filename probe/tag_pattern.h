@@ -1,3 +1,4 @@
+// Shell-style patterns that pick the tags a probe reads (--tags).
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Reading a device's tags the way the SCADA reads them, in as few requests as possible.
 #include "tag_probe.h"
 
 #include <variant>

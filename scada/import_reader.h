@@ -1,3 +1,4 @@
+// Reading a device-import file, ours or the SCADA's device export, into the SCADA's tag model.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The registers the tags so far read, to tell when a tag reads part of another's.
 #include "register_occupancy.h"
 
 namespace zorvan {

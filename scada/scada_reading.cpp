@@ -1,3 +1,4 @@
+// What the SCADA shows for a tag's words, with the type it reads a shared register with.
 #include "scada_reading.h"
 
 #include <unordered_map>

@@ -1,3 +1,4 @@
+// The SCADA's tag and device records, and which registers a tag reads or why it reads none.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The SCADA's Modbus types and register kinds, and how a type's value lies in its words.
 #pragma once
 
 #include <cstdint>

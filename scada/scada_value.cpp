@@ -1,3 +1,4 @@
+// The number the SCADA holds for a tag's words, and how it writes and rounds numbers.
 #include "scada_value.h"
 
 #include <array>

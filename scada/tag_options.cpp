@@ -1,3 +1,4 @@
+// The divisor, scale and format the SCADA applies to a tag's value after reading it.
 #include "tag_options.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests the texts of the window's boxes: the exception report and the title.
 #include <QCoreApplication>
 #include <QFileInfo>
 

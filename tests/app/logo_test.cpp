@@ -1,3 +1,4 @@
+// Tests the logo: where it is drawn, at each screen density, and the pixels painted.
 #include <cmath>
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// Tests how a file's text becomes the memo's lines.
 #include <gtest/gtest.h>
 
 #include "app/memo_text.h"

@@ -1,3 +1,4 @@
+// Tests the separators the window takes from the regional settings, and again when they change.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>

@@ -1,3 +1,4 @@
+// A main window whose boxes and file dialogs answer at once, for tests that press its buttons.
 #include "window_harness.h"
 
 #include <QPlainTextEdit>

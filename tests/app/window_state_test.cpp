@@ -1,3 +1,4 @@
+// Tests the window as it starts: its boxes, captions, tab order, accessible names and icon.
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// Tests the "did you mean" hint's choice of the nearest name.
 #include <gtest/gtest.h>
 
 #include "checker/nearest_name.h"

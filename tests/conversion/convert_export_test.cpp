@@ -1,3 +1,4 @@
+// Tests whole conversions of small exports: the messages, the file written and what is left alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>

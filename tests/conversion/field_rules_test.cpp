@@ -1,3 +1,4 @@
+// Tests how each recognised member of a variable sets its tag record's field, or fails.
 #include <gtest/gtest.h>
 
 #include "conversion/field_rules.h"

@@ -1,3 +1,4 @@
+// Tests the frame of the import file's bytes, for one device and for several.
 #include "conversion/import_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests writing and reading numbers with the regional separators.
 #include <gtest/gtest.h>
 
 #include "conversion/number_text.h"

@@ -1,3 +1,4 @@
+// Tests the import file's default name and the system clock it is stamped by.
 #include <gtest/gtest.h>
 
 #include "conversion/output_path.h"

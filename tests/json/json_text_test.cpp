@@ -1,3 +1,4 @@
+// Tests the JSON text that is written: string escapes, members, indents and empty objects.
 #include <gtest/gtest.h>
 
 #include "json/json_text.h"

@@ -1,3 +1,4 @@
+// Tests building the ordered JSON tree by path.
 #include <gtest/gtest.h>
 
 #include "json/json_text.h"

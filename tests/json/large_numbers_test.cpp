@@ -1,3 +1,4 @@
+// Tests which numbers are blanked as too large for the parser to hold.
 #include "json/large_numbers.h"
 
 #include <gtest/gtest.h>

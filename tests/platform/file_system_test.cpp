@@ -1,3 +1,4 @@
+// Tests saving files atomically, reading them whole and telling which paths are files.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// Tests the short identifiers drawn from random GUIDs.
 #include <gtest/gtest.h>
 
 #include <regex>

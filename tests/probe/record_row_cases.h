@@ -1,5 +1,4 @@
-// The cases of a record row built from a tag's readings, which the command
-// line's record and the window's model both build with RecordRowOf.
+// The cases of a record row built from a tag's readings, shared by the command line's and the window's tests.
 #pragma once
 
 #include <optional>

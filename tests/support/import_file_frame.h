@@ -1,3 +1,4 @@
+// The frame an import file written by the conversion has, for tests that check written files.
 #pragma once
 
 #include <string>

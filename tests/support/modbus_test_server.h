@@ -1,3 +1,4 @@
+// A Modbus TCP server on loopback for the probe's tests, with the faulty devices they need.
 #pragma once
 
 #include <atomic>

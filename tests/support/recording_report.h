@@ -1,3 +1,4 @@
+// A conversion made for tests: a report that records, scripted ids and a fixed clock.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Running a built program with its own input and environment, and collecting what it leaves.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// Starting a program with its three pipes on POSIX systems, for the tests that run programs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Starting a program with its three pipes on Windows, for the tests that run programs.
 #include <windows.h>
 
 #include <cwchar>

@@ -1,3 +1,4 @@
+// A SCADA device export whose tags show the SCADA's reading rules, and the words its device holds.
 #include "tests/support/scada_rules_device.h"
 
 namespace zorvan::testing {

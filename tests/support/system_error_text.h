@@ -1,3 +1,4 @@
+// The system's text for the failures the tests provoke, on POSIX systems and on Windows.
 #pragma once
 
 #include <string>

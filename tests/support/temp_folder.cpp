@@ -1,3 +1,4 @@
+// A private temporary folder per test, removed with its content, and UTF-8 paths on every system.
 #include "temp_folder.h"
 
 #include <chrono>
