@@ -1,6 +1,7 @@
 // Reading devices off the window's thread with the read engine, each reading handed to the window.
 #include "device_read.h"
 
+#include <exception>
 #include <functional>
 
 namespace zorvan {
@@ -66,7 +67,14 @@ void DeviceRead::Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, R
     settings.repeatEvery = repeatEvery;
     settings.unitId = unitId;
     Listener listener(*this);
-    RunRead(*devices, settings, listener);
+    // A failure of the read itself ends the read, said with its reason, never the program.
+    try {
+        RunRead(*devices, settings, listener);
+    } catch (const std::exception& failure) {
+        Queue([this, reason = QString::fromUtf8(failure.what())] { emit Failed(reason); });
+    } catch (...) {
+        Queue([this] { emit Failed(QStringLiteral("unknown failure")); });
+    }
     Queue([this] {
         Join();
         running_ = false;

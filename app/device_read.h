@@ -61,6 +61,9 @@ signals:
     void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
     /// Pass `pass` has read every tag, or was stopped, with what it came to.
     void PassFinished(int pass, const zorvan::ReadCounts& counts);
+    /// The read itself failed with `reason` and ends; Finished follows. A
+    /// failure inside one device's read is not this: that device's tags say it.
+    void Failed(const QString& reason);
     /// The read has ended; IsRunning is false again.
     void Finished();
 

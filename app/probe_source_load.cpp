@@ -2,13 +2,13 @@
 #include "probe_source_load.h"
 
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
 
+#include "platform/background_thread.h"
 #include "probe/plant_source.h"
 #include "run_messages_line.h"
 
@@ -78,9 +78,10 @@ void ProbeSourceLoad::Run(std::function<LoadedProbeSource()> load) {
     auto state = std::make_shared<State>();
     state->owner = this;
     state_ = state;
-    // The thread is not joined: a conversion cannot be cut short, and the
-    // window must not wait for it to close or to load another file.
-    std::thread([state, load = std::move(load)] {
+    // No one waits for the thread: a conversion cannot be cut short, and the
+    // window must not wait for it to close or to load another file. It is
+    // joined when the program ends.
+    StartBackgroundThread([state, load = std::move(load)] {
         LoadedProbeSource loaded = load();
         const std::lock_guard lock(state->mutex);
         if (state->owner.isNull()) return;
@@ -94,7 +95,7 @@ void ProbeSourceLoad::Run(std::function<LoadedProbeSource()> load) {
                 emit owner->Loaded(loaded);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 }  // namespace zorvan

@@ -79,6 +79,11 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent) {
         passFinishedAt_ = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
         ShowState();
     });
+    connect(&read_, &DeviceRead::Failed, this, [this](const QString& reason) {
+        notes_ += (notes_.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The read failed: ") + reason +
+                  QStringLiteral(".");
+        ShowState();
+    });
     connect(&read_, &DeviceRead::Finished, this, [this] {
         ShowState();
         emit BusyChanged();

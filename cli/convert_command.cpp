@@ -10,16 +10,19 @@
 #include "system_separators.h"
 
 namespace zorvan::cli {
-void DefineConvertOptions(CLI::App& app, ConvertOptions& options, CommandHelp& help) {
+
+void ConvertCommand::Define(CLI::App& app, CommandHelp& help) {
+    ConvertOptions& options = options_;
     options.exportPath = app.add_option("EXPORT", options.inputs.exportPath, "The export document to convert");
     options.ipAddress = app.add_option("--ip", options.inputs.ipAddress, "IP address of the device (default: empty)")
                             ->group(kConvertGroup);
     options.deviceName =
         app.add_option("--name", options.inputs.deviceName, "Device name (default: ZORVAN)")->group(kConvertGroup);
-    app.add_option("-o,--output", options.inputs.outputPath,
-                   "Import file to write, or - for standard output (default: devicescadaYYYYMMDDhhmm.JSON "
-                   "beside the export)")
-        ->group(kConvertGroup);
+    output_ = app.add_option("-o,--output", options.inputs.outputPath,
+                             "Import file to write, or - for standard output (default: devicescadaYYYYMMDDhhmm.JSON "
+                             "beside the export)")
+                  ->group(kConvertGroup);
+    reuseOption_ = DefineIdReuseOptions(app, reuse_, kConvertGroup);
     app.add_option("--decimal-separator", options.decimalSeparator,
                    "Decimal separator for reading addresses (default: from the locale)")
         ->group(kCommonGroup);
@@ -30,19 +33,21 @@ void DefineConvertOptions(CLI::App& app, ConvertOptions& options, CommandHelp& h
     help.SetExample(kCommonGroup, "zorvan-convert rio8-export.json --decimal-separator , --thousands-separator .");
 }
 
-Separators ChosenSeparators(const ConvertOptions& options) {
+Separators ConvertCommand::ChosenSeparators() const {
     Separators separators = SystemSeparators();
-    if (options.decimalSeparator) separators.decimal = *options.decimalSeparator;
-    if (options.thousandsSeparator) separators.thousands = *options.thousandsSeparator;
+    if (options_.decimalSeparator) separators.decimal = *options_.decimalSeparator;
+    if (options_.thousandsSeparator) separators.thousands = *options_.thousandsSeparator;
     return separators;
 }
 
-std::optional<std::string> GivenIpAddress(const ConvertOptions& options) {
-    if (options.ipAddress->count() == 0) return std::nullopt;
-    return options.inputs.ipAddress;
+std::optional<std::string> ConvertCommand::GivenIpAddress() const {
+    if (options_.ipAddress->count() == 0) return std::nullopt;
+    return options_.inputs.ipAddress;
 }
 
-int RunConvert(const ConvertOptions& options, const IdReuseOptions& reuseOptions) {
+int ConvertCommand::Run() {
+    const ConvertOptions& options = options_;
+    const IdReuseOptions& reuseOptions = reuse_;
     const bool toStandardOutput = options.inputs.outputPath == kStandardOutput;
     ConsoleReport report(toStandardOutput);
     RandomIdSource ids;
@@ -52,7 +57,7 @@ int RunConvert(const ConvertOptions& options, const IdReuseOptions& reuseOptions
         if (!reuse) return kNotConverted;
     }
     SystemClock clock;
-    const ConversionEnvironment env{ids, clock, ChosenSeparators(options)};
+    const ConversionEnvironment env{ids, clock, ChosenSeparators()};
     try {
         const ConversionOutcome outcome = ConvertExport(options.inputs, env, report, reuse.get());
         if (outcome == ConversionOutcome::NoExportFile) {

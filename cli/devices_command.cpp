@@ -19,8 +19,8 @@ constexpr const char* kGroup = "Several devices";
 
 }  // namespace
 
-void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& help) {
-    app.add_option("--devices", options.listPath,
+void DevicesCommand::Define(CLI::App& app, CommandHelp& help) {
+    app.add_option("--devices", listPath_,
                    "Convert every export of LIST, a CSV file with the header export,ip,name, into one "
                    "import file (default: devicescadaYYYYMMDDhhmm.JSON beside LIST); with --probe, read every "
                    "device of LIST instead, each at its row's ip")
@@ -29,8 +29,9 @@ void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& h
     help.SetExample(kGroup, "zorvan-convert --devices plant.csv --reuse-ids plant.JSON -o plant.JSON");
 }
 
-void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& convert, const CheckOptions& check) {
-    if (!options.listPath) {
+void DevicesCommand::Check() const {
+    const ConvertOptions& convert = convert_.Options();
+    if (!listPath_) {
         if (convert.exportPath->count() == 0) throw CLI::RequiredError(convert.exportPath->get_name());
         return;
     }
@@ -38,7 +39,7 @@ void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& co
     for (const CLI::Option* excluded : {convert.exportPath, convert.ipAddress, convert.deviceName}) {
         if (excluded->count() > 0) throw CLI::ExcludesError("--devices", excluded->get_name());
     }
-    if (check.check) throw CLI::ExcludesError("--devices", "--check");
+    if (check_.Asked()) throw CLI::ExcludesError("--devices", check_.CheckOption().get_name());
 }
 
 std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath) {
@@ -57,8 +58,11 @@ std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPa
     return rows;
 }
 
-int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuseOptions,
-               const Separators& separators) {
+int DevicesCommand::Run() {
+    const std::string& listPath = *listPath_;
+    const std::string& outputPath = convert_.Options().inputs.outputPath;
+    const IdReuseOptions& reuseOptions = convert_.Reuse();
+    const Separators separators = convert_.ChosenSeparators();
     const auto listed = ReadListOrSayWhy(listPath);
     if (!listed) return kNotConverted;
     const std::vector<DeviceRow>& rows = *listed;

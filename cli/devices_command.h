@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check_command.h"
+#include "command.h"
 #include "command_help.h"
 #include "conversion/separators.h"
 #include "convert_command.h"
@@ -16,30 +17,37 @@
 
 namespace zorvan::cli {
 
-/// The option of converting several devices into one import file.
-struct DevicesOptions {
-    std::optional<std::string> listPath;  ///< --devices LIST
+/// --devices LIST: converts several devices into one import file.
+class DevicesCommand final : public Command {
+public:
+    DevicesCommand(const ConvertCommand& convert, const CheckCommand& check) : convert_(convert), check_(check) {}
+    /// Adds --devices to the help group "Several devices", with its example.
+    void Define(CLI::App& app, CommandHelp& help) override;
+    /// Throws CLI::RequiredError when neither EXPORT nor --devices is given,
+    /// and CLI::ExcludesError when --devices comes with EXPORT, --ip, --name
+    /// or --check.
+    void Check() const override;
+    bool Asked() const override { return listPath_.has_value(); }
+    /// Converts every listed export into one import file at -o
+    /// (DefaultOutputPath of LIST when not given, - for standard output),
+    /// identifiers taken from --reuse-ids PREVIOUS when given. Writes nothing
+    /// when any device fails, and says which on standard error. Returns 0
+    /// when the file was written, 1 when not.
+    int Run() override;
+    bool ChecksStandardOutput() const override { return convert_.ChecksStandardOutput(); }
+
+    /// --devices LIST, which --probe reads too.
+    const std::optional<std::string>& ListPath() const { return listPath_; }
+
+private:
+    const ConvertCommand& convert_;
+    const CheckCommand& check_;
+    std::optional<std::string> listPath_;
 };
-
-/// Adds --devices to the help group "Several devices", with its example.
-void DefineDevicesOptions(CLI::App& app, DevicesOptions& options, CommandHelp& help);
-
-/// After parsing: throws CLI::RequiredError when neither EXPORT nor --devices
-/// is given, and CLI::ExcludesError when --devices comes with EXPORT, --ip,
-/// --name or --check.
-void CheckDevicesOptions(const DevicesOptions& options, const ConvertOptions& convert, const CheckOptions& check);
 
 /// The rows of the device list at `listPath`; nullopt, with why said on
 /// standard error, when it cannot be read or does not parse. Rows that give
 /// their devices one name are warned of on standard error.
 std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath);
-
-/// --devices LIST: converts every listed export into one import file at
-/// `outputPath` (DefaultOutputPath of LIST when empty, - for standard
-/// output), identifiers taken from `reuse` when it names PREVIOUS. Writes
-/// nothing when any device fails, and says which on standard error. Returns
-/// 0 when the file was written, 1 when not.
-int RunDevices(const std::string& listPath, const std::string& outputPath, const IdReuseOptions& reuse,
-               const Separators& separators);
 
 }  // namespace zorvan::cli

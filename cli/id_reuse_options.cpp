@@ -9,10 +9,11 @@
 
 namespace zorvan::cli {
 
-void DefineIdReuseOptions(CLI::App& app, IdReuseOptions& options, const std::string& group) {
-    app.add_option("--reuse-ids", options.previousPath,
-                   "Give the device and its tags the ids they have in PREVIOUS, an earlier device-import file "
-                   "(ours or the SCADA's device export)")
+CLI::Option* DefineIdReuseOptions(CLI::App& app, IdReuseOptions& options, const std::string& group) {
+    return app
+        .add_option("--reuse-ids", options.previousPath,
+                    "Give the device and its tags the ids they have in PREVIOUS, an earlier device-import file "
+                    "(ours or the SCADA's device export)")
         ->option_text("PREVIOUS")
         ->group(group);
 }

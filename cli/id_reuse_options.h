@@ -18,8 +18,8 @@ struct IdReuseOptions {
     std::optional<std::string> previousPath;
 };
 
-/// Adds --reuse-ids to the help group `group`.
-void DefineIdReuseOptions(CLI::App& app, IdReuseOptions& options, const std::string& group);
+/// Adds --reuse-ids to the help group `group`; the option added.
+CLI::Option* DefineIdReuseOptions(CLI::App& app, IdReuseOptions& options, const std::string& group);
 
 /// The identifier reuse of --reuse-ids PREVIOUS for a run of `devicesInRun`
 /// devices, new identifiers drawn from `fresh`; prints why on standard error

@@ -3,45 +3,61 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "check_command.h"
+#include "command.h"
 #include "command_help.h"
 #include "console_report.h"
 #include "console_stream.h"
 #include "convert_command.h"
 #include "devices_command.h"
 #include "exit_codes.h"
-#include "id_reuse_options.h"
 #include "probe_command.h"
 
 namespace zorvan::cli {
 namespace {
 
-/// Every command's options.
-struct Options {
-    ConvertOptions convert;
-    CheckOptions check;
-    IdReuseOptions reuse;
-    DevicesOptions devices;
-    ProbeOptions probe;
-};
+/// Every command of zorvan-convert, in the order they add their options
+/// (which decides which of several usage errors CLI11 tells, and the order
+/// of the help's groups). Each later command narrows or stands for an
+/// earlier one (--devices a conversion, --probe a conversion or a
+/// --devices list), so the last one asked for is the one that runs.
+class Commands {
+public:
+    Commands() : check_(convert_), devices_(convert_, check_), probe_(convert_, check_, devices_) {}
 
-void DefineOptions(CLI::App& app, CommandHelp& help, Options& options) {
-    // "/data/x.json" is a path on every platform, never a Windows-style switch.
-    app.allow_windows_style_options(false);
-    app.description("Converts a Zorvan device export (JSON) into a Zorvan SCADA device-import file.");
-    // This order decides which of several usage errors CLI11 tells, and the order of the help's groups.
-    DefineConvertOptions(app, options.convert, help);
-    DefineCheckOptions(app, options.check, help);
-    DefineIdReuseOptions(app, options.reuse, kConvertGroup);
-    DefineDevicesOptions(app, options.devices, help);
-    DefineProbeOptions(app, options.probe, help);
-    app.set_version_flag("--version", std::string("zorvan-convert ") + ZORVAN_VERSION);
-}
+    void Define(CLI::App& app, CommandHelp& help) {
+        // "/data/x.json" is a path on every platform, never a Windows-style switch.
+        app.allow_windows_style_options(false);
+        app.description("Converts a Zorvan device export (JSON) into a Zorvan SCADA device-import file.");
+        for (Command* command : table_) command->Define(app, help);
+        app.set_version_flag("--version", std::string("zorvan-convert ") + ZORVAN_VERSION);
+    }
+
+    void Check() const {
+        for (const Command* command : table_) command->Check();
+    }
+
+    /// The command the command line asks for.
+    Command& Asked() {
+        for (auto it = table_.rbegin(); it != table_.rend(); ++it) {
+            if ((*it)->Asked()) return **it;
+        }
+        return convert_;
+    }
+
+private:
+    ConvertCommand convert_;
+    CheckCommand check_;
+    DevicesCommand devices_;
+    ProbeCommand probe_;
+    const std::array<Command*, 4> table_{&convert_, &check_, &devices_, &probe_};
+};
 
 /// Has CLI11 answer `error` (help, version or a usage error, which may
 /// quote an argument) and prints what it says as every other text is printed.
@@ -63,37 +79,17 @@ int CheckedOutput(int status) {
     return kNotConverted;
 }
 
-int RunCommand(const Options& options) {
-    const ConvertOptions& convert = options.convert;
-    if (options.probe.probe && options.devices.listPath) {
-        return RunDevicesProbe(*options.devices.listPath, options.check.json, options.probe, ChosenSeparators(convert));
-    }
-    if (options.probe.probe) {
-        return RunProbe(convert.inputs.exportPath, GivenIpAddress(convert), options.check.json, options.probe,
-                        ChosenSeparators(convert));
-    }
-    if (options.check.check) {
-        return RunCheck(convert.inputs.exportPath, options.check.json, options.check.strict, ChosenSeparators(convert));
-    }
-    if (options.devices.listPath) {
-        return RunDevices(*options.devices.listPath, convert.inputs.outputPath, options.reuse,
-                          ChosenSeparators(convert));
-    }
-    return RunConvert(convert, options.reuse);
-}
-
 }  // namespace
 
 int Run(int argc, const char* const* argv) {
     CLI::App app{"zorvan-convert"};
     const auto help = std::make_shared<CommandHelp>();
     app.formatter(help);
-    Options options;
-    DefineOptions(app, *help, options);
+    Commands commands;
+    commands.Define(app, *help);
     try {
         app.parse(argc, argv);
-        CheckDevicesOptions(options.devices, options.convert, options.check);
-        CheckProbeOptions(app, options.probe);
+        commands.Check();
     } catch (const CLI::CallForHelp& e) {
         return ExitWith(app, e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -104,11 +100,8 @@ int Run(int argc, const char* const* argv) {
         ExitWith(app, e);
         return kUsageError;
     }
-    // An import file written to standard output says itself when it cannot be.
-    if (options.convert.inputs.outputPath == kStandardOutput && !options.probe.probe && !options.check.check) {
-        return RunCommand(options);
-    }
-    return CheckedOutput(RunCommand(options));
+    Command& command = commands.Asked();
+    return command.ChecksStandardOutput() ? CheckedOutput(command.Run()) : command.Run();
 }
 
 }  // namespace zorvan::cli

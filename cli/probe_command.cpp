@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,10 +31,13 @@
 namespace zorvan::cli {
 namespace {
 
-/// Set by Ctrl+C while --repeat runs.
+/// Set by Ctrl+C while a read runs.
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void OnInterrupt(int /*signal*/) { gInterrupted = 1; }
+extern "C" void OnInterrupt(int /*signal*/) {
+    gInterrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
 
 constexpr const char* kGroup = "Probe";
 
@@ -82,9 +86,12 @@ std::string TimeOfDay(std::time_t now) {
     return text;
 }
 
-/// Prints what each pass of a read finds, device by device in file order
-/// whatever order they end in, and ends the read at Ctrl+C or when standard
-/// output takes no more.
+/// Prints what each pass of a read finds as it comes, device by device in
+/// file order whatever order they end in: each tag's line as soon as it and
+/// the tags before it in its device are read, for the first device of the
+/// pass not yet done; the later devices' lines wait until it is. Writes the
+/// record after each pass, the one that Ctrl+C cuts short included, and ends
+/// the read at Ctrl+C or when standard output takes no more.
 class ProbePrinter final : public ReadObserver {
 public:
     ProbePrinter(const std::vector<ScadaDevice>& devices, Format format, const ProbeOptions& options,
@@ -94,13 +101,15 @@ public:
           options_(options),
           settings_(settings),
           previous_(devices.size()),
-          ended_(devices.size()),
           current_(devices.size()),
-          before_(devices.size()),
+          printed_(devices.size()),
+          done_(devices.size()),
+          recorded_(devices.size()),
+          recordedBefore_(devices.size()),
           lastGoodAt_(devices.size()) {
         for (std::size_t d = 0; d < devices.size(); ++d) {
-            current_[d].resize(devices[d].tags.size());
-            before_[d].resize(devices[d].tags.size());
+            recorded_[d].resize(devices[d].tags.size());
+            recordedBefore_[d].resize(devices[d].tags.size());
             lastGoodAt_[d].resize(devices[d].tags.size());
         }
     }
@@ -108,8 +117,38 @@ public:
     /// Whether writing the record failed, which ends the read.
     bool RecordFailed() const { return recordFailed_; }
 
+    /// Writes the record as it stands (every tag not read yet, before the
+    /// first request), so that a path it cannot be written to is told
+    /// before the read; false when it cannot be.
+    bool WriteRecord() {
+        if (!options_.recordPath || recordFailed_) return !recordFailed_;
+        std::vector<RecordRow> rows;
+        for (std::size_t d = 0; d < devices_.size(); ++d) {
+            for (std::size_t t = 0; t < devices_[d].tags.size(); ++t) {
+                const auto& current = recorded_[d][t];
+                const auto& before = recordedBefore_[d][t];
+                rows.push_back(
+                    RecordRowOf(devices_[d], devices_[d].tags[t], settings_,
+                                {current ? &*current : nullptr, before ? &*before : nullptr, lastGoodAt_[d][t]}));
+            }
+        }
+        try {
+            WriteRecordFile(*options_.recordPath, RecordCsv(rows));
+        } catch (const std::system_error& failure) {
+            if (failure.code().category() == FolderFlushCategory()) return true;  // the record is in place
+            PrintLine(stderr, "--record: cannot write " + *options_.recordPath + ": " + failure.code().message());
+            recordFailed_ = true;
+        }
+        return !recordFailed_;
+    }
+
     void PassStarted(int pass) override {
         nextToPrint_ = 0;
+        for (std::size_t d = 0; d < devices_.size(); ++d) {
+            current_[d].assign(devices_[d].tags.size(), std::nullopt);
+            printed_[d] = 0;
+            done_[d] = false;
+        }
         if (!options_.repeatSeconds) return;
         const std::time_t now = std::time(nullptr);
         stamp_ = PassStamp{pass, RecordTimeText(now)};
@@ -122,54 +161,51 @@ public:
         if (options_.recordPath && reading.status == ReadingStatus::Read) {
             lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
         }
+        current_[d][t] = reading;
+        if (d == nextToPrint_) PrintReady();
     }
 
     void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
-        for (std::size_t t = 0; t < readings.size(); ++t) {
-            before_[d][t] = std::exchange(current_[d][t], readings[t]);
-        }
-        ended_[d] = readings;
-        for (; nextToPrint_ < devices_.size() && ended_[nextToPrint_]; ++nextToPrint_) {
-            Print(nextToPrint_, *ended_[nextToPrint_]);
-            previous_[nextToPrint_] = std::move(*ended_[nextToPrint_]);
-            ended_[nextToPrint_].reset();
-        }
-        std::fflush(stdout);
+        for (std::size_t t = 0; t < readings.size(); ++t) current_[d][t] = readings[t];
+        done_[d] = true;
+        PrintReady();
     }
 
     void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) override {
-        if (!options_.recordPath || recordFailed_) return;
-        std::vector<RecordRow> rows;
+        // The record's row builder picks the reading that Ctrl+C did not cut short.
         for (std::size_t d = 0; d < devices_.size(); ++d) {
-            for (std::size_t t = 0; t < devices_[d].tags.size(); ++t) {
-                const auto& current = current_[d][t];
-                const auto& before = before_[d][t];
-                rows.push_back(
-                    RecordRowOf(devices_[d], devices_[d].tags[t], settings_,
-                                {current ? &*current : nullptr, before ? &*before : nullptr, lastGoodAt_[d][t]}));
+            for (std::size_t t = 0; t < current_[d].size(); ++t) {
+                if (current_[d][t]) recordedBefore_[d][t] = std::exchange(recorded_[d][t], current_[d][t]);
             }
         }
-        try {
-            WriteRecordFile(*options_.recordPath, RecordCsv(rows));
-        } catch (const std::system_error& failure) {
-            if (failure.code().category() == FolderFlushCategory()) return;  // the record is in place
-            PrintLine(stderr, "--record: cannot write " + *options_.recordPath + ": " + failure.code().message());
-            recordFailed_ = true;
-        }
+        WriteRecord();
     }
 
     bool ShouldStop() override { return gInterrupted != 0 || StandardOutputFailed() || recordFailed_; }
 
 private:
-    void Print(std::size_t d, const std::vector<TagReading>& readings) {
-        const ScadaDevice& device = devices_[d];
-        for (std::size_t i = 0; i < readings.size(); ++i) {
-            if (readings[i].status == ReadingStatus::Stopped) continue;  // not read because of Ctrl+C
-            const bool changed = previous_[d].empty() || previous_[d][i].value != readings[i].value ||
-                                 previous_[d][i].error != readings[i].error;
-            if (!options_.changes || changed) {
-                PrintLine(stdout, TagLine(format_, device, device.tags[i], readings[i], stamp_));
-            }
+    /// Prints what can be printed in order: the first unfinished device's
+    /// tags up to its first one not read yet, and every device before it.
+    void PrintReady() {
+        while (nextToPrint_ < devices_.size()) {
+            const std::size_t d = nextToPrint_;
+            auto& printed = printed_[d];
+            while (printed < current_[d].size() && current_[d][printed]) Print(d, printed++);
+            if (!done_[d]) break;
+            previous_[d].resize(current_[d].size());
+            for (std::size_t t = 0; t < current_[d].size(); ++t) previous_[d][t] = *current_[d][t];
+            ++nextToPrint_;
+        }
+        std::fflush(stdout);
+    }
+
+    void Print(std::size_t d, std::size_t t) {
+        const TagReading& reading = *current_[d][t];
+        if (reading.status == ReadingStatus::Stopped) return;  // not read because of Ctrl+C
+        const bool changed =
+            previous_[d].empty() || previous_[d][t].value != reading.value || previous_[d][t].error != reading.error;
+        if (!options_.changes || changed) {
+            PrintLine(stdout, TagLine(format_, devices_[d], devices_[d].tags[t], reading, stamp_));
         }
     }
 
@@ -177,13 +213,15 @@ private:
     Format format_;
     const ProbeOptions& options_;
     const ReadSettings& settings_;
-    std::optional<PassStamp> stamp_;  ///< with --repeat, this pass's
-    std::vector<std::vector<TagReading>> previous_;
-    std::vector<std::optional<std::vector<TagReading>>> ended_;    ///< this pass's, not printed yet
-    std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not printed
-    std::vector<std::vector<std::optional<TagReading>>> current_;  ///< each tag's reading of this pass, for the record
-    std::vector<std::vector<std::optional<TagReading>>> before_;   ///< and of the pass before
-    std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
+    std::optional<PassStamp> stamp_;                                ///< with --repeat, this pass's
+    std::vector<std::vector<TagReading>> previous_;                 ///< each device's readings of the pass before
+    std::vector<std::vector<std::optional<TagReading>>> current_;   ///< this pass's, as they come
+    std::vector<std::size_t> printed_;                              ///< each device's tags printed this pass
+    std::vector<bool> done_;                                        ///< each device's end of this pass
+    std::size_t nextToPrint_ = 0;                                   ///< the first device of this pass not done printing
+    std::vector<std::vector<std::optional<TagReading>>> recorded_;  ///< each tag's last pass's reading, for the record
+    std::vector<std::vector<std::optional<TagReading>>> recordedBefore_;  ///< and the pass's before
+    std::vector<std::vector<std::string>> lastGoodAt_;                    ///< each tag's last good read, RecordTimeText
     bool recordFailed_ = false;
 };
 
@@ -208,7 +246,8 @@ bool IpHostFits(const std::optional<std::string>& ipAddress) {
 
 }  // namespace
 
-void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help) {
+void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
+    ProbeOptions& options = options_;
     const std::string probeHelp =
         "Read every tag of EXPORT (an export, or a device-import file of one or more devices), or of every export of "
         "--devices LIST, from the live devices over Modbus TCP at --ip HOST[:PORT], or at each device's \"address\" "
@@ -217,71 +256,77 @@ void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help)
         std::to_string(kDevicesReadAtOnce) +
         " at a time, each on a connection of its own, and printed in file order. A probe only reads (function codes "
         "01-04), never writes, and is safe on a running plant; no file is written but the --record one";
-    options.flag = app.add_flag("--probe", options.probe, probeHelp);
-    options.flag->group(kGroup);
+    flag_ = app.add_flag("--probe", options.probe, probeHelp);
+    flag_->group(kGroup);
     app.add_option("--timeout", options.timeoutMs,
                    "With --probe: milliseconds to wait for the connection and for each answer (default: 1000)")
         ->option_text("MS")
         ->check(CLI::Range(1u, 3600000u))
-        ->needs(options.flag)
+        ->needs(flag_)
         ->group(kGroup);
-    app.add_option("--repeat", options.repeatSeconds,
-                   "With --probe: read again every SECONDS until interrupted (Ctrl+C), with a header line before "
-                   "each pass; the counts line covers every pass; with --csv and --json, each row ends with the "
-                   "pass's number and start time")
-        ->option_text("SECONDS")
-        ->check(FiniteNumber)
-        ->check(CLI::Range(0.0, 86400.0))
-        ->needs(options.flag)
-        ->group(kGroup);
+    CLI::Option* repeat =
+        app.add_option("--repeat", options.repeatSeconds,
+                       "With --probe: read again every SECONDS (at least 0.2) until interrupted (Ctrl+C), on the same "
+                       "connection, with a header line before each pass; the counts line covers every pass; with --csv "
+                       "and --json, each row ends with the pass's number and start time")
+            ->option_text("SECONDS")
+            ->check(FiniteNumber)
+            ->check(CLI::Range(0.0, 86400.0))
+            ->needs(flag_)
+            ->group(kGroup);
     app.add_flag("--changes", options.changes,
                  "With --repeat: after the first pass, print only the tags whose value or reason changed since the "
                  "pass before")
-        ->needs("--repeat")
+        ->needs(repeat)
         ->group(kGroup);
     app.add_option("--unit", options.unitId,
                    "With --probe: use unit id N (0-255) instead of the file's slave id, to find a device whose "
                    "slave number was mistyped")
         ->option_text("N")
         ->check(CLI::Range(0u, 255u))
-        ->needs(options.flag)
+        ->needs(flag_)
         ->group(kGroup);
     app.add_option("--tags", options.tagPatterns,
                    "With --probe: only the tags whose name matches PATTERN (shell-style: * ? [a-z]; case-sensitive); "
                    "may be given several times")
         ->option_text("PATTERN")
         ->allow_extra_args(false)
-        ->needs(options.flag)
+        ->needs(flag_)
         ->group(kGroup);
     app.add_flag("--csv", options.csv,
                  "With --probe: print a CSV header row and one row per tag (device,name,type,register,words,value,"
                  "status,note), for a spreadsheet")
-        ->needs(options.flag)
+        ->needs(flag_)
         ->group(kGroup);
     app.add_flag("--verbose", options.verbose,
-                 "With --probe: print every request and answer as hex frames on standard error")
-        ->needs(options.flag)
+                 "With --probe: print every request and answer as hex frames on standard error, and what was "
+                 "discarded (the first few frames of a request, then their count)")
+        ->needs(flag_)
         ->group(kGroup);
     app.add_option("--record", options.recordPath,
                    "With --probe: also write the commissioning record of what was read to FILE as CSV (" +
                        RecordCsvHeader() +
-                       "), in one step; with --repeat, again after each pass. FILE must not be the export, the "
-                       "device list or an export of the list")
+                       "), in one step, before the first request and after each pass. FILE must not be the export, "
+                       "the device list or an export of the list")
         ->option_text("FILE")
-        ->needs(options.flag)
+        ->needs(flag_)
         ->group(kGroup);
     help.SetExample(kGroup, "zorvan-convert --probe rio8-export.json --ip 192.168.1.50 --repeat 5 --changes");
 }
 
-void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options) {
-    if (app.get_option("--json")->count() > 0 && !options.probe && app.get_option("--check")->count() == 0) {
-        throw CLI::RequiresError("--json", "--check or --probe");
+void ProbeCommand::Check() const {
+    const bool json = check_.JsonOption().count() > 0;
+    if (json && !options_.probe && !check_.Asked()) {
+        throw CLI::RequiresError(check_.JsonOption().get_name(),
+                                 check_.CheckOption().get_name() + " or " + flag_->get_name());
     }
-    if (!options.probe) return;
-    for (const char* excluded : {"--check", "--output", "--name", "--reuse-ids"}) {
-        if (app.get_option(excluded)->count() > 0) throw CLI::ExcludesError("--probe", excluded);
+    if (!options_.probe) return;
+    const ConvertOptions& convert = convert_.Options();
+    for (const CLI::Option* excluded : {&check_.CheckOption(), &convert_.OutputOption(),
+                                        static_cast<const CLI::Option*>(convert.deviceName), &convert_.ReuseOption()}) {
+        if (excluded->count() > 0) throw CLI::ExcludesError(flag_->get_name(), excluded->get_name());
     }
-    if (options.csv && app.get_option("--json")->count() > 0) throw CLI::ExcludesError("--csv", "--json");
+    if (options_.csv && json) throw CLI::ExcludesError("--csv", check_.JsonOption().get_name());
 }
 
 namespace {
@@ -311,7 +356,10 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
 
     const Format format = json ? Format::Json : options.csv ? Format::Csv : Format::Text;
     if (format == Format::Csv) PrintLine(stdout, ProbeCsvHeader() + (options.repeatSeconds ? ",pass,time" : ""));
-    if (options.repeatSeconds) std::signal(SIGINT, OnInterrupt);
+    // Ctrl+C ends the read at once, and what was read is printed and
+    // recorded; a second one ends the program.
+    gInterrupted = 0;
+    std::signal(SIGINT, OnInterrupt);
     ReadSettings settings;
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     const bool verbose = options.verbose;
@@ -335,15 +383,27 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
             std::chrono::duration<double>(*options.repeatSeconds));
     }
     ProbePrinter printer(devices, format, options, settings);
-    const ReadCounts counts = RunRead(devices, settings, printer);
+    if (!printer.WriteRecord()) return kNotConverted;
+    ReadCounts counts;
+    try {
+        counts = RunRead(devices, settings, printer);
+    } catch (const std::exception& failure) {
+        // The read itself failed (a failure inside one device's read is that device's tags').
+        std::signal(SIGINT, SIG_DFL);
+        PrintLine(stderr, std::string("the read failed: ") + failure.what());
+        return kNotConverted;
+    }
+    std::signal(SIGINT, SIG_DFL);
     PrintLine(stderr, ReadCountsLine(counts));
-    return counts.failed > 0 || someFailed || printer.RecordFailed() ? kNotConverted : kConverted;
+    // Without --repeat, a read that Ctrl+C cut short did not read every tag.
+    const bool cutShort = !options.repeatSeconds && counts.stopped > 0;
+    return counts.failed > 0 || cutShort || someFailed || printer.RecordFailed() ? kNotConverted : kConverted;
 }
 
-}  // namespace
-
-int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
-             const ProbeOptions& options, const Separators& separators) {
+/// --probe EXPORT: reads the devices of EXPORT (`ipAddress` standing for
+/// the one device's address when given).
+int ProbeExport(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
+                const ProbeOptions& options, const Separators& separators) {
     if (!IpHostFits(ipAddress)) return kUsageError;
     if (options.recordPath && RecordNamesAnInput(*options.recordPath, {{exportPath, "the export"}})) {
         return kNotConverted;
@@ -372,7 +432,9 @@ int RunProbe(const std::string& exportPath, const std::optional<std::string>& ip
     return ReadAndPrint(std::move(devices), exportPath, ipAddress, json, options, someUnconverted);
 }
 
-int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
+/// --devices LIST --probe: every device of the list, each row's export
+/// converted in memory with the row's ip and name.
+int ProbeDeviceList(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
     const auto rows = ReadListOrSayWhy(listPath);
     if (!rows) return kNotConverted;
     std::vector<RecordInput> inputs{{listPath, "the device list"}};
@@ -381,6 +443,16 @@ int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& 
     PlantSource plant = LoadPlantSource(*rows, listPath, separators);
     for (const auto& line : plant.lines) PrintLine(stderr, line);
     return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed);
+}
+
+}  // namespace
+
+int ProbeCommand::Run() {
+    if (devices_.ListPath()) {
+        return ProbeDeviceList(*devices_.ListPath(), check_.Json(), options_, convert_.ChosenSeparators());
+    }
+    return ProbeExport(convert_.Options().inputs.exportPath, convert_.GivenIpAddress(), check_.Json(), options_,
+                       convert_.ChosenSeparators());
 }
 
 }  // namespace zorvan::cli

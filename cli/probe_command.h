@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "check_command.h"
+#include "command.h"
 #include "command_help.h"
-#include "conversion/separators.h"
+#include "convert_command.h"
+#include "devices_command.h"
 
 namespace zorvan::cli {
 
@@ -23,40 +26,48 @@ struct ProbeOptions {
     bool csv = false;                       ///< --csv: one CSV row per tag, after a header row
     bool verbose = false;                   ///< --verbose: every frame in hex on standard error
     std::optional<std::string> recordPath;  ///< --record: the commissioning record's CSV, written after each pass
-    CLI::Option* flag = nullptr;
 };
 
-/// Adds --probe and the options that go with it to the help group "Probe",
-/// with its example. --timeout, --repeat, --unit, --tags, --csv, --verbose
-/// and --record need --probe, --changes needs --repeat.
-void DefineProbeOptions(CLI::App& app, ProbeOptions& options, CommandHelp& help);
-
-/// After parsing: throws CLI::RequiresError when --json comes without
-/// --check or --probe, and CLI::ExcludesError when --probe comes with
-/// --check, --output, --name or --reuse-ids, or --csv with --json.
-void CheckProbeOptions(const CLI::App& app, const ProbeOptions& options);
-
 /// --probe: reads every tag of EXPORT (an export, converted in memory, or a
-/// device-import file) from its devices, several side by side (RunRead), and
-/// prints one line per tag (or one JSON object per line, or a CSV row) on
-/// standard output, device by device in file order, and the counts on
-/// standard error. Writes no file but the --record one (RecordCsv of what
-/// was read, atomically, after each pass) and sends only read requests.
-/// With --repeat, CSV rows and JSON objects end with the pass and its start. `ipAddress`
-/// is the --ip text, when given. With --repeat it reads again until
-/// interrupted (Ctrl+C), which ends it at once, a request in flight
-/// included. Returns 0 when every tag was read, 1 when any failed, there
-/// was nothing to probe or the record could not be written, 2 when --ip is given for a file of several devices
-/// or names a host longer than a host name can be.
-int RunProbe(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
-             const ProbeOptions& options, const Separators& separators);
+/// device-import file), or of every export of --devices LIST, from the live
+/// devices, several side by side (RunRead).
+class ProbeCommand final : public Command {
+public:
+    ProbeCommand(const ConvertCommand& convert, const CheckCommand& check, const DevicesCommand& devices)
+        : convert_(convert), check_(check), devices_(devices) {}
+    /// Adds --probe and the options that go with it to the help group
+    /// "Probe", with its example. --timeout, --repeat, --unit, --tags, --csv,
+    /// --verbose and --record need --probe, --changes needs --repeat.
+    void Define(CLI::App& app, CommandHelp& help) override;
+    /// Throws CLI::RequiresError when --json comes without --check or
+    /// --probe, and CLI::ExcludesError when --probe comes with --check,
+    /// --output, --name or --reuse-ids, or --csv with --json.
+    void Check() const override;
+    bool Asked() const override { return options_.probe; }
+    /// Prints one line per tag (or one JSON object per line, or a CSV row)
+    /// on standard output, device by device in file order and each tag as
+    /// soon as it and the tags before it are read, and the counts on
+    /// standard error. Writes no file but the --record one (RecordCsv of
+    /// what was read, atomically, before the first request and after each
+    /// pass) and sends only read requests. With --repeat, CSV rows and JSON
+    /// objects end with the pass and its start, and it reads again until
+    /// interrupted (Ctrl+C); Ctrl+C ends any read at once, a request in
+    /// flight included, and what was read is printed and recorded. A row of
+    /// --devices LIST whose export gives nothing to probe is named as
+    /// --devices names it ("LIST: line N (EXPORT): why") and the others are
+    /// read. Returns 0 when every tag was read (and every row converted
+    /// whole), 1 when any failed, a read without --repeat was interrupted,
+    /// there was nothing to probe or the record could not be written, 2 when
+    /// --ip is given for a file of several devices or names a host longer
+    /// than a host name can be.
+    int Run() override;
 
-/// --devices LIST --probe: RunProbe of every device of the device list at
-/// `listPath`, each row's export converted in memory with the row's ip and
-/// name, read side by side and printed in row order. A row whose export
-/// gives nothing to probe is named as --devices names it ("LIST: line N
-/// (EXPORT): why") and the others are read. Returns 0 when every row
-/// converted whole and every tag was read, 1 otherwise.
-int RunDevicesProbe(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators);
+private:
+    const ConvertCommand& convert_;
+    const CheckCommand& check_;
+    const DevicesCommand& devices_;
+    ProbeOptions options_;
+    CLI::Option* flag_ = nullptr;
+};
 
 }  // namespace zorvan::cli

@@ -387,7 +387,7 @@ RecordRow RecordRowOf(const ScadaDevice& device, const ScadaTag& tag, const Read
     if (reading == nullptr) reading = readings.before != nullptr ? readings.before : &kNotRead;
     RecordRow row;
     row.device = device.name.value_or("");
-    row.address = settings.address.value_or(device.address.value_or(""));
+    row.address = AddressAsked(device, settings);
     row.unitId = settings.unitId ? std::to_string(*settings.unitId) : device.slaveId.value_or("");
     row.tag = tag.identity.name.value_or("");
     row.reg = TagRegisterLabel(tag);

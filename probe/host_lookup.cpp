@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "device_address.h"
+#include "platform/background_thread.h"
 #include "socket_connect.h"
 #include "socket_system.h"
 
@@ -40,23 +40,16 @@ LookupAnswer GetAddresses(const std::string& host, std::uint16_t port, int flags
     return answer;
 }
 
-ReadOutcome Failure(ReadOutcome::Status status, std::string detail = {}) {
-    ReadOutcome outcome;
-    outcome.status = status;
-    outcome.detail = std::move(detail);
-    return outcome;
-}
-
 HostLookup Named(LookupAnswer answer) {
     using Status = ReadOutcome::Status;
-    if (answer.code == 0 && answer.addresses.empty()) return {{}, Failure(Status::HostNotFound)};
+    if (answer.code == 0 && answer.addresses.empty()) return {{}, OutcomeOf(Status::HostNotFound)};
     if (answer.code == 0) return {std::move(answer.addresses), std::nullopt};
     switch (ClassifyLookupError(answer.code)) {
-        case LookupError::NotFound: return {{}, Failure(Status::HostNotFound)};
-        case LookupError::ForNow: return {{}, Failure(Status::LookupFailedForNow)};
+        case LookupError::NotFound: return {{}, OutcomeOf(Status::HostNotFound)};
+        case LookupError::ForNow: return {{}, OutcomeOf(Status::LookupFailedForNow)};
         case LookupError::Other: break;
     }
-    return {{}, Failure(Status::LookupFailed, LookupErrorText(answer.code))};
+    return {{}, OutcomeOf(Status::LookupFailed, LookupErrorText(answer.code))};
 }
 
 /// Where the lookup's thread leaves its answer; shared, as the thread may
@@ -77,22 +70,29 @@ LookupAnswer SystemLookup(const std::string& host, std::uint16_t port) {
 HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLookup& lookup,
                       std::chrono::milliseconds timeout, const StopCheck& stop) {
     using Status = ReadOutcome::Status;
-    if (HostNameTooLong(host)) return {{}, Failure(Status::HostNameTooLong)};
-    if (!StartSockets()) return {{}, Failure(Status::LookupFailed, SystemErrorText(LastSocketError()))};
+    if (HostNameTooLong(host)) return {{}, OutcomeOf(Status::HostNameTooLong)};
+    if (!StartSockets()) return {{}, OutcomeOf(Status::LookupFailed, SystemErrorText(LastSocketError()))};
     LookupAnswer numeric = GetAddresses(host, port, AI_NUMERICHOST);
     if (numeric.code == 0) return Named(std::move(numeric));
 
     const auto deadline = Clock::now() + timeout;
     auto pending = std::make_shared<PendingLookup>();
     try {
-        std::thread([pending, lookup = lookup ? lookup : NameLookup(SystemLookup), host, port] {
-            LookupAnswer answer = lookup(host, port);
+        // A lookup cannot be cut short: its thread ends when it does, and is
+        // joined at the program's end at the latest.
+        StartBackgroundThread([pending, lookup = lookup ? lookup : NameLookup(SystemLookup), host, port] {
+            LookupAnswer answer;
+            try {
+                answer = lookup(host, port);
+            } catch (...) {
+                answer.code = EAI_FAIL;
+            }
             const std::lock_guard lock(pending->mutex);
             pending->answer = std::move(answer);
             pending->done.notify_all();
-        }).detach();
+        });
     } catch (const std::system_error& failure) {
-        return {{}, Failure(Status::LookupFailed, failure.what())};
+        return {{}, OutcomeOf(Status::LookupFailed, failure.what())};
     }
     std::unique_lock lock(pending->mutex);
     while (!pending->answer) {
@@ -100,9 +100,9 @@ HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLoo
         const bool stopped = stop && stop();
         lock.lock();
         if (pending->answer) break;
-        if (stopped) return {{}, Failure(Status::Stopped)};
+        if (stopped) return {{}, OutcomeOf(Status::Stopped)};
         const auto now = Clock::now();
-        if (now >= deadline) return {{}, Failure(Status::LookupTimeout)};
+        if (now >= deadline) return {{}, OutcomeOf(Status::LookupTimeout)};
         pending->done.wait_until(lock, std::min<Clock::time_point>(deadline, now + kStopPollInterval));
     }
     return Named(std::move(*pending->answer));

@@ -1,9 +1,7 @@
 // Looking a device's host name up within the timeout, so that a silent name server cannot hold a read.
 #pragma once
 
-#include <array>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,17 +9,9 @@
 #include <vector>
 
 #include "register_reader.h"
+#include "resolved_address.h"
 
 namespace zorvan {
-
-/// One address a host name stands for, as the system gives it.
-struct ResolvedAddress {
-    int family = 0;
-    int socketType = 0;
-    int protocol = 0;
-    std::array<unsigned char, 128> address{};  ///< a sockaddr of `length` bytes
-    std::size_t length = 0;
-};
 
 /// What one blocking lookup found: getaddrinfo's code (0 when found) and
 /// the addresses.

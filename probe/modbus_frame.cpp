@@ -16,17 +16,8 @@ std::string Bytes(std::size_t count) { return std::to_string(count) + (count == 
 
 /// "answer of 3 bytes, expected 4": a PDU of `size` bytes where `expected` were due.
 ReadOutcome WrongSize(std::string_view what, std::size_t size, std::size_t expected) {
-    ReadOutcome outcome;
-    outcome.status = ReadOutcome::Status::Malformed;
-    outcome.detail = std::string(what) + " of " + Bytes(size) + ", expected " + std::to_string(expected);
-    return outcome;
-}
-
-ReadOutcome Wrong(ReadOutcome::Status status, std::string detail) {
-    ReadOutcome outcome;
-    outcome.status = status;
-    outcome.detail = std::move(detail);
-    return outcome;
+    return OutcomeOf(ReadOutcome::Status::Malformed,
+                     std::string(what) + " of " + Bytes(size) + ", expected " + std::to_string(expected));
 }
 
 /// The outcome a PDU (function code onwards) of the right unit gives.
@@ -34,7 +25,7 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
     using Status = ReadOutcome::Status;
     const auto function = static_cast<std::uint8_t>(request.kind);
     const std::size_t dataBytes = HoldsBits(request.kind) ? (request.count + 7u) / 8u : 2u * request.count;
-    if (pdu.empty()) return Wrong(Status::Malformed, "answer without a function code");
+    if (pdu.empty()) return OutcomeOf(Status::Malformed, "answer without a function code");
     if (pdu[0] == (function | 0x80)) {
         if (pdu.size() != 2) return WrongSize("exception answer", pdu.size(), 2);
         ReadOutcome exception;
@@ -43,14 +34,14 @@ ReadOutcome DecodePdu(std::span<const std::uint8_t> pdu, const ReadRequest& requ
         return exception;
     }
     if (pdu[0] != function) {
-        return Wrong(Status::Malformed,
-                     "answer for function code " + std::to_string(pdu[0]) + ", asked " + std::to_string(function));
+        return OutcomeOf(Status::Malformed,
+                         "answer for function code " + std::to_string(pdu[0]) + ", asked " + std::to_string(function));
     }
     if (pdu.size() < 2) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     if (pdu[1] != dataBytes) {
-        return Wrong(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
-                                            (pdu[1] == 1 ? "byte" : "bytes") + ", expected " +
-                                            std::to_string(dataBytes));
+        return OutcomeOf(Status::Malformed, "answer with " + std::to_string(pdu[1]) + " data " +
+                                                (pdu[1] == 1 ? "byte" : "bytes") + ", expected " +
+                                                std::to_string(dataBytes));
     }
     if (pdu.size() != 2 + dataBytes) return WrongSize("answer", pdu.size(), 2 + dataBytes);
     const auto data = pdu.subspan(2);
@@ -106,11 +97,12 @@ DecodedAnswer DecodeReadAnswer(std::span<const std::uint8_t> frame, const ReadRe
     decoded.belongs = true;
     const std::size_t lengthField = Word(frame[4], frame[5]);
     if (lengthField != frame.size() - 6) {
-        decoded.outcome = Wrong(ReadOutcome::Status::Malformed,
-                                "frame of " + Bytes(frame.size()) + ", its header says " + Bytes(6 + lengthField));
+        decoded.outcome = OutcomeOf(ReadOutcome::Status::Malformed,
+                                    "frame of " + Bytes(frame.size()) + ", its header says " + Bytes(6 + lengthField));
     } else if (frame[6] != request.unitId) {
-        decoded.outcome = Wrong(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) +
-                                                                    ", asked unit " + std::to_string(request.unitId));
+        decoded.outcome =
+            OutcomeOf(ReadOutcome::Status::WrongUnit, "answer from unit " + std::to_string(frame[6]) + ", asked unit " +
+                                                          std::to_string(request.unitId));
     } else {
         decoded.outcome = DecodePdu(frame.subspan(kMbapHeaderLength), request);
     }

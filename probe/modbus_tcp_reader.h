@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,11 @@ using FrameLog = std::function<void(std::string_view line)>;
 /// carries the next transaction id of its connection (1, 2, ...), and only
 /// an answer with that id, protocol 0, the unit, the function code and the
 /// length asked for is taken: any other frame is discarded and named, and
-/// frames left on the connection are drained before a request is sent.
-/// `timeout` bounds the whole answer, however slowly it comes, and every
-/// wait asks the caller's stop check. After a timeout, a lost connection or
+/// whatever is left on the connection before a request is sent is
+/// discarded at once, unwaited for. `timeout` bounds the whole answer,
+/// however slowly it comes and however many frames that answer nothing
+/// come before it, and every wait asks the caller's stop check. Each
+/// outcome counts what was discarded on its way (ReadOutcome::discarded). After a timeout, a lost connection or
 /// a frame whose end cannot be told the connection is dropped, so that the
 /// next request connects afresh.
 ///
@@ -39,8 +42,8 @@ using FrameLog = std::function<void(std::string_view line)>;
 /// it waits. It only ever sends function codes 01 to 04.
 ///
 /// `log`, when set, hears each frame in hex ("-> 00 01 ..." sent, "<- 00 01
-/// ..." received, with "discarded: why" after a frame not taken) and each
-/// failure.
+/// ..." received, with "discarded: why" after a frame not taken, the first
+/// few of a request one by one and then their count) and each failure.
 class ModbusTcpReader final : public RegisterReader {
 public:
     /// `lookup` looks host names up (the system's when empty).
@@ -51,17 +54,29 @@ public:
     ModbusTcpReader& operator=(const ModbusTcpReader&) = delete;
 
     ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override;
+    bool Connected() const override { return socket_ >= 0; }
 
 private:
     /// Looks the host up once and connects when not connected; the failure
     /// when that does not work.
     std::optional<ReadOutcome> EnsureConnected(const StopCheck& stop);
-    /// Reads and discards the frames already waiting; drops the connection
-    /// when they do not end as whole frames.
-    void DrainLeftovers(const StopCheck& stop);
-    /// Waits for the answer to `request` until `deadline`.
+    /// How one receive onto `received_` ended.
+    struct Received {
+        enum class End : std::uint8_t { Bytes, TimedOut, Stopped, Closed, Failed };
+        End end = End::Bytes;
+        int systemError = 0;  ///< for Failed
+    };
+    /// Receives what has come, waiting for it until `deadline`; once the
+    /// deadline has passed, TimedOut without looking.
+    Received ReceiveMore(std::chrono::steady_clock::time_point deadline, const StopCheck& stop);
+    /// Takes what is left on the connection (after an answer, or sent
+    /// before any request) without waiting, and discards it: 1 when there
+    /// was any, else 0. Drops the connection when it has been closed.
+    std::size_t DiscardLeftovers();
+    /// Waits for the answer to `request` until `deadline`, discarding (and
+    /// counting onto `discarded`) every frame that is not its answer.
     ReadOutcome AwaitAnswer(const ReadRequest& request, std::chrono::steady_clock::time_point deadline,
-                            const StopCheck& stop);
+                            const StopCheck& stop, std::size_t& discarded);
     /// Drops the connection, so that the next request connects afresh.
     void Disconnect();
     /// Says `outcome`, drops the connection and returns it.
@@ -76,7 +91,8 @@ private:
     NameLookup lookup_;
     std::optional<HostLookup> found_;  ///< once looked up, for the reader's life
     int socket_ = -1;
-    std::uint16_t lastTransaction_ = 0;  ///< of the current connection
+    std::vector<std::uint8_t> received_;  ///< received on this connection, not yet taken
+    std::uint16_t lastTransaction_ = 0;   ///< of the current connection
 };
 
 }  // namespace zorvan

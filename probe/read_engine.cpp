@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,17 +29,82 @@ private:
     std::size_t device_;
 };
 
+/// Lends a reader that the read keeps for a device across its passes, so
+/// that a pass goes on the connection of the pass before.
+class LentReader final : public RegisterReader {
+public:
+    explicit LentReader(std::shared_ptr<RegisterReader> kept) : kept_(std::move(kept)) {}
+    ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) override {
+        return kept_->Read(kind, start, count, stop);
+    }
+
+private:
+    std::shared_ptr<RegisterReader> kept_;
+};
+
+/// A factory, called once per pass, that lends the reader it made for an
+/// earlier pass while that reader still holds a connection, and makes a new
+/// one with `readers` when not: a pass keeps the connection of the pass
+/// before, and one without it starts afresh (the host looked up again).
+ReaderFactory KeptReader(ReaderFactory readers) {
+    auto kept = std::make_shared<std::shared_ptr<RegisterReader>>();
+    return [readers = std::move(readers), kept](const DeviceAddress& address,
+                                                std::uint8_t unitId) -> std::unique_ptr<RegisterReader> {
+        if (!*kept || !(*kept)->Connected()) *kept = readers(address, unitId);
+        return std::make_unique<LentReader>(*kept);
+    };
+}
+
+/// Hears one device's probe, keeping what it has told, and hands each
+/// reading on.
+class KeepingListener final : public ProbeListener {
+public:
+    KeepingListener(ProbeListener& next, std::size_t tags) : next_(next), told_(tags) {}
+    void TagDone(std::size_t index, const TagReading& reading) override {
+        told_[index] = reading;
+        next_.TagDone(index, reading);
+    }
+    bool ShouldStop() override { return next_.ShouldStop(); }
+    std::vector<TagReading>& Told() { return told_; }
+
+private:
+    ProbeListener& next_;
+    std::vector<TagReading> told_;
+};
+
+/// ProbeDevice of `device`, as the read asks it, with the readers the read
+/// keeps for it. A failure inside the probe (an exception) is the device's
+/// read's: the tags it had not told yet fail with its reason, and the
+/// read goes on.
+std::vector<TagReading> ProbeAsked(const ScadaDevice& device, const ReadSettings& settings,
+                                   const ReaderFactory& readers, ProbeListener& listener) {
+    KeepingListener keeping(listener, device.tags.size());
+    std::string reason;
+    try {
+        return ProbeDevice(device, AddressAsked(device, settings), readers, settings.unitId, &keeping);
+    } catch (const std::exception& failure) {
+        reason = std::string("failed inside the read: ") + failure.what();
+    } catch (...) {
+        reason = "failed inside the read";
+    }
+    std::vector<TagReading>& readings = keeping.Told();
+    for (std::size_t t = 0; t < readings.size(); ++t) {
+        if (readings[t].status != ReadingStatus::NotTried) continue;
+        readings[t].error = reason;
+        readings[t].status = ReadingStatus::Failed;
+        listener.TagDone(t, readings[t]);
+    }
+    return readings;
+}
+
 /// Reads the devices of `devices` as ProbeDevice reads one and returns the
 /// pass's counts.
 ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
-                                ReadObserver& observer) {
+                                const std::vector<ReaderFactory>& readers, ReadObserver& observer) {
     ReadCounts counts;
     for (std::size_t d = 0; d < devices.size(); ++d) {
-        const ScadaDevice& device = devices[d];
         DeviceListener listener(observer, d);
-        const std::vector<TagReading> readings =
-            ProbeDevice(device, settings.address.value_or(device.address.value_or("")), settings.readers(device),
-                        settings.unitId, &listener);
+        const std::vector<TagReading> readings = ProbeAsked(devices[d], settings, readers[d], listener);
         for (const auto& reading : readings) counts.Add(reading);
         observer.DeviceDone(d, readings);
     }
@@ -51,8 +117,9 @@ ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const R
 /// the observer is only ever called from that thread.
 class SideBySidePass {
 public:
-    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer)
-        : devices_(devices), settings_(settings), observer_(observer) {}
+    SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
+                   const std::vector<ReaderFactory>& readers, ReadObserver& observer)
+        : devices_(devices), settings_(settings), readers_(readers), observer_(observer) {}
 
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
@@ -96,11 +163,8 @@ private:
     void Work() {
         try {
             for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
-                const ScadaDevice& device = devices_[d];
                 Listener listener(*this, d);
-                std::vector<TagReading> readings =
-                    ProbeDevice(device, settings_.address.value_or(device.address.value_or("")),
-                                settings_.readers(device), settings_.unitId, &listener);
+                std::vector<TagReading> readings = ProbeAsked(devices_[d], settings_, readers_[d], listener);
                 Queue({d, 0, {}, std::move(readings), true});
             }
         } catch (...) {
@@ -151,6 +215,7 @@ private:
 
     const std::vector<ScadaDevice>& devices_;
     const ReadSettings& settings_;
+    const std::vector<ReaderFactory>& readers_;
     ReadObserver& observer_;
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
@@ -209,16 +274,27 @@ bool ReadObserver::WaitUntil(std::chrono::steady_clock::time_point until) {
     return !ShouldStop();
 }
 
+std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings) {
+    return settings.address.value_or(device.address.value_or(""));
+}
+
+std::chrono::milliseconds RepeatInterval(std::chrono::milliseconds asked) { return std::max(asked, kShortestRepeat); }
+
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer) {
+    // Each device's reader outlives its pass: the passes share its connection.
+    std::vector<ReaderFactory> readers;
+    readers.reserve(devices.size());
+    for (const auto& device : devices) readers.push_back(KeptReader(settings.readers(device)));
     ReadCounts total;
     for (int pass = 1;; ++pass) {
         const auto started = std::chrono::steady_clock::now();
         observer.PassStarted(pass);
-        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, observer).Run()
-                                                     : ReadOneAfterTheOther(devices, settings, observer);
+        const ReadCounts counts = devices.size() > 1 ? SideBySidePass(devices, settings, readers, observer).Run()
+                                                     : ReadOneAfterTheOther(devices, settings, readers, observer);
         total += counts;
         observer.PassFinished(pass, counts);
-        if (!settings.repeatEvery || observer.ShouldStop() || !observer.WaitUntil(started + *settings.repeatEvery))
+        if (!settings.repeatEvery || observer.ShouldStop() ||
+            !observer.WaitUntil(started + RepeatInterval(*settings.repeatEvery)))
             break;
     }
     return total;

@@ -49,15 +49,17 @@ inline constexpr std::size_t kDevicesReadAtOnce = 8;
 /// How a read goes.
 struct ReadSettings {
     /// Makes the readers of one device, e.g. with a frame log named after it.
-    /// It is called once per device and pass, and the factory it returns once,
-    /// on the thread that reads the device: with several devices, threads of
-    /// the read's own, several at once. Both, and the readers' frame logs,
-    /// must be safe to call from several threads.
+    /// It is called once per device and read, and the factory it returns at
+    /// most once per pass, on the thread that reads the device: with several
+    /// devices, threads of the read's own, several at once. A reader is kept
+    /// for the next pass while it holds a connection (RegisterReader::
+    /// Connected), so that the passes share it. Both, and the readers' frame
+    /// logs, must be safe to call from several threads.
     std::function<ReaderFactory(const ScadaDevice& device)> readers;
     std::optional<std::string> address;  ///< stands for the device's "address" (a read of one device)
     std::optional<std::uint8_t> unitId;  ///< stands for each device's "slaveid"
     /// Pass after pass, each starting that long after the one before
-    /// started, until stopped; one pass when empty.
+    /// started (RepeatInterval), until stopped; one pass when empty.
     std::optional<std::chrono::milliseconds> repeatEvery;
 };
 
@@ -90,6 +92,17 @@ public:
     virtual bool WaitUntil(std::chrono::steady_clock::time_point until);
 };
 
+/// The shortest time between the starts of two passes, whatever is asked:
+/// passes back to back would poll a live device far harder than its SCADA.
+inline constexpr std::chrono::milliseconds kShortestRepeat{200};
+
+/// The time between the starts of two passes when `asked`: at least kShortestRepeat.
+std::chrono::milliseconds RepeatInterval(std::chrono::milliseconds asked);
+
+/// The address a read asks `device` at: the settings' address standing for
+/// every device's, or the device's own "address"; empty when neither is.
+std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings);
+
 /// Reads every tag of `devices` (each at its "address", or at
 /// `settings.address`, with its "slaveid" or `settings.unitId`), each device
 /// as ProbeDevice reads one; pass after pass with `settings.repeatEvery`.
@@ -97,7 +110,9 @@ public:
 /// time, each with its own reader on a thread of its own, so that a device
 /// that never answers holds none of the others; one device is read on the
 /// caller's thread. Tells `observer` each reading, each device's end and
-/// each pass's counts. Returns the counts of every pass together.
+/// each pass's counts. A failure inside a device's read (an exception of
+/// its reader or probe) fails that device's tags not read yet, with its
+/// reason, and the read goes on. Returns the counts of every pass together.
 ReadCounts RunRead(const std::vector<ScadaDevice>& devices, const ReadSettings& settings, ReadObserver& observer);
 
 }  // namespace zorvan

@@ -1,9 +1,11 @@
 // What reads registers from one Modbus unit, and how one read request ended.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scada/scada_types.h"
@@ -33,7 +35,20 @@ struct ReadOutcome {
     int exceptionCode = 0;
     std::vector<std::uint16_t> words;  ///< registers, or bits as 0 and 1
     std::string detail;                ///< what FailureReason adds for the statuses that say so
+    /// Frames, and runs of stray bytes, that the device sent while this
+    /// request was made and that answered nothing: each counts toward the
+    /// device's errors.
+    std::size_t discarded = 0;
 };
+
+/// The outcome of a request that ended as `status`, with `detail` (what
+/// FailureReason adds for the statuses that say so).
+inline ReadOutcome OutcomeOf(ReadOutcome::Status status, std::string detail = {}) {
+    ReadOutcome outcome;
+    outcome.status = status;
+    outcome.detail = std::move(detail);
+    return outcome;
+}
 
 /// Asked now and then while a request waits: true gives the request up.
 using StopCheck = std::function<bool()>;
@@ -48,6 +63,10 @@ public:
     /// waits it asks `stop` (when set) and returns Stopped soon after it
     /// says true.
     virtual ReadOutcome Read(RegisterKind kind, std::uint16_t start, std::uint16_t count, const StopCheck& stop) = 0;
+
+    /// Whether the reader holds a connection that its next request can use,
+    /// so that it is worth keeping for another pass.
+    virtual bool Connected() const { return false; }
 };
 
 }  // namespace zorvan

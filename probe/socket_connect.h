@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host_lookup.h"
 #include "register_reader.h"
+#include "resolved_address.h"
 
 namespace zorvan {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host_lookup.h"
 #include "register_reader.h"
+#include "resolved_address.h"
 
 namespace zorvan {
 

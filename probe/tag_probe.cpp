@@ -46,7 +46,7 @@ private:
 
     ReadOutcome Send(RegisterKind kind, std::uint16_t start, std::uint16_t count) {
         if (!givenUp_ && listener_ != nullptr && listener_->ShouldStop())
-            givenUp_ = ReadOutcome{ReadOutcome::Status::Stopped, 0, {}, {}};
+            givenUp_ = OutcomeOf(ReadOutcome::Status::Stopped);
         if (givenUp_) return *givenUp_;
         const StopCheck stop = [this] { return listener_ != nullptr && listener_->ShouldStop(); };
         ReadOutcome outcome = reader_.Read(kind, start, count, stop);

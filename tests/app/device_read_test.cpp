@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 #include <QBrush>
 #include <QColor>
@@ -132,6 +134,26 @@ TEST(DeviceRead, StopEndsTheReadWithinOneTimeout) {
     EXPECT_LT(sinceStop.elapsed(), timeout.count() + 500);
     // The request in flight is stopped too, not waited for.
     for (int row = 0; row < 10; ++row) EXPECT_EQ(bench.Cell(row, 5), "stopped") << row;
+}
+
+/// A reader that fails inside the read: it throws.
+class ThrowingReader final : public RegisterReader {
+public:
+    ReadOutcome Read(RegisterKind, std::uint16_t, std::uint16_t, const StopCheck&) override {
+        throw std::logic_error("the reader broke");
+    }
+};
+
+TEST(DeviceRead, AFailureInsideTheReadIsShownWithItsReasonAndEndsIt) {
+    const std::vector<ScadaDevice> devices = {Device("Broken", "127.0.0.1:502", 3)};
+    Bench bench(devices);
+    QSignalSpy failed(&bench.read, &DeviceRead::Failed);
+    bench.read.Start(devices, [](const DeviceAddress&, std::uint8_t) -> std::unique_ptr<RegisterReader> {
+        return std::make_unique<ThrowingReader>();
+    });
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(bench.Cell(row, 5), "failed inside the read: the reader broke") << row;
+    EXPECT_EQ(failed.count(), 0) << "the device's failure, not the whole read's";
 }
 
 TEST(DeviceRead, RepeatHighlightsAValueThatChanged) {

@@ -400,7 +400,7 @@ TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
         std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(frame, 0) == 0; });
     ASSERT_NE(discarded, lines.end()) << result.standardError;
     const std::string why = discarded->substr(frame.size());
-    EXPECT_TRUE(why == "left on the connection before the request" || why == "transaction 0, expected 1") << why;
+    EXPECT_TRUE(why == "11 bytes left on the connection before the request" || why == "transaction 0, expected 1") << why;
 }
 
 TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
@@ -506,9 +506,11 @@ TEST(ProbeCommand, SaysWhenTheRecordCannotBeWritten) {
     const auto result = RunZorvanConvert({"--probe", exportPath, "--ip", server->Address(), "--record", recordPath});
     EXPECT_EQ(result.exitCode, 1);
     const auto lines = result.ErrorLines();
-    ASSERT_EQ(lines.size(), 2u) << result.standardError;
+    ASSERT_EQ(lines.size(), 1u) << result.standardError;
     EXPECT_EQ(lines[0].rfind("--record: cannot write " + recordPath + ": ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "3 tags read, 0 failed");
+    // Said before the read, not after it.
+    EXPECT_EQ(server->Requests(), 0u);
+    EXPECT_EQ(result.standardOutput, "");
 }
 
 TEST(ProbeCommand, TheRecordNeverReplacesAFileTheReadTakesIn) {

@@ -1,5 +1,6 @@
-// zorvan-convert --probe --repeat against a server whose value changes, ended
-// with Ctrl+C (SIGINT) as an engineer ends it.
+// zorvan-convert --probe --repeat against a server whose value changes, and
+// a read without --repeat, each ended with Ctrl+C (SIGINT) as an engineer
+// ends it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -196,6 +197,55 @@ TEST(ProbeRepeat, EndsAtCtrlCWhileTheDevicesOfAListWaitSideBySide) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "0 tags read, 0 failed, 9 stopped") << result.standardError;
     EXPECT_EQ(server.Requests(), 3u);
+}
+
+/// Waits until the file at `path` holds `part`; false after 10 s.
+bool WaitForFileText(const std::string& path, const std::string& part) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(path) && testing::ReadBytes(path).find(part) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(ProbeInterrupt, PrintsEachTagAsItIsReadAndKeepsWhatWasReadAtCtrlC) {
+    // The first request (the coil) is answered, the second waits for good.
+    ModbusTestServer::Options options;
+    options.unitId = 5;
+    options.behaviour = ModbusTestServer::Behaviour::FallSilent;
+    options.answered = 1;
+    ModbusTestServer server(options);
+    server.Start();
+    testing::TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", testing::ReadBytes(kWorkedExample));
+    const std::string recordPath = temp.File("record.csv");
+    const std::string outputPath = temp.File("output.txt");
+    // Standard output to a file, so that it can be read while the program runs.
+    auto program = testing::StartProgram(
+        "/bin/sh",
+        {"-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", outputPath, testing::ZorvanConvertProgram(), "--probe",
+         exportPath, "--ip", server.Address(), "--timeout", "20000", "--record", recordPath},
+        testing::InCLocale());
+    ASSERT_TRUE(WaitForRequests(server, 2));
+    // The coil's line is out while the read still waits for the second answer.
+    EXPECT_TRUE(WaitForFileText(outputPath, "\"Running\"")) << testing::ReadBytes(outputPath);
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGINT);
+    const auto result = program.Wait();
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;  // not every tag was read
+    const auto lines = result.ErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "1 tags read, 0 failed, 2 stopped") << result.standardError;
+    EXPECT_EQ(Count(testing::ReadBytes(outputPath), "\n"), 1u) << testing::ReadBytes(outputPath);
+    // The record holds what was read.
+    const auto rows = ParseRecordCsv(testing::ReadBytes(recordPath));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].tag, "Running");
+    EXPECT_EQ(rows[0].status, "ok");
+    EXPECT_FALSE(rows[0].lastGoodAt.empty());
+    EXPECT_EQ(rows[1].status, "stopped");
+    EXPECT_EQ(rows[2].status, "stopped");
 }
 
 }  // namespace

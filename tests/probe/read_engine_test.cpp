@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,11 +53,19 @@ TEST(ModbusTcpTargets, KeepsTheModbusTcpDevicesAndSaysWhyOfTheOthers) {
     EXPECT_EQ(ModbusTcpTargets(devices, true).notes.size(), 1u);
 }
 
+/// An answer of `count` words of 7.
+ReadOutcome Sevens(std::uint16_t count) {
+    ReadOutcome outcome;
+    outcome.words.assign(count, 7);
+    return outcome;
+}
+
 /// What a fake device does with a request.
 enum class Answer {
     Words,         ///< answers with words of 7
     Timeout,       ///< times out at once
     UntilStopped,  ///< waits until the read is stopped
+    Throws,        ///< fails inside the read: throws
 };
 
 /// A fake device: what it answers to its n-th request (from 1, counted over
@@ -74,12 +83,13 @@ public:
     ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
                      const StopCheck& stop) override {
         switch (device_.answer(++device_.requests)) {
-            case Answer::Words: return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 7), {}};
-            case Answer::Timeout: return {ReadOutcome::Status::Timeout, 0, {}, {}};
+            case Answer::Words: return Sevens(count);
+            case Answer::Timeout: return OutcomeOf(ReadOutcome::Status::Timeout);
+            case Answer::Throws: throw std::runtime_error("the reader broke");
             case Answer::UntilStopped: break;
         }
         while (!stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return {ReadOutcome::Status::Stopped, 0, {}, {}};
+        return OutcomeOf(ReadOutcome::Status::Stopped);
     }
 
 private:
@@ -110,6 +120,7 @@ public:
         ++tags;
         arrivals.emplace_back(device, tag);
         statuses[device].push_back(reading.status);
+        reasons[device].push_back(reading.error.value_or(""));
         ++tagsOfPass_[device];
     }
     void DeviceDone(std::size_t device, const std::vector<TagReading>& readings) override {
@@ -127,6 +138,7 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> arrivals;  ///< (device, tag) of each reading, in order
     std::vector<std::size_t> ended;                             ///< the devices, as they end
     std::map<std::size_t, std::vector<Status>> statuses;        ///< of each device
+    std::map<std::size_t, std::vector<std::string>> reasons;    ///< of each device, "" when read
     std::size_t tags = 0;
     std::function<bool()> stopWhen;  ///< stops too when it says so
 
@@ -173,7 +185,7 @@ TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
     EXPECT_EQ(recorder.statuses[0].back(), Status::Stopped);
     EXPECT_EQ(recorder.statuses[1].back(), Status::Stopped);
     EXPECT_EQ(ReadCountsLine(total), "7 tags read, 4 failed, 4 stopped");
-    // One reader per device and pass: each looks its host up once.
+    // A reader holding no connection is made afresh for each pass: each looks its host up again.
     EXPECT_EQ(fakes["A"].readers.load(), 3u);
     EXPECT_EQ(fakes["B"].readers.load(), 3u);
 }
@@ -197,11 +209,13 @@ TEST(RunRead, AGivenAddressAndUnitStandForTheDevicesOwn) {
     EXPECT_EQ(asked, (std::vector<std::string>{"10.0.0.9:1502 unit 7"}));
 }
 
-/// Counts the readers alive at once; each waits to answer until as many as
-/// may be have been alive together (or `patience` has passed), and a little
-/// longer, so that any beyond that number would be alive too.
+/// Counts the readers made and alive, and the reads going on at once; each
+/// read waits to answer until as many as may be go on together (or
+/// `patience` has passed), and a little longer, so that any beyond that
+/// number would go on too.
 struct Crowd {
     std::atomic<std::size_t> alive{0};
+    std::atomic<std::size_t> reading{0};
     std::atomic<std::size_t> most{0};
     std::atomic<std::size_t> made{0};
 };
@@ -210,9 +224,7 @@ class CrowdReader final : public RegisterReader {
 public:
     explicit CrowdReader(Crowd& crowd) : crowd_(crowd) {
         ++crowd_.made;
-        const std::size_t alive = ++crowd_.alive;
-        for (std::size_t most = crowd_.most; alive > most && !crowd_.most.compare_exchange_weak(most, alive);) {
-        }
+        ++crowd_.alive;
     }
     ~CrowdReader() override { --crowd_.alive; }
     CrowdReader(const CrowdReader&) = delete;
@@ -220,11 +232,15 @@ public:
 
     ReadOutcome Read(RegisterKind /*kind*/, std::uint16_t /*start*/, std::uint16_t count,
                      const StopCheck& /*stop*/) override {
+        const std::size_t reading = ++crowd_.reading;
+        for (std::size_t most = crowd_.most; reading > most && !crowd_.most.compare_exchange_weak(most, reading);) {
+        }
         const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (crowd_.most < kDevicesReadAtOnce && std::chrono::steady_clock::now() < patience)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        return {ReadOutcome::Status::Read, 0, std::vector<std::uint16_t>(count, 7), {}};
+        --crowd_.reading;
+        return Sevens(count);
     }
 
 private:
@@ -298,6 +314,52 @@ TEST(RunRead, AStopEndsEveryDeviceReadSideBySideAtOnce) {
     EXPECT_EQ(recorder.ended.front(), 2u);
     EXPECT_EQ(recorder.events.back(), "end 1: 2 tags read, 0 failed, 12 stopped");
     for (std::size_t d : {0u, 1u, 3u}) EXPECT_EQ(recorder.statuses[d], std::vector<Status>(4, Status::Stopped)) << d;
+}
+
+TEST(RunRead, AFailureInsideADevicesReadFailsItsTagsWithTheReason) {
+    // One device read on the caller's thread, and several side by side.
+    for (const bool several : {false, true}) {
+        std::vector<ScadaDevice> devices = {Device("Broken", "ModbusTCP", "10.0.0.1", 3)};
+        if (several) devices.push_back(Device("Fine", "ModbusTCP", "10.0.0.2", 2));
+        std::map<std::string, FakeDevice> fakes;
+        // The first tag is read, then the reader throws.
+        fakes["Broken"].answer = [](std::size_t request) { return request == 1 ? Answer::Words : Answer::Throws; };
+        fakes["Fine"].answer = [](std::size_t) { return Answer::Words; };
+        ReadSettings settings;
+        settings.readers = FakeReaders(fakes);
+        Recorder recorder(1000);
+        const ReadCounts counts = RunRead(devices, settings, recorder);
+        EXPECT_EQ(counts, (ReadCounts{several ? 3u : 1u, 2, 0})) << several;
+        EXPECT_EQ(recorder.statuses[0], (std::vector<Status>{Status::Read, Status::Failed, Status::Failed}));
+        if (several) {
+            EXPECT_EQ(recorder.statuses[1], std::vector<Status>(2, Status::Read));
+        }
+        ASSERT_EQ(recorder.reasons[0].size(), 3u);
+        EXPECT_EQ(recorder.reasons[0][1], "failed inside the read: the reader broke");
+        EXPECT_EQ(recorder.ended.size(), devices.size());
+    }
+}
+
+TEST(RunRead, PassesKeepTheirConnectionAndStartAtLeastAFifthOfASecondApart) {
+    ModbusTestServer server;
+    server.Start();
+    const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", server.Address(), 2)};
+    ReadSettings settings;
+    settings.readers = [](const ScadaDevice&) { return ModbusTcpReaders(std::chrono::milliseconds(2000)); };
+    settings.repeatEvery = std::chrono::milliseconds(0);
+    // The engine's own wait between passes, stopped in the third.
+    struct Passes final : ReadObserver {
+        std::vector<std::chrono::steady_clock::time_point> starts;
+        void PassStarted(int /*pass*/) override { starts.push_back(std::chrono::steady_clock::now()); }
+        void TagRead(std::size_t, std::size_t, const TagReading&) override {}
+        bool ShouldStop() override { return starts.size() >= 3; }
+    } passes;
+    EXPECT_EQ(RunRead(devices, settings, passes), (ReadCounts{4, 0, 2}));
+    ASSERT_EQ(passes.starts.size(), 3u);
+    for (std::size_t i = 1; i < passes.starts.size(); ++i)
+        EXPECT_GE(passes.starts[i] - passes.starts[i - 1], kShortestRepeat) << i;
+    // Transaction ids count on over the passes: one connection.
+    EXPECT_EQ(server.TransactionIds(), (std::vector<int>{1, 2, 3, 4}));
 }
 
 }  // namespace

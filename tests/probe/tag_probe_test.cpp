@@ -2,6 +2,7 @@
 // request handling without sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,8 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string_view>
 
 #include "probe/device_probe.h"
+#include "probe/modbus_tcp_reader.h"
 #include "probe/tag_probe.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/test_sockets.h"
@@ -366,9 +369,9 @@ ReadOutcome Exception(int code) { return {ReadOutcome::Status::Exception, code, 
 TEST(ProbeTags, CountsEveryFailureButAnAddressExceptionTowardsGivingUp) {
     using Status = ReadOutcome::Status;
     const ReadOutcome read;
-    const ReadOutcome timeout{Status::Timeout, 0, {}, {}};
-    const ReadOutcome stopped{Status::Stopped, 0, {}, {}};
-    const ReadOutcome wrongUnit{Status::WrongUnit, 0, {}, "answer from unit 7, asked unit 5"};
+    const ReadOutcome timeout = OutcomeOf(Status::Timeout);
+    const ReadOutcome stopped = OutcomeOf(Status::Stopped);
+    const ReadOutcome wrongUnit = OutcomeOf(Status::WrongUnit, "answer from unit 7, asked unit 5");
     const struct {
         const char* name;
         std::vector<ReadOutcome> script;
@@ -481,6 +484,91 @@ TEST(ProbeAgainstServer, BoundsTheWholeAnswerByTheTimeout) {
     const auto read = Probe(quick.Address(), tags, milliseconds(2000));
     for (std::size_t i = 0; i < read.size(); ++i)
         EXPECT_EQ(read[i].value, std::to_string(ValueAt(ValuedAddress(i, 3)))) << i;
+}
+
+/// Collects a reader's frame log, from any thread.
+struct CollectedLog {
+    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+    std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
+    FrameLog Log() const {
+        return [mutex = mutex, lines = lines](std::string_view line) {
+            const std::lock_guard lock(*mutex);
+            lines->emplace_back(line);
+        };
+    }
+    std::size_t Containing(std::string_view part) const {
+        const std::lock_guard lock(*mutex);
+        return static_cast<std::size_t>(std::count_if(lines->begin(), lines->end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+};
+
+TEST(ProbeAgainstServer, EndsEachRequestAtItsTimeoutWhileTheDeviceFloodsIt) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::Flood;
+    ModbusTestServer server(options);
+    server.Start();
+    CollectedLog log;
+    ModbusTcpReader reader("127.0.0.1", server.Port(), 1, milliseconds(300), log.Log());
+    // Only a guard: a wait that the flood keeps going is stopped after 5 s.
+    const auto guard = Clock::now() + std::chrono::seconds(5);
+    const StopCheck stop = [&] { return Clock::now() >= guard; };
+    for (int request = 0; request < 2; ++request) {
+        const ReadOutcome outcome = reader.Read(RegisterKind::HoldingRegister, 0, 1, stop);
+        EXPECT_EQ(outcome.status, ReadOutcome::Status::Timeout) << request;
+        EXPECT_GT(outcome.discarded, 10u) << request << ": every frame of the flood counts";
+    }
+    // The first few discards one by one, then their count, per request.
+    EXPECT_EQ(log.Containing("discarded: transaction 0"), 6u);
+    EXPECT_EQ(log.Containing("more frames discarded, not shown"), 2u);
+}
+
+TEST(ProbeAgainstServer, DiscardsJunkAfterAnAnswerWithoutWaitingForIt) {
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::TrailingJunk;
+    ModbusTestServer server(options);
+    const auto tags = ValuedBlocks(server, 11, 1);
+    server.Start();
+    CollectedLog log;
+    ModbusTcpReader reader("127.0.0.1", server.Port(), 1, milliseconds(3000), log.Log());
+    for (int i = 0; i < 11; ++i) {
+        const int address = ValuedAddress(static_cast<std::size_t>(i), 1);
+        const ReadOutcome outcome =
+            reader.Read(RegisterKind::HoldingRegister, static_cast<std::uint16_t>(address), 1, {});
+        ASSERT_EQ(outcome.status, ReadOutcome::Status::Read) << i;
+        EXPECT_EQ(outcome.words, std::vector<std::uint16_t>{ValueAt(address)}) << i;
+        EXPECT_EQ(outcome.discarded, i == 0 ? 0u : 1u) << i << ": the junk before the request";
+    }
+    EXPECT_EQ(log.Containing("00 00 00 00 00 06 01 discarded: 7 bytes left on the connection"), 10u);
+    EXPECT_EQ(log.Containing("discarded, not shown"), 0u) << "the junk's one line is shown";
+    // Waiting for the frame the junk seems to begin would have timed out and connected afresh.
+    std::vector<int> counting(11);
+    std::iota(counting.begin(), counting.end(), 1);
+    EXPECT_EQ(server.TransactionIds(), counting) << "one connection for every request";
+
+    // Through the probe, as the engine reads: every tag read.
+    const auto readings = Probe(server.Address(), tags, milliseconds(3000));
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        EXPECT_EQ(readings[i].value, std::to_string(ValueAt(ValuedAddress(i, 1)))) << i;
+}
+
+TEST(ProbeAgainstServer, SkipsStrayBytesBeforeAnAnswer) {
+    // Junk that comes after the request went out: the answer behind it is still read.
+    ModbusTestServer::Options options;
+    options.behaviour = ModbusTestServer::Behaviour::JunkFirst;
+    ModbusTestServer server(options);
+    const auto tags = ValuedBlocks(server, 3, 2);
+    server.Start();
+    CollectedLog log;
+    ScadaDevice device;
+    device.slaveId = "1";
+    device.tags = tags;
+    const auto readings = ProbeDevice(device, server.Address(), ModbusTcpReaders(milliseconds(3000), log.Log()));
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        EXPECT_EQ(readings[i].value, std::to_string(ValueAt(ValuedAddress(i, 2)))) << i;
+    EXPECT_EQ(log.Containing("DE AD BE EF 00 00 07 discarded: 7 stray bytes, no Modbus TCP frame"), 3u);
+    EXPECT_EQ(server.TransactionIds(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(ProbeAgainstServer, SplitsARequestOnlyForAnAddressException) {

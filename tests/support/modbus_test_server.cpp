@@ -188,7 +188,7 @@ bool ModbusTestServer::Handle(int client) {
     }
     using enum Behaviour;
     const Behaviour behaviour = options_.behaviour;
-    if (behaviour == NeverAnswer) return true;
+    if (behaviour == NeverAnswer || (behaviour == FallSilent && seen > options_.answered)) return true;
     if (behaviour == GoAway && seen > options_.answered) {
         // Stop listening first, so that the client's next connect is refused.
         gone_ = true;
@@ -229,6 +229,28 @@ bool ModbusTestServer::Handle(int client) {
             }
             return true;
         case ShortAnswer: return Send(client, AnswerFrame(query, 1));
+        case Flood: {
+            const std::uint8_t stray[] = {0, 0, 0, 0, 0, 5, query[6], 3, 2, 0xBA, 0xD0};
+            std::vector<std::uint8_t> burst;
+            for (int i = 0; i < 64; ++i) burst.insert(burst.end(), std::begin(stray), std::end(stray));
+            while (!stop_) {
+                if (!Send(client, burst)) return false;
+            }
+            return false;
+        }
+        case TrailingJunk: {
+            std::vector<std::uint8_t> answer = AnswerFrame(query);
+            // A header that promises 5 more bytes, which never come.
+            const std::uint8_t junk[] = {0, 0, 0, 0, 0, 6, query[6]};
+            answer.insert(answer.end(), std::begin(junk), std::end(junk));
+            return Send(client, answer);
+        }
+        case JunkFirst: {
+            std::vector<std::uint8_t> bytes = {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x00, 0x07};
+            const std::vector<std::uint8_t> answer = AnswerFrame(query);
+            bytes.insert(bytes.end(), answer.begin(), answer.end());
+            return Send(client, bytes);
+        }
         default: break;
     }
     const std::lock_guard lock(mappingMutex_);

@@ -38,6 +38,16 @@ public:
         ExceptionAfterDelay,  ///< answers every request with `exceptionCode`, `delay` late
         OtherUnit,            ///< answers every request, for any unit id, as unit `answerUnit`
         ShortAnswer,          ///< answers with one data byte fewer than asked for
+        /// Answers nothing: after each request, sends well-formed frames with
+        /// transaction id 0 (one holding register of 0xBAD0) without end,
+        /// until the connection is closed.
+        Flood,
+        /// Answers every request, then sends 7 stray bytes in the same write:
+        /// a header whose frame never comes.
+        TrailingJunk,
+        /// Sends 7 stray bytes that start no frame, then the answer, in one write.
+        JunkFirst,
+        FallSilent,  ///< answers `answered` requests, then reads requests but never answers
     };
     struct Options {
         int unitId = 1;  ///< requests for another unit are left unanswered
