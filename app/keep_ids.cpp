@@ -16,7 +16,7 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 /// Whether the file at `path` is an import file holding a device named `deviceName`.
 bool HoldsDeviceNamed(const QString& path, const std::string& deviceName) {
     try {
-        for (const ScadaDevice& device : ReadPreviousImport(path.toStdString())) {
+        for (const ScadaDevice& device : ReadPreviousDevices(path.toStdString())) {
             if (device.name == deviceName) return true;
         }
     } catch (const PreviousImportError&) {
@@ -41,11 +41,11 @@ QString LikelyPreviousImport(const QString& exportPath, const QString& deviceNam
     return {};
 }
 
-QString ReplaceQuestion(const QString& outputPath, const std::vector<ReuseCount>& counts) {
+QString ReplaceQuestion(const QString& outputPath, const IdReuse& reuse) {
     const QString name = QFileInfo(outputPath).fileName();
     QStringList lines{
         QStringLiteral("\"%1\" is there already. Written with the ids kept, it gives the SCADA:").arg(name)};
-    for (const ReuseCount& count : counts) {
+    for (const ReuseCount& count : reuse.Counts()) {
         const QString device = FromUtf8(count.deviceName);
         lines << (count.deviceReused
                       ? QStringLiteral("Device \"%1\" keeps its id.").arg(device)
@@ -56,10 +56,14 @@ QString ReplaceQuestion(const QString& outputPath, const std::vector<ReuseCount>
         if (!count.tagsGone.empty()) {
             QStringList gone;
             for (const GoneTag& tag : count.tagsGone) gone << FromUtf8(GoneTagText(tag));
-            lines << QStringLiteral("Tags no longer there: %1 (the screens bound to them stop updating)")
+            lines << QStringLiteral(
+                         "Tags no longer there: %1 (the screens bound to them stop updating, and their settings go "
+                         "with them)")
                          .arg(gone.join(QStringLiteral(", ")));
         }
+        if (const auto kept = KeptSettingsLine(count)) lines << FromUtf8(*kept);
     }
+    for (const GoneTag& device : reuse.DevicesNotInRun()) lines << FromUtf8(NotInRunLine(device));
     lines << QString() << QStringLiteral("Write \"%1\"?").arg(name);
     return lines.join(QLatin1Char('\n'));
 }

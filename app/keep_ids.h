@@ -18,8 +18,10 @@ QString LikelyPreviousImport(const QString& exportPath, const QString& deviceNam
 /// What Convert asks before it writes kept ids over the import file at
 /// `outputPath`: for each device, whether it keeps its id, how many tags
 /// keep theirs, how many are new, and by name the tags no longer there,
-/// whose screens stop updating.
-QString ReplaceQuestion(const QString& outputPath, const std::vector<ReuseCount>& counts);
+/// whose screens stop updating; the settings of the SCADA each device keeps
+/// (KeptSettingsLine) and the earlier file's devices it leaves as they are
+/// (NotInRunLine), in the words --reuse-ids prints.
+QString ReplaceQuestion(const QString& outputPath, const IdReuse& reuse);
 
 /// The lines --reuse-ids prints for `reuse`, one per line, for the status line.
 QString ReuseStatusText(const IdReuse& reuse);

@@ -205,8 +205,7 @@ void TForm1::Button4Click() {
         // Kept ids written over an earlier import: the user sees first what the SCADA will.
         report.AskBeforeWriting([&](const std::string& path) {
             return !IsExistingFile(path) ||
-                   dialogs_.Confirm(this, ApplicationTitle(),
-                                    ReplaceQuestion(QString::fromStdString(path), reuse->Counts()));
+                   dialogs_.Confirm(this, ApplicationTitle(), ReplaceQuestion(QString::fromStdString(path), *reuse));
         });
     }
     TagCount tags(reuse.get());
@@ -457,7 +456,7 @@ void TForm1::ConvertPlantTo(const std::string& outputPath, IdReuse* keptIds) {
         // Kept ids written over an earlier import: the user sees first what the SCADA will, as Convert shows it.
         if (keptIds != nullptr && IsExistingFile(outputPath) &&
             !dialogs_.Confirm(this, ApplicationTitle(),
-                              ReplaceQuestion(QString::fromStdString(outputPath), keptIds->Counts()))) {
+                              ReplaceQuestion(QString::fromStdString(outputPath), *keptIds))) {
             ui->PlantPage->Say(QStringLiteral("%1: %2 is left as it was.")
                                    .arg(kNothingWritten, QFileInfo(QString::fromStdString(outputPath)).fileName()));
             return;

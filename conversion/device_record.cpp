@@ -59,6 +59,14 @@ JsonTree::NodeId SetTagIdField(JsonTree& tree, std::string_view tagId) {
     return tag;
 }
 
+void AddDefaultLogging(JsonTree& tree, JsonTree::NodeId tag) {
+    const JsonTree::NodeId daq = tree.PlaceMember(tag, "daq");
+    tree.SetBoolean(tree.PlaceMember(daq, "enabled"), false);
+    tree.SetNumberText(tree.PlaceMember(daq, "interval"), "60");
+    tree.SetBoolean(tree.PlaceMember(daq, "changed"), false);
+    tree.SetBoolean(tree.PlaceMember(daq, "restored"), false);
+}
+
 JsonTree::NodeId PlaceTagField(JsonTree& tree, std::string_view tagId, std::string_view field) {
     return tree.Place(tree.Root(), {"tags", TagKey(tagId), field});
 }

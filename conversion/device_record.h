@@ -30,6 +30,11 @@ std::string TagKey(std::string_view tagId);
 /// Sets tags/t_<id>/id to "t_<id>" and returns the tag record's node.
 JsonTree::NodeId SetTagIdField(JsonTree& tree, std::string_view tagId);
 
+/// Appends to tag record `tag` the logging settings every tag the SCADA
+/// makes carries, "daq": {"enabled": false, "interval": 60, "changed":
+/// false, "restored": false}; the SCADA's screens fail on a tag without them.
+void AddDefaultLogging(JsonTree& tree, JsonTree::NodeId tag);
+
 /// Places tags/t_<id>/<field> and returns its node.
 JsonTree::NodeId PlaceTagField(JsonTree& tree, std::string_view tagId, std::string_view field);
 

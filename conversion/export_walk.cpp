@@ -106,6 +106,8 @@ public:
             for (const auto& member : members) {
                 ApplyFieldRule(tree_, tag, member.key, ReadFieldValue(member.value), separators_);
             }
+            // Last, after whatever fields the rules made: also a tag of "id" alone gets it.
+            AddDefaultLogging(tree_, tag);
         } catch (const MappingFailure& failure) {
             throw MappingFailure(VariableLabel(position, members) + ": " + failure.what());
         }
@@ -128,10 +130,10 @@ private:
     std::vector<std::string> leftOut_;
 };
 
-/// Room for a typical tag record (its node, five fields and their texts)
-/// and, beyond the tags, for the device record.
-constexpr std::size_t kNodesPerTag = 6;
-constexpr std::size_t kTextBytesPerTag = 128;
+/// Room for a typical tag record (its node, five fields, the logging
+/// settings and their texts) and, beyond the tags, for the device record.
+constexpr std::size_t kNodesPerTag = 11;
+constexpr std::size_t kTextBytesPerTag = 160;
 constexpr std::size_t kDeviceNodes = 64;
 constexpr std::size_t kDeviceTextBytes = 1024;
 

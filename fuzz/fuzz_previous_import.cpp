@@ -55,13 +55,14 @@ void RequireDistinctIds(const zorvan::JsonTree& tree) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<zorvan::ScadaDevice> previous;
+    zorvan::PreviousImport previous;
     try {
         previous = zorvan::ParsePreviousImport({reinterpret_cast<const char*>(data), size});
     } catch (const zorvan::PreviousImportError&) {
         return 0;
     }
-    for (const auto& device : previous) {
+    if (previous.records.size() != previous.devices.size()) std::abort();
+    for (const auto& device : previous.devices) {
         if (device.id.empty()) std::abort();
         for (const auto& tag : device.tags) {
             if (tag.id.empty()) std::abort();

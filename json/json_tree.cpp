@@ -164,11 +164,39 @@ void JsonTree::SetString(NodeId node, std::string_view text) { SetScalar(node, J
 void JsonTree::SetNumberText(NodeId node, std::string_view text) { SetScalar(node, JsonKind::Number, text); }
 void JsonTree::SetBoolean(NodeId node, bool value) { SetScalar(node, JsonKind::Boolean, value ? "true" : "false"); }
 void JsonTree::SetNull(NodeId node) { SetScalar(node, JsonKind::Null, "null"); }
+void JsonTree::SetObject(NodeId node) { SetScalar(node, JsonKind::Object, {}); }
+void JsonTree::SetArray(NodeId node) { SetScalar(node, JsonKind::Array, {}); }
+
+JsonTree::NodeId JsonTree::AppendElement(NodeId array) {
+    if (nodes_[array].kind != JsonKind::Array) SetArray(array);
+    return AppendMember(array, {});
+}
 
 std::optional<std::string> StringMemberValue(const JsonTree& tree, JsonTree::NodeId object, std::string_view name) {
     const JsonTree::NodeId member = tree.FindMember(object, name);
     if (member == JsonTree::kNone || tree.Kind(member) != JsonKind::String) return std::nullopt;
     return std::string(tree.Value(member));
+}
+
+void CopyNode(const JsonTree& source, JsonTree::NodeId from, JsonTree& target, JsonTree::NodeId to) {
+    switch (source.Kind(from)) {
+        case JsonKind::String: return target.SetString(to, source.Value(from));
+        case JsonKind::Number: return target.SetNumberText(to, source.Value(from));
+        case JsonKind::Boolean: return target.SetBoolean(to, source.Value(from) == "true");
+        case JsonKind::Null: return target.SetNull(to);
+        case JsonKind::Object:
+            target.SetObject(to);
+            for (auto child = source.FirstChild(from); child != JsonTree::kNone; child = source.NextSibling(child)) {
+                CopyNode(source, child, target, target.PlaceMember(to, source.Name(child)));
+            }
+            return;
+        case JsonKind::Array:
+            target.SetArray(to);
+            for (auto child = source.FirstChild(from); child != JsonTree::kNone; child = source.NextSibling(child)) {
+                CopyNode(source, child, target, target.AppendElement(to));
+            }
+            return;
+    }
 }
 
 }  // namespace zorvan

@@ -48,6 +48,14 @@ public:
     void SetBoolean(NodeId node, bool value);
     void SetNull(NodeId node);
 
+    /// Makes `node` an empty object or an empty array in place.
+    void SetObject(NodeId node);
+    void SetArray(NodeId node);
+
+    /// Appends an element to the array `array` and returns it; it stays an
+    /// empty object until it is given a value.
+    NodeId AppendElement(NodeId array);
+
     JsonKind Kind(NodeId node) const { return nodes_[node].kind; }
     std::string_view Name(NodeId node) const { return Text(nodes_[node].name); }
     std::string_view Value(NodeId node) const { return Text(nodes_[node].value); }
@@ -91,5 +99,9 @@ private:
 /// The value of the first member of `object` named `name` when that member
 /// is a string; nullopt when there is no such member or it is not a string.
 std::optional<std::string> StringMemberValue(const JsonTree& tree, JsonTree::NodeId object, std::string_view name);
+
+/// Gives `to` of `target` the value of `from` of `source`: its scalar text,
+/// or its members and elements in their order, at any depth.
+void CopyNode(const JsonTree& source, JsonTree::NodeId from, JsonTree& target, JsonTree::NodeId to);
 
 }  // namespace zorvan

@@ -21,21 +21,6 @@ std::string IdentityKey(const TagIdentity& identity) {
     return key;
 }
 
-/// Copies the value of `from` in `source` onto `to` in `target`.
-void CopyValue(const JsonTree& source, JsonTree::NodeId from, JsonTree& target, JsonTree::NodeId to) {
-    switch (source.Kind(from)) {
-        case JsonKind::String: return target.SetString(to, source.Value(from));
-        case JsonKind::Number: return target.SetNumberText(to, source.Value(from));
-        case JsonKind::Boolean: return target.SetBoolean(to, source.Value(from) == "true");
-        case JsonKind::Null: return target.SetNull(to);
-        case JsonKind::Object:
-        case JsonKind::Array:  // a device tree is built by placing members and holds no arrays
-            for (auto child = source.FirstChild(from); child != JsonTree::kNone; child = source.NextSibling(child)) {
-                CopyValue(source, child, target, target.PlaceMember(to, source.Name(child)));
-            }
-    }
-}
-
 /// Picks, for each tag of a device, the previous tag whose id it takes.
 class TagMatcher {
 public:
@@ -114,7 +99,7 @@ void CopyTagWithId(const JsonTree& source, JsonTree::NodeId from, JsonTree& targ
         if (source.Name(field) == "id") {
             target.SetString(copy, id);
         } else {
-            CopyValue(source, field, target, copy);
+            CopyNode(source, field, target, copy);
         }
     }
 }
@@ -134,7 +119,7 @@ std::unique_ptr<JsonTree> RebuiltWithIds(const JsonTree& tree, const BuiltTags& 
         } else if (tree.Name(member) == "id") {
             rebuilt->SetString(to, deviceId);
         } else {
-            CopyValue(tree, member, *rebuilt, to);
+            CopyNode(tree, member, *rebuilt, to);
         }
     }
     return rebuilt;
@@ -142,8 +127,12 @@ std::unique_ptr<JsonTree> RebuiltWithIds(const JsonTree& tree, const BuiltTags& 
 
 }  // namespace
 
-IdReuse::IdReuse(std::vector<ScadaDevice> previous, std::size_t devicesInRun, IdSource& fresh)
-    : previous_(std::move(previous)), devicesInRun_(devicesInRun), fresh_(fresh), deviceClaimed_(previous_.size()) {
+IdReuse::IdReuse(PreviousImport previous, std::size_t devicesInRun, IdSource& fresh)
+    : previous_(std::move(previous.devices)),
+      records_(std::move(previous.records)),
+      devicesInRun_(devicesInRun),
+      fresh_(fresh),
+      deviceClaimed_(previous_.size()) {
     for (const auto& device : previous_) {
         previousIds_.insert(device.id);
         for (const auto& tag : device.tags) previousIds_.insert(tag.id);
@@ -231,8 +220,21 @@ std::unique_ptr<JsonTree> IdReuse::Apply(std::unique_ptr<JsonTree> built) {
                                        : std::vector<std::optional<std::string>>(tags.nodes.size());
     const std::vector<std::string> tagIds = WithFreshIds(std::move(claimed), tags.ids, count);
     if (previous != nullptr) NoteGoneTags(*previous, count);
+    auto rebuilt = RebuiltWithIds(tree, tags, deviceId, tagIds);
+    if (previous != nullptr) {
+        const auto place = static_cast<std::size_t>(previous - previous_.data());
+        if (place < records_.size() && records_[place]) rebuilt = CarryOver(*rebuilt, *records_[place], count.settings);
+    }
     counts_.push_back(std::move(count));
-    return RebuiltWithIds(tree, tags, deviceId, tagIds);
+    return rebuilt;
+}
+
+std::vector<GoneTag> IdReuse::DevicesNotInRun() const {
+    std::vector<GoneTag> devices;
+    for (std::size_t i = 0; i < previous_.size(); ++i) {
+        if (!deviceClaimed_[i]) devices.push_back({previous_[i].id, previous_[i].name});
+    }
+    return devices;
 }
 
 std::unique_ptr<IdReuse> IdReuseFromFile(const std::string& previousPath, std::size_t devicesInRun, IdSource& fresh) {

@@ -12,6 +12,8 @@
 #include "conversion/convert_export.h"
 #include "conversion/short_id.h"
 #include "json/json_tree.h"
+#include "previous_import.h"
+#include "record_carry_over.h"
 #include "scada/scada_tag.h"
 
 namespace zorvan {
@@ -32,6 +34,8 @@ struct ReuseCount {
     /// The tags of the earlier device whose id it took, in that file's order,
     /// whose ids no tag of the new file took.
     std::vector<GoneTag> tagsGone;
+    /// What the device's record kept of its earlier record, when it took an earlier device's id.
+    CarriedSettings settings;
 };
 
 /// Gives built device trees the identifiers of an earlier import. A device
@@ -41,17 +45,23 @@ struct ReuseCount {
 /// device with the same name, address and memaddress; failing that, the id
 /// of the only previous tag with the same name; otherwise it keeps its fresh
 /// id. No id is handed out twice in a run, and a fresh id that happens to
-/// equal an earlier import's id is drawn again.
+/// equal an earlier import's id is drawn again. A device that takes an
+/// earlier device's id is laid over that device's record (CarryOver), so
+/// that importing it keeps every setting made in the SCADA.
 class IdReuse final : public DeviceTreeStep {
 public:
     /// `devicesInRun` is how many devices the run will pass through Apply;
     /// `fresh` supplies identifiers drawn again.
-    IdReuse(std::vector<ScadaDevice> previous, std::size_t devicesInRun, IdSource& fresh);
+    IdReuse(PreviousImport previous, std::size_t devicesInRun, IdSource& fresh);
 
     std::unique_ptr<JsonTree> Apply(std::unique_ptr<JsonTree> built) override;
 
     /// One entry per device passed through Apply, in order.
     const std::vector<ReuseCount>& Counts() const { return counts_; }
+
+    /// The devices of the earlier import that no device passed through
+    /// Apply took the id of, in that file's order, as GoneTag names a record.
+    std::vector<GoneTag> DevicesNotInRun() const;
 
 private:
     /// The previous device whose id the device named `name` takes, claimed now, or null.
@@ -70,6 +80,7 @@ private:
     void NoteGoneTags(const ScadaDevice& previous, ReuseCount& count) const;
 
     std::vector<ScadaDevice> previous_;
+    std::vector<std::unique_ptr<JsonTree>> records_;  // previous_'s records as the file holds them
     std::size_t devicesInRun_;
     IdSource& fresh_;
     std::vector<bool> deviceClaimed_;

@@ -67,6 +67,13 @@ const ScadaType* FindScadaType(std::string_view name) {
     return nullptr;
 }
 
+bool SameValueOtherOrder(std::string_view a, std::string_view b) {
+    const ScadaType* first = FindScadaType(a);
+    const ScadaType* second = FindScadaType(b);
+    return first != nullptr && second != nullptr && first != second && first->meaning == second->meaning &&
+           first->registers == second->registers;
+}
+
 const std::vector<std::string_view>& ScadaModbusTypes() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> all;

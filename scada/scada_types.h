@@ -59,6 +59,12 @@ struct ScadaType {
 /// The SCADA type named exactly `name`, or null.
 const ScadaType* FindScadaType(std::string_view name);
 
+/// Whether `a` and `b` name two SCADA types of the same value and size that
+/// differ only in byte or word order (Float32, Float32LE and Float32MLE;
+/// Int16 and Int16LE); false for the same name twice and for a name outside
+/// ScadaModbusTypes.
+bool SameValueOtherOrder(std::string_view a, std::string_view b);
+
 /// The names of the SCADA's Modbus data types, which a tag's "type" should be one of.
 const std::vector<std::string_view>& ScadaModbusTypes();
 

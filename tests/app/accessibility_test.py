@@ -92,8 +92,16 @@ def text_of(node):
 
 def keep_ids_again(app, output, reuse_command):
     """Converts again with "Keep ids from" the file at `output`, which the
-    open dialog proposes, and checks the status line against what
+    open dialog proposes, once the SCADA has a delay between frames set on
+    the device, and checks the question and the status line against what
     `reuse_command` (zorvan-convert --reuse-ids) prints."""
+    # As the SCADA's device export holds it once its editor saved the delay.
+    with open(output, "rb") as file:
+        earlier = file.read()
+    polling = b'\t"polling": 1000,\n'
+    assert polling in earlier, "the device's polling line"
+    with open(output, "wb") as file:
+        file.write(earlier.replace(polling, polling + b'\t"delay": 20,\n', 1))
     keep = named(app, "text", "Keep ids from")
     assert keep is not None and keep.description, "'Keep ids from' has a name and a description"
     assert keep.getState().contains(pyatspi.STATE_READ_ONLY), "'Keep ids from' is read-only"
@@ -110,13 +118,17 @@ def keep_ids_again(app, output, reuse_command):
     wait_for("Convert", lambda: named(app, "push button", "Convert")).queryAction().doAction(0)
     # The file is there already: the window asks first what the SCADA will see.
     yes = wait_for("the question's Yes", lambda: named(app, "push button", "Yes"))
+    kept = 'device "ZORVAN": kept the SCADA\'s delay'
+    wait_for(f"the question saying {kept!r}",
+             lambda: any(n.getRoleName() == "label" and kept in n.name for n in descendants(app)))
     yes.queryAction().doAction(0)
     reuse = subprocess.run(reuse_command, capture_output=True, text=True)
     said = reuse.stderr.strip()
     assert reuse.returncode == 0 and said.startswith('device "ZORVAN": id reused'), reuse.stderr
+    assert said.endswith("\n" + kept), f"--reuse-ids says what is kept: {said!r}"
     status = wait_for("the status line", lambda: named(app, "label", "Conversion status"))
     wait_for(f"the status line ending in {said!r}", lambda: status.description.endswith("\n" + said))
-    assert open(output, "rb").read() == before, "every id kept: the same bytes"
+    assert open(output, "rb").read() == before, "every id and the delay kept: the same bytes"
 
 
 def give_keyboard_focus(title):

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -40,6 +41,25 @@ std::string ExampleWithCoil(const std::string& name, const std::string& address)
 // The earlier export had a valve the new one no longer has, and the new one a pump.
 const std::string kBefore = ExampleWithCoil("OldValve", "3");
 const std::string kAfter = ExampleWithCoil("NewPump", "1");
+
+/// Inserts `text` after the first `after` that follows `from` in `bytes`.
+void InsertAfter(std::string& bytes, const std::string& from, const std::string& after, const std::string& text) {
+    const std::size_t at = bytes.find(after, bytes.find(from));
+    ASSERT_NE(at, std::string::npos) << after;
+    bytes.insert(at + after.size(), text);
+}
+
+/// Our import file at `path` as the SCADA's device export holds it once its
+/// editors set the polling, a delay between frames, and TankLevel's logging
+/// and divisor.
+void AddScadaSettings(const std::string& path) {
+    std::string bytes = ReadBytes(path);
+    InsertAfter(bytes, "\"polling\"", "\"polling\": ", "2");  // 1000 becomes 21000
+    InsertAfter(bytes, "\"polling\"", ",\n", "\t\"delay\": 20,\n");
+    InsertAfter(bytes, "\"TankLevel\"", "\"memaddress\": \"400000\",\n", "\t\t\t\"divisor\": 10,\n");
+    InsertAfter(bytes, "\"TankLevel\"", "\"enabled\": ", "true, \"was\": ");
+    std::ofstream(testing::PathFromUtf8(path), std::ios::binary) << bytes;
+}
 
 /// The one device of the import file at `path`.
 ScadaDevice OnlyDevice(const std::string& path) {
@@ -131,15 +151,24 @@ protected:
     test::WindowHarness harness;
 };
 
+const std::string kKeptLines =
+    "device \"PLC-1\": id reused, tag ids: 3 reused, 1 new\n"
+    "device \"PLC-1\": kept the SCADA's polling, delay; 1 tag keeps its settings (logging 1, divisor 1)\n"
+    "device \"PLC-1\": no longer has tag \"OldValve\"; its settings go with it\n";
+
 TEST_F(KeepIds, ReconvertingKeepsTheIdsReuseIdsKeepsAndSaysWhatItSays) {
     const std::string earlier = folder.File("earlier.JSON");
     Cli(folder.Write("before.json", kBefore), earlier);
+    AddScadaSettings(earlier);
     const std::string exportPath = folder.Write("after.json", kAfter);
     const std::string cliFile = folder.File("cli.JSON");
     const auto cli = Cli(exportPath, cliFile, {"--reuse-ids", earlier});
-    EXPECT_EQ(
-        cli.standardError,
-        "device \"PLC-1\": id reused, tag ids: 3 reused, 1 new\ndevice \"PLC-1\": no longer has tag \"OldValve\"\n");
+    EXPECT_EQ(cli.standardError, kKeptLines);
+    const std::string cliBytes = ReadBytes(cliFile);
+    for (const char* setting : {"\t\"polling\": 21000,\n\t\"delay\": 20,\n", "\t\t\t\"divisor\": 10,\n",
+                                "\t\t\t\t\"enabled\": true,\n\t\t\t\t\"was\": false,\n"}) {
+        EXPECT_NE(cliBytes.find(setting), std::string::npos) << setting;
+    }
 
     Choose(earlier);
     EXPECT_EQ(KeepIdsBox().text(), Q(earlier));
@@ -209,6 +238,7 @@ TEST_F(KeepIds, AFileThatIsNoImportSaysWhyAndWritesNothing) {
 TEST_F(KeepIds, WritingOverAnEarlierImportAsksWhatTheScadaWillSeeAndNoWritesNothing) {
     const std::string output = folder.File("PLC-1.JSON");
     Cli(folder.Write("before.json", kBefore), output);
+    AddScadaSettings(output);
     const std::string earlierBytes = ReadBytes(output);
     const std::string exportPath = folder.Write("after.json", kAfter);
     Choose(output);
@@ -217,7 +247,9 @@ TEST_F(KeepIds, WritingOverAnEarlierImportAsksWhatTheScadaWillSeeAndNoWritesNoth
         "Device \"PLC-1\" keeps its id.\n"
         "Tags kept: 3\n"
         "Tags new: 1\n"
-        "Tags no longer there: \"OldValve\" (the screens bound to them stop updating)\n"
+        "Tags no longer there: \"OldValve\" (the screens bound to them stop updating, and their settings go with "
+        "them)\n"
+        "device \"PLC-1\": kept the SCADA's polling, delay; 1 tag keeps its settings (logging 1, divisor 1)\n"
         "\n"
         "Write \"PLC-1.JSON\"?");
 

@@ -35,12 +35,22 @@ TEST(TagLines, SpanEachTagFromItsOpeningToItsClosingLine) {
                                                    "\t\t\t\"name\": \"Running\",\n"
                                                    "\t\t\t\"type\": \"Bool\",\n"
                                                    "\t\t\t\"address\": \"1\",\n"
-                                                   "\t\t\t\"memaddress\": \"000000\"\n"
+                                                   "\t\t\t\"memaddress\": \"000000\",\n"
+                                                   "\t\t\t\"daq\": {\n"
+                                                   "\t\t\t\t\"enabled\": false,\n"
+                                                   "\t\t\t\t\"interval\": 60,\n"
+                                                   "\t\t\t\t\"changed\": false,\n"
+                                                   "\t\t\t\t\"restored\": false\n"
+                                                   "\t\t\t}\n"
                                                    "\t\t},"));
     const std::optional<QString> last = LinesOfTag(kMemo, 2);
     ASSERT_TRUE(last.has_value());
     EXPECT_TRUE(last->startsWith(QStringLiteral("\t\t\"t_44444444-55556666\": {\n"))) << last->toStdString();
-    EXPECT_TRUE(last->endsWith(QStringLiteral("\"memaddress\": \"300000\"\n\t\t}"))) << last->toStdString();
+    EXPECT_TRUE(
+        last->endsWith(QStringLiteral("\"memaddress\": \"300000\",\n\t\t\t\"daq\": {\n") +
+                       QStringLiteral("\t\t\t\t\"enabled\": false,\n\t\t\t\t\"interval\": 60,\n") +
+                       QStringLiteral("\t\t\t\t\"changed\": false,\n\t\t\t\t\"restored\": false\n\t\t\t}\n\t\t}")))
+        << last->toStdString();
 }
 
 TEST(TagLines, FindNothingWhereTheTagIsNotWhole) {

@@ -52,6 +52,32 @@ std::vector<fs::path> GoldenFolders() {
     return folders;
 }
 
+/// Every tag record of the import file `bytes` ends with the logging
+/// settings the SCADA gives a tag it makes itself, its four members in order.
+void ExpectDefaultLoggingLastOnEveryTag(const std::string& bytes) {
+    simdjson::dom::parser parser;
+    std::size_t tags = 0;
+    for (simdjson::dom::object device : parser.parse(bytes).get_array()) {
+        for (auto [key, tagValue] : simdjson::dom::object(device["tags"])) {
+            ++tags;
+            std::string_view last;
+            simdjson::dom::element daq;
+            for (auto [name, value] : simdjson::dom::object(tagValue)) {
+                last = name;
+                daq = value;
+            }
+            ASSERT_EQ(last, "daq") << "tag " << key;
+            std::vector<std::string> members;
+            for (auto [name, value] : simdjson::dom::object(daq)) members.push_back(simdjson::to_string(value));
+            std::vector<std::string> names;
+            for (auto [name, value] : simdjson::dom::object(daq)) names.emplace_back(name);
+            EXPECT_EQ(names, (std::vector<std::string>{"enabled", "interval", "changed", "restored"})) << key;
+            EXPECT_EQ(members, (std::vector<std::string>{"false", "60", "false", "false"})) << key;
+        }
+    }
+    EXPECT_GT(tags, 0u);
+}
+
 class GoldenFile : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(GoldenFile, ConversionWritesTheExpectedBytes) {
@@ -67,19 +93,22 @@ TEST_P(GoldenFile, ConversionWritesTheExpectedBytes) {
     EXPECT_EQ(outcome, ConversionOutcome::Written);
     EXPECT_EQ(scripted.ids.Drawn(), golden.ids.size()) << "every identifier of the case is drawn, and no more";
     EXPECT_TRUE(scripted.report.Of("message").empty());
-    const std::string expected = ReadBytes((folder / "expected.JSON").string());
-    EXPECT_EQ(ReadBytes(golden.inputs.outputPath), expected);
+    const std::string written = ReadBytes(golden.inputs.outputPath);
+    EXPECT_EQ(written, ReadBytes((folder / "expected.JSON").string()));
+    ExpectDefaultLoggingLastOnEveryTag(written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenFile, ::testing::ValuesIn(GoldenFolders()),
                          [](const auto& p) { return p.param.filename().string(); });
 
-TEST(GoldenFile, WorkedExampleIs777BytesWithItsLineBreaksAndTabs) {
+TEST(GoldenFile, WorkedExampleIs1089BytesWithItsLineBreaksAndTabs) {
+    // The three tags' logging settings add 104 bytes each to the 777 of the
+    // file without them: 22 TABs and 6 LF each.
     const std::string bytes = ReadBytes(std::string(ZORVAN_GOLDEN_DIR) + "/rio8/expected.JSON");
-    EXPECT_EQ(bytes.size(), 777u);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\t'), 84);
+    EXPECT_EQ(bytes.size(), 1089u);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\t'), 150);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 3);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 43);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 61);
 }
 
 }  // namespace

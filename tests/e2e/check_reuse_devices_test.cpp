@@ -3,8 +3,12 @@
 #include <simdjson.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 
+#include "json/json_read.h"
+#include "json/json_text.h"
+#include "scada/import_reader.h"
 #include "tests/support/built_programs.h"
 #include "tests/support/system_error_text.h"
 #include "tests/support/temp_folder.h"
@@ -207,8 +211,85 @@ TEST(ReuseIdsCommand, NamesTheEarlierTagsTheNewFileNoLongerHas) {
         EXPECT_EQ(result.standardOutput, temp.File("second.JSON") + "\n");
         EXPECT_EQ(result.standardError,
                   "device \"PLC-1\": id reused, tag ids: 3 reused, 0 new\n"
-                  "device \"PLC-1\": no longer has tags \"OldPump\", \"OldValve\"\n");
+                  "device \"PLC-1\": no longer has tags \"OldPump\", \"OldValve\"; their settings go with them\n");
     }
+}
+
+/// `text` with every "@NAME@" replaced by `values`' NAME.
+std::string Filled(std::string text, const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+        for (std::size_t at; (at = text.find("@" + name + "@")) != std::string::npos;) {
+            text.replace(at, name.size() + 2, value);
+        }
+    }
+    return text;
+}
+
+// Whatever was set in the SCADA after the first import lives only in its
+// device export; converting again over that export keeps all of it.
+TEST(ReuseIdsCommand, ARoundTripThroughTheScadasExportKeepsEverySetting) {
+    TempFolder temp;
+    const std::string first = temp.File("first.JSON");
+    ASSERT_EQ(
+        RunZorvanConvert({temp.Write("rio8.json", kWorkedExample), "--ip", "10.0.0.5", "--name", "PLC-1", "-o", first})
+            .exitCode,
+        0);
+    const ScadaDevice imported = ParseImportFile(ReadBytes(first)).at(0);
+    ASSERT_EQ(imported.tags.size(), 3u);
+    std::map<std::string, std::string> ids{
+        {"D", imported.id}, {"R", imported.tags[0].id}, {"T", imported.tags[1].id}, {"F", imported.tags[2].id}};
+    // The device export after the SCADA's editors saved settings on the
+    // device and its tags: its own member order, no layout, a tag the
+    // export no longer has.
+    const std::string kDaq = R"({"enabled":false,"interval":60,"changed":false,"restored":false})";
+    const std::string deviceHead =
+        R"({"id":"@D@","name":"PLC-1","type":"ModbusTCP","enabled":false,"polling":250,"property":{"address":"10.0.0.5:1502","port":null,"slot":null,"rack":null,"slaveid":"@SLAVE@","baudrate":9600,"databits":8,"stopbits":1,"parity":"None","options":{"tokenized":true}},"delay":20,"forceFC16":true,"tags":{)";
+    const std::string running =
+        R"("@R@":{"id":"@R@","daq":)" + kDaq +
+        R"(,"name":"Running","type":"Bool","address":"1","memaddress":"000000","description":"Bomba 1 en marcha","init":""})";
+    const std::string tank =
+        R"("@T@":{"id":"@T@","name":"TankLevel","type":"UInt16","address":"@TADDR@","memaddress":"400000","daq":{"enabled":true,"interval":10,"changed":true,"restored":false},"scale":{"mode":"linear","rawLow":0,"rawHigh":1000,"scaledLow":0,"scaledHigh":1.50},"format":1,"deadband":{"value":0.5},"options":null})";
+    const std::string flow =
+        R"("@F@":{"id":"@F@","name":"FlowRate","type":"Float32MLE","address":"21","memaddress":"300000","daq":)" +
+        kDaq + R"(,"divisor":1e3,"scaleReadFunction":"s_flow","scaleReadParams":"[{\"k\":2}]"})";
+    ids["SLAVE"] = "5";
+    ids["TADDR"] = "10";
+    const std::string scadaExport = temp.Write(
+        "export-of-the-scada.json",
+        Filled(
+            "[" + deviceHead + running + "," + tank + "," + flow +
+                R"(,"t_old":{"id":"t_old","name":"OldValve","type":"Bool","address":"4","memaddress":"000000","description":"gone"}}}])",
+            ids));
+
+    // The export changed: another slave, TankLevel moved, a new pump.
+    std::string changed = kWorkedExample;
+    changed.replace(changed.find("\"5\""), 3, "\"6\"");
+    changed.replace(changed.find("\"9\""), 3, "\"11\"");
+    changed.insert(changed.rfind(']'),
+                   R"(, {"variable": "NewPump", "dataType": "bool", "modbusAddress": "5", "modbusRegType": "coil"})");
+    const std::string second = temp.File("second.JSON");
+    const auto result = RunZorvanConvert({temp.Write("changed.json", changed), "--ip", "10.0.0.5", "--name", "PLC-1",
+                                          "-o", second, "--reuse-ids", scadaExport});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError,
+              "device \"PLC-1\": id reused, tag ids: 3 reused, 1 new\n"
+              "device \"PLC-1\": kept the SCADA's enabled, polling, port, options, delay, FC16; 3 tags keep their "
+              "settings (logging 1, scale 1, decimals 1, divisor 1, deadband 1, description 1, init 1, options 1, "
+              "scaleReadFunction 1, scaleReadParams 1); \"FlowRate\" keeps type Float32MLE (the export says Float32)\n"
+              "device \"PLC-1\": no longer has tag \"OldValve\"; its settings go with it\n");
+
+    // Every setting as the SCADA had it; the slave, the moved address and the new tag from the export.
+    const ScadaDevice written = ParseImportFile(ReadBytes(second)).at(0);
+    ASSERT_EQ(written.tags.size(), 4u);
+    ids["SLAVE"] = "6";
+    ids["TADDR"] = "12";
+    ids["N"] = written.tags[3].id;
+    const auto expected = ReadObjectsOfArray(
+        Filled("[" + deviceHead + running + "," + tank + "," + flow + "," +
+                   R"("@N@":{"id":"@N@","name":"NewPump","type":"Bool","address":"6","memaddress":"000000","daq":)" +
+                   kDaq + "}}}]",
+               ids));
+    EXPECT_EQ(ReadBytes(second), "[\r\n" + JsonText(*expected.at(0), expected.at(0)->Root()) + "\r\n]\r\n");
 }
 
 TEST(ReuseIdsCommand, PreviousMayBeTheFileBeingReplaced) {

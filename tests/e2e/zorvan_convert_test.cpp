@@ -45,8 +45,8 @@ TEST(ZorvanConvert, DashWritesOnlyTheFileToStandardOutput) {
     TempFolder temp;
     const auto result = Convert({temp.Write("rio8.json", kWorkedExample), "-o", "-"});
     EXPECT_EQ(result.exitCode, 0);
-    // The worked example's 777 bytes, with ZORVAN for PLC-1 and no IP address.
-    EXPECT_EQ(result.standardOutput.size(), 777u - 5 + 6 - 12);
+    // The worked example's 1089 bytes, with ZORVAN for PLC-1 and no IP address.
+    EXPECT_EQ(result.standardOutput.size(), 1089u - 5 + 6 - 12);
     EXPECT_TRUE(result.standardOutput.starts_with("[\r\n{\n"));
     EXPECT_TRUE(result.standardOutput.ends_with("\n}\r\n]\r\n"));
     EXPECT_NE(result.standardOutput.find("\"name\": \"ZORVAN\""), std::string::npos);

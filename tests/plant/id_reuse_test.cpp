@@ -51,7 +51,7 @@ class ReadPrevious : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadPrevious, AcceptsOnlyAnArrayOfDeviceRecords) {
     const ReadCase& c = GetParam();
     if (c.failure.empty()) {
-        EXPECT_EQ(Described(ParsePreviousImport(c.bytes)), c.read);
+        EXPECT_EQ(Described(ParsePreviousImport(c.bytes).devices), c.read);
         return;
     }
     try {
@@ -97,10 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReadPrevious, KeepsIdsNamesAndTagIdentities) {
-    const auto devices = ParsePreviousImport(
-        R"([{"id": "d_1", "name": "A", "tags": {"t_1": {"id": "t_1", "name": "X", "address": "10", "memaddress": "000000"},
+    const auto devices =
+        ParsePreviousImport(
+            R"([{"id": "d_1", "name": "A", "tags": {"t_1": {"id": "t_1", "name": "X", "address": "10", "memaddress": "000000"},
                                                "t_2": {"id": "t_2", "address": 7}}},
-            {"id": "d_2"}])");
+            {"id": "d_2"}])")
+            .devices;
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].id, "d_1");
     EXPECT_EQ(devices[0].name, "A");
@@ -113,10 +115,12 @@ TEST(ReadPrevious, KeepsIdsNamesAndTagIdentities) {
 }
 
 TEST(ReadPrevious, KeepsTheDeviceConnectionAndTagTypes) {
-    const auto devices = ParsePreviousImport(
-        R"([{"id": "d_1", "type": "ModbusTCP", "property": {"address": "10.0.0.5:5020", "slaveid": 5},
+    const auto devices =
+        ParsePreviousImport(
+            R"([{"id": "d_1", "type": "ModbusTCP", "property": {"address": "10.0.0.5:5020", "slaveid": 5},
              "tags": [{"id": "t_1", "type": "Int32LE"}, {"id": "t_2"}]},
-            {"id": "d_2", "type": 3, "property": "none"}])");
+            {"id": "d_2", "type": 3, "property": "none"}])")
+            .devices;
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].type, "ModbusTCP");
     EXPECT_EQ(devices[0].address, "10.0.0.5:5020");
@@ -209,7 +213,8 @@ TEST(ReuseIds, ARenamedAddedAndRemovedVariableGetNewIdsTheOthersKeepTheirs) {
               (Ids{"t_bbbbbbbb-00000001", "t_aaaaaaaa-00000003", "t_aaaaaaaa-00000004", "t_bbbbbbbb-00000004"}));
     ASSERT_EQ(after.counts.size(), 1u);
     EXPECT_EQ(ReuseCountLine(after.counts[0]), "device \"PLC-1\": id reused, tag ids: 2 reused, 2 new");
-    EXPECT_EQ(GoneTagsLine(after.counts[0]), "device \"PLC-1\": no longer has tags \"Running\", \"TankLevel\"");
+    EXPECT_EQ(GoneTagsLine(after.counts[0]),
+              "device \"PLC-1\": no longer has tags \"Running\", \"TankLevel\"; their settings go with them");
 }
 
 TEST(ReuseIds, ReconvertingTheSameExportGivesTheSameBytes) {
@@ -411,9 +416,9 @@ TEST(ReuseIds, TheReportSaysPerDeviceWhichEarlierTagsItNoLongerHas) {
         2, fresh);
     reuse.Apply(BuiltDevice("d_1", "A", {"X", "W"}));
     reuse.Apply(BuiltDevice("d_2", "B", {"Z"}));
-    EXPECT_EQ(ReuseReportLines(reuse),
-              (Ids{"device \"A\": id reused, tag ids: 1 reused, 1 new", "device \"A\": no longer has tag \"Y\"",
-                   "device \"B\": id reused, tag ids: 1 reused, 0 new"}));
+    EXPECT_EQ(ReuseReportLines(reuse), (Ids{"device \"A\": id reused, tag ids: 1 reused, 1 new",
+                                            "device \"A\": no longer has tag \"Y\"; its settings go with it",
+                                            "device \"B\": id reused, tag ids: 1 reused, 0 new"}));
 }
 
 }  // namespace

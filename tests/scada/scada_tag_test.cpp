@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scada/scada_tag.h"
+#include "scada/scada_types.h"
 
 namespace zorvan {
 namespace {
@@ -98,6 +99,44 @@ TEST(RegisterLabel, NumbersRegistersAsTheScadaDoes) {
     EXPECT_EQ(TagRegisterLabel(Tag("UInt16", std::nullopt, "10")), "(no memaddress)+10");
     EXPECT_EQ(TagRegisterLabel(Tag("UInt16", "400000", std::nullopt)), "400000+(no address)");
     EXPECT_EQ(TagRegisterLabel(Tag("UInt16", "500000", "0")), "500000+0");
+}
+
+}  // namespace
+}  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+TEST(SameValueOtherOrder, HoldsWithinEachFamilyOfOrdersAndNowhereElse) {
+    // The SCADA's types of one value and size, in their byte and word orders.
+    const std::vector<std::vector<std::string_view>> families{
+        {"Bool"},
+        {"Int16", "Int16LE"},
+        {"UInt16", "UInt16LE"},
+        {"Int32", "Int32LE", "Int32MLE"},
+        {"UInt32", "UInt32LE", "UInt32MLE"},
+        {"Float32", "Float32LE", "Float32MLE"},
+        {"Float64", "Float64LE", "Float64MLE"},
+        {"Int64", "Int64LE"},
+    };
+    const auto familyOf = [&](std::string_view type) {
+        for (std::size_t i = 0; i < families.size(); ++i) {
+            for (std::string_view member : families[i]) {
+                if (member == type) return i;
+            }
+        }
+        ADD_FAILURE() << type << " is in no family";
+        return families.size();
+    };
+    for (std::string_view a : ScadaModbusTypes()) {
+        for (std::string_view b : ScadaModbusTypes()) {
+            EXPECT_EQ(SameValueOtherOrder(a, b), a != b && familyOf(a) == familyOf(b)) << a << " and " << b;
+        }
+    }
+    for (auto [a, b] : std::vector<std::pair<std::string_view, std::string_view>>{
+             {"Float32", "float32"}, {"Float32", "Float 32"}, {"", ""}, {"Float32", ""}, {"X", "X"}}) {
+        EXPECT_FALSE(SameValueOtherOrder(a, b)) << a << " and " << b;
+    }
 }
 
 }  // namespace
