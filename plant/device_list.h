@@ -65,4 +65,24 @@ std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view 
 /// DeviceListError ("cannot write the device list: <why>") when it cannot.
 void WriteDeviceList(const std::string& listPath, const std::vector<DeviceRow>& rows);
 
+/// Rows of a device list that give their devices one name, which an
+/// engineer cannot tell apart on the SCADA's screens or the record's sheet.
+struct SharedDeviceName {
+    std::string name;
+    std::vector<std::size_t> rows;  ///< their places among the rows given, from 0, in order
+};
+
+/// Each device name that two or more of `rows` give (exactly as written; an
+/// empty one gives the conversion's ZORVAN, DeviceNameOf), in the order of
+/// its first row.
+std::vector<SharedDeviceName> SharedDeviceNames(const std::vector<DeviceRow>& rows);
+
+/// The warning for `shared`, naming the rows by `rowNames` (for each row
+/// given, "line 3" or "row 2"): `lines 2 and 5 name their devices "rio8-export":
+/// give each device a name of its own`.
+std::string SharedDeviceNameWarning(const SharedDeviceName& shared, const std::vector<std::string>& rowNames);
+
+/// `name` when none of `rows` has it, else the first of "name (2)", "name (3)", … that none has.
+std::string FreeDeviceName(const std::vector<DeviceRow>& rows, const std::string& name);
+
 }  // namespace zorvan

@@ -220,11 +220,12 @@ TEST(Screenshot, ThePrintableRecordOfAReadIsDrawnAndSavedAsPicture) {
     RepeatedRead read;
     ASSERT_TRUE(read.Begin());
     auto* table = read.Window().findChild<QTableView*>(QStringLiteral("ReadingsTable"));
+    auto* page = read.Window().findChild<zorvan::ReadingsPage*>(QStringLiteral("ReadingsPage"));
+    page->SetCheckedBy(QStringLiteral("JS"));
     table->model()->setData(table->model()->index(0, 7), Qt::Checked, Qt::CheckStateRole);
     table->model()->setData(table->model()->index(0, 8), QStringLiteral("lamp on at the panel"), Qt::EditRole);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    auto* page = read.Window().findChild<zorvan::ReadingsPage*>(QStringLiteral("ReadingsPage"));
     page->SaveRecord(folder.filePath(QStringLiteral("record.csv")));
     QFile html(folder.filePath(QStringLiteral("record.html")));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << "the status line says: " << read.Status().toStdString();
@@ -238,7 +239,11 @@ TEST(Screenshot, ThePrintableRecordOfAReadIsDrawnAndSavedAsPicture) {
     painter.end();
     QDir().mkpath(QFileInfo(g_recordShotPath).path());
     EXPECT_TRUE(picture.save(g_recordShotPath, "PNG")) << g_recordShotPath.toStdString();
-    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("lamp on at the panel")));
+    const QString text = document.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("lamp on at the panel")));
+    EXPECT_TRUE(text.contains(QStringLiteral("JS"))) << "the checked by column";
+    EXPECT_TRUE(text.contains(QStringLiteral(" checked, 0 failed, "))) << "the device's counts";
+    EXPECT_TRUE(text.contains(QStringLiteral("Commissioning engineer"))) << "the sign-off block";
 }
 
 TEST(Screenshot, ReadingsOfADeviceThatStoppedAnsweringAreShownAndSavedAsPicture) {
