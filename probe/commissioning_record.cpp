@@ -30,35 +30,38 @@ struct Column {
     CellKind kind;
     std::string RecordRow::*text;  ///< the field it holds (null for checked and derived columns)
     bool sinceFirstFormat;         ///< in every record; a later column reads as empty when missing
+    const char* pageClass;         ///< the class of its cells on the printed page ("" none); null: not printed
 };
 
 constexpr std::string_view kChecked = "checked";
 constexpr std::string_view kChangedSinceChecked = "changed since checked";
 
+// The device, its address and unit id head each device's table on the page; whether a tick
+// changed since shows in its row's mark and its checked cell.
 const Column kColumns[] = {
-    {"device", CellKind::Text, &RecordRow::device, true},
-    {"address", CellKind::Text, &RecordRow::address, true},
-    {"unit id", CellKind::Text, &RecordRow::unitId, true},
-    {"tag", CellKind::Text, &RecordRow::tag, true},
-    {"register", CellKind::Text, &RecordRow::reg, true},
-    {"type", CellKind::Text, &RecordRow::type, true},
-    {"value", CellKind::Value, &RecordRow::value, true},
-    {"value checked", CellKind::Value, &RecordRow::valueChecked, false},
-    {kChangedSinceChecked, CellKind::Derived, nullptr, false},
-    {"words", CellKind::Text, &RecordRow::words, true},
-    {"status", CellKind::Text, &RecordRow::status, true},
-    {"last good read", CellKind::Text, &RecordRow::lastGoodAt, true},
-    {kChecked, CellKind::YesNo, nullptr, true},
-    {"time checked", CellKind::Text, &RecordRow::checkedAt, true},
-    {"checked by", CellKind::Text, &RecordRow::checkedBy, false},
-    {"note", CellKind::Text, &RecordRow::note, true},
-    {"remark", CellKind::Text, &RecordRow::remark, false},
-    {"forced", CellKind::Value, &RecordRow::forced, false},
-    {"time forced", CellKind::Text, &RecordRow::forcedAt, false},
-    {"forced by", CellKind::Text, &RecordRow::forcedBy, false},
-    {"read back", CellKind::Value, &RecordRow::readBack, false},
-    {"restored", CellKind::Value, &RecordRow::restored, false},
-    {"correction", CellKind::Text, &RecordRow::correction, false},
+    {"device", CellKind::Text, &RecordRow::device, true, nullptr},
+    {"address", CellKind::Text, &RecordRow::address, true, nullptr},
+    {"unit id", CellKind::Text, &RecordRow::unitId, true, nullptr},
+    {"tag", CellKind::Text, &RecordRow::tag, true, ""},
+    {"register", CellKind::Text, &RecordRow::reg, true, ""},
+    {"type", CellKind::Text, &RecordRow::type, true, ""},
+    {"value", CellKind::Value, &RecordRow::value, true, "value"},
+    {"value checked", CellKind::Value, &RecordRow::valueChecked, false, ""},
+    {kChangedSinceChecked, CellKind::Derived, nullptr, false, nullptr},
+    {"words", CellKind::Text, &RecordRow::words, true, ""},
+    {"status", CellKind::Text, &RecordRow::status, true, "status"},
+    {"last good read", CellKind::Text, &RecordRow::lastGoodAt, true, ""},
+    {kChecked, CellKind::YesNo, nullptr, true, "checked"},
+    {"time checked", CellKind::Text, &RecordRow::checkedAt, true, ""},
+    {"checked by", CellKind::Text, &RecordRow::checkedBy, false, ""},
+    {"note", CellKind::Text, &RecordRow::note, true, ""},
+    {"remark", CellKind::Text, &RecordRow::remark, false, ""},
+    {"forced", CellKind::Value, &RecordRow::forced, false, ""},
+    {"time forced", CellKind::Text, &RecordRow::forcedAt, false, ""},
+    {"forced by", CellKind::Text, &RecordRow::forcedBy, false, ""},
+    {"read back", CellKind::Value, &RecordRow::readBack, false, ""},
+    {"restored", CellKind::Value, &RecordRow::restored, false, ""},
+    {"correction", CellKind::Text, &RecordRow::correction, false, nullptr},
 };
 
 std::string ChangedCell(const RecordRow& row) {
@@ -170,7 +173,8 @@ std::string PageStyle(const RecordHeader& header) {
     std::string top = "Commissioning record";
     if (!header.source.empty()) top += " \xE2\x80\x94 " + header.source;
     if (!header.when.empty()) top += " \xE2\x80\x94 " + header.when;
-    return "@page{margin:16mm 12mm 16mm 12mm;@top-left{content:" + CssString(top) +
+    // Landscape: the tables have thirteen columns.
+    return "@page{size:landscape;margin:16mm 12mm 16mm 12mm;@top-left{content:" + CssString(top) +
            ";font-size:8pt}@bottom-right{content:\"page \" counter(page) \" of \" counter(pages);font-size:8pt}}";
 }
 
@@ -188,21 +192,19 @@ std::string CountsText(const DeviceCounts& counts) {
            " changed since checked";
 }
 
-/// The columns of a device's table on the page, with the class of their cells.
-const std::pair<const char*, const char*> kPageColumns[] = {
-    {"tag", ""},        {"register", ""},     {"type", ""},           {"value", "value"},     {"value checked", ""},
-    {"words", ""},      {"status", "status"}, {"last good read", ""}, {"checked", "checked"}, {"time checked", ""},
-    {"checked by", ""}, {"note", ""},         {"remark", ""},         {"forced", ""},         {"time forced", ""},
-    {"forced by", ""},  {"read back", ""},    {"restored", ""}};
+/// How a printed column shows `row`: a tick that changed since says so, a tick without initials too.
+std::string PageText(const Column& column, const RecordRow& row) {
+    if (column.kind == CellKind::YesNo) {
+        if (!row.checked) return "no";
+        return RecordChangedSinceChecked(row) ? "yes, changed since" : "yes";
+    }
+    if (column.text == &RecordRow::checkedBy && row.checked && row.checkedBy.empty()) return "(none given)";
+    return row.*column.text;
+}
 
-std::vector<std::string> PageCells(const RecordRow& row) {
-    std::string checked = row.checked ? "yes" : "no";
-    if (RecordChangedSinceChecked(row)) checked += ", changed since";
-    std::string by = row.checkedBy;
-    if (row.checked && by.empty()) by = "(none given)";
-    return {row.tag,        row.reg, row.type,      row.value, row.valueChecked, row.words, row.status,
-            row.lastGoodAt, checked, row.checkedAt, by,        row.note,         row.remark,
-            row.forced,     row.forcedAt, row.forcedBy, row.readBack, row.restored};
+std::size_t PageColumnCount() {
+    return static_cast<std::size_t>(std::count_if(std::begin(kColumns), std::end(kColumns),
+                                                  [](const Column& c) { return c.pageClass != nullptr; }));
 }
 
 void AppendSignOff(std::string& out) {
@@ -320,9 +322,10 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
         const auto first = std::find_if(rows.begin(), rows.end(), inDevice);
         out += "<h2>" + Escaped(first->device) + "</h2>\n<p>" + Escaped(first->address) + ", unit id " +
                Escaped(first->unitId) + "</p>\n<table>\n<thead><tr>";
-        for (const auto& [column, cls] : kPageColumns) {
+        for (const Column& column : kColumns) {
+            if (column.pageClass == nullptr) continue;
             out += "<th>";
-            out += column;
+            out += column.name;
             out += "</th>";
         }
         out += "</tr></thead>\n<tbody>\n";
@@ -340,16 +343,15 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
             std::string joined;
             for (const auto& cls : classes) joined += (joined.empty() ? "" : " ") + cls;
             out += joined.empty() ? "<tr>" : "<tr class=\"" + joined + "\">";
-            const auto cells = PageCells(row);
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const char* cls = kPageColumns[i].second;
-                out += *cls ? std::string("<td class=\"") + cls + "\">" : "<td>";
-                out += Escaped(cells[i]) + "</td>";
+            for (const Column& column : kColumns) {
+                if (column.pageClass == nullptr) continue;
+                out += *column.pageClass ? std::string("<td class=\"") + column.pageClass + "\">" : "<td>";
+                out += Escaped(PageText(column, row)) + "</td>";
             }
             out += "</tr>\n";
         }
-        out += "<tr class=\"counts\"><td colspan=\"" + std::to_string(std::size(kPageColumns)) + "\">" +
-               CountsText(counts) + "</td></tr>\n</tbody>\n</table>\n";
+        out += "<tr class=\"counts\"><td colspan=\"" + std::to_string(PageColumnCount()) + "\">" + CountsText(counts) +
+               "</td></tr>\n</tbody>\n</table>\n";
     }
     AppendSignOff(out);
     out += "</body>\n</html>\n";

@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -242,7 +243,9 @@ TEST(Screenshot, ThePrintableRecordOfAReadIsDrawnAndSavedAsPicture) {
     const QString text = document.toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("lamp on at the panel")));
     EXPECT_TRUE(text.contains(QStringLiteral("JS"))) << "the checked by column";
-    EXPECT_TRUE(text.contains(QStringLiteral(" checked, 0 failed, "))) << "the device's counts";
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("\\d+ tags, 1 checked, \\d+ failed, 0 changed since checked"))))
+        << "the device's counts";
     EXPECT_TRUE(text.contains(QStringLiteral("Commissioning engineer"))) << "the sign-off block";
 }
 

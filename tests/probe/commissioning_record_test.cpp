@@ -322,7 +322,7 @@ TEST(RecordHtml, AStaleTickIsMarkedAndCountedAndEachDeviceEndsWithItsCounts) {
     // Signed at the end, by the engineer and the witness.
     const auto signOff = page.find("<table class=\"signoff\">");
     ASSERT_NE(signOff, std::string::npos);
-    EXPECT_LT(secondCounts, signOff);
+    EXPECT_LT(secondCounts, signOff) << page;
     for (const char* line : {"Commissioning engineer", "Witness", "<th>Name</th>", "<th>Role</th>",
                              "<th>Signature</th>", "<th>Date</th>"}) {
         EXPECT_NE(page.find(line, signOff), std::string::npos) << line;
