@@ -208,12 +208,14 @@ std::size_t PageColumnCount() {
 }
 
 void AppendSignOff(std::string& out) {
+    // Widths as attributes too: a page drawn without CSS tables still leaves room to sign.
     out +=
-        "<table class=\"signoff\">\n<thead><tr><th></th><th>Commissioning engineer</th><th>Witness</th></tr></thead>\n";
+        "<table class=\"signoff\" width=\"100%\">\n<thead><tr><th width=\"12%\"></th><th width=\"44%\">"
+        "Commissioning engineer</th><th width=\"44%\">Witness</th></tr></thead>\n";
     for (const char* line : {"Name", "Role", "Signature", "Date"}) {
         out += "<tr><th>";
         out += line;
-        out += "</th><td></td><td></td></tr>\n";
+        out += "</th><td>&nbsp;</td><td>&nbsp;</td></tr>\n";
     }
     out += "</table>\n";
 }

@@ -320,7 +320,7 @@ TEST(RecordHtml, AStaleTickIsMarkedAndCountedAndEachDeviceEndsWithItsCounts) {
     EXPECT_LT(second, secondCounts);
 
     // Signed at the end, by the engineer and the witness.
-    const auto signOff = page.find("<table class=\"signoff\">");
+    const auto signOff = page.find("<table class=\"signoff\"");
     ASSERT_NE(signOff, std::string::npos);
     EXPECT_LT(secondCounts, signOff) << page;
     for (const char* line : {"Commissioning engineer", "Witness", "<th>Name</th>", "<th>Role</th>",
