@@ -396,14 +396,13 @@ void ProbeCommand::Check() const {
     if (options_.csv && json) throw CLI::ExcludesError("--csv", check_.JsonOption().get_name());
 }
 
-namespace {
-
-/// Says so when the --record file `recordPath` is one of `inputs`, which it must not replace.
 bool RecordNamesAnInput(const std::string& recordPath, const std::vector<RecordInput>& inputs) {
     const auto why = RecordReplacesInput(recordPath, inputs);
     if (why) PrintLine(stderr, "--record: not writing " + recordPath + ": " + *why);
     return why.has_value();
 }
+
+namespace {
 
 /// Reads `devices` (loaded from `source`, with `ipAddress` standing for the
 /// one device's address when given) and prints what they hold; `someFailed`

@@ -95,16 +95,6 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
     return rows;
 }
 
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
-    CsvReader reader(WithoutUtf8ByteOrderMark(text));
-    std::vector<CsvRecord> records;
-    while (!reader.AtEnd()) {
-        CsvRecord record{reader.Line(), reader.Next(',')};
-        if (!AllEmpty(record.fields)) records.push_back(std::move(record));
-    }
-    return records;
-}
-
 std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view folder) {
     std::string text = "export,ip,name\r\n";
     for (const DeviceRow& row : rows) {

@@ -25,18 +25,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// One record of a CSV text: the line it begins on (from 1) and its fields.
-struct CsvRecord {
-    std::size_t line = 0;
-    std::vector<std::string> fields;
-};
-
-/// The records of a comma-separated text as the device list's reader reads
-/// them (a leading byte-order mark skipped, quoted fields, CR LF or LF),
-/// records whose fields are all empty left out. Throws DeviceListError
-/// ("line N: ...") at a quoted field that is not closed or is followed by text.
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text);
-
 /// Reads the device list at `listPath` (UTF-8 CSV, an optional byte-order
 /// mark, CR LF or LF line ends). The first row is the header and names the
 /// columns export, ip and name, in any order and letter case; its first comma

@@ -219,7 +219,7 @@ TEST(ParseRecordCsv, ARecordOfTheFormatBeforeReadsItsNewColumnsAsEmpty) {
 }
 
 TEST(ParseRecordCsv, NamesTheLineItCannotRead) {
-    const std::string good = "Pump station,127.0.0.1,5,Level,400011,Int16,1,,,04D2,ok,,no,,,,\r\n";
+    const std::string good = "Pump station,127.0.0.1,5,Level,400011,Int16,1,,,04D2,ok,,no,,,,,,,,,,\r\n";
     const struct {
         std::string text;
         const char* message;
