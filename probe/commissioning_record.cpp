@@ -366,8 +366,7 @@ std::string RecordKey(const RecordRow& row) {
     return RecordDeviceKey(row) + ',' + JsonString(row.tag) + ',' + JsonString(row.reg);
 }
 
-void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time,
-                 std::string_view by) {
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time, std::string_view by) {
     if (outcome.status == TagWriteOutcome::Status::Refused) return;  // nothing was sent
     const bool readBack =
         outcome.status == TagWriteOutcome::Status::Taken || outcome.status == TagWriteOutcome::Status::NotTaken;

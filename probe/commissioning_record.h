@@ -94,8 +94,7 @@ std::string RecordKey(const RecordRow& row);
 /// back (the value, or the line that says why there is none) and who wrote it (`by`, the initials
 /// the record's ticks take); a Restore (`restore`) fills only `restored`: the value put back, or the
 /// line that says why it was not. A refused write is not recorded.
-void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time,
-                 std::string_view by);
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time, std::string_view by);
 
 /// Whether the row's tag was tried and not read: a status neither "ok", empty (not tried) nor
 /// "stopped"; the one rule the page's marks and the counts share.

@@ -75,18 +75,20 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
     checked.remark = "line one\r\nline two\n-moved";
     RecordRow stale = checked;
     stale.value = "2";
-    EXPECT_EQ(RecordCsv({checked, stale}),
-              kHeader +
-                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,1,no,04D2,ok,2026-12-17 14:02:11,yes,"
-                  "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n"
-                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,2,1,yes,04D2,ok,2026-12-17 14:02:11,yes,"
-                  "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n");
+    EXPECT_EQ(
+        RecordCsv({checked, stale}),
+        kHeader +
+            "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,1,no,04D2,ok,2026-12-17 14:02:11,yes,"
+            "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n"
+            "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,2,1,yes,04D2,ok,2026-12-17 14:02:11,yes,"
+            "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n");
     RecordRow corrected = Row("Flow", "21.5");
     corrected.correction = "Float32MLE at 300022, one above (the field showed 21,5)";
-    EXPECT_EQ(RecordCsv({corrected}), kHeader +
-                                          "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,,,04D2,ok,"
-                                          "2026-12-17 14:02:11,no,,,,,,,,,,\"Float32MLE at 300022, one above (the field "
-                                          "showed 21,5)\"\r\n");
+    EXPECT_EQ(RecordCsv({corrected}),
+              kHeader +
+                  "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,,,04D2,ok,"
+                  "2026-12-17 14:02:11,no,,,,,,,,,,\"Float32MLE at 300022, one above (the field "
+                  "showed 21,5)\"\r\n");
     EXPECT_EQ(RecordCsv({}), kHeader);
 }
 
@@ -192,7 +194,8 @@ TEST(RecordCsv, KeepsEachWriteAndOpensARecordFromBeforeWrites) {
         << "a record with writes from before the correction column";
 
     const std::string page = RecordHtml({}, {forced});
-    EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>"), std::string::npos);
+    EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>"),
+              std::string::npos);
 }
 
 TEST(ParseRecordCsv, ARecordOfTheFormatBeforeReadsItsNewColumnsAsEmpty) {
