@@ -57,6 +57,33 @@ QStringList Run(QFileDialog& dialog) {
     return chosen;
 }
 
+// The first file confirmed; none when cancelled.
+std::optional<QString> RunForOne(QFileDialog& dialog) {
+    const QStringList chosen = Run(dialog);
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    return chosen.constFirst();
+}
+
+// The name the dialog proposes, when there is one.
+void ProposeFileName(QFileDialog& dialog, const QString& fileName) {
+    if (!fileName.isEmpty()) {
+        dialog.selectFile(QDir::fromNativeSeparators(fileName));
+    }
+}
+
+// An open dialog for `request` that confirms files as `mode` allows.
+std::unique_ptr<QFileDialog> OpenDialog(QWidget* parent, const OpenFileRequest& request, QFileDialog::FileMode mode) {
+    // Qt's dialog works with "/" and answers with it; the window shows and
+    // passes paths as the system writes them (C:\folder\file.json on Windows).
+    auto dialog = std::make_unique<QFileDialog>(parent, request.title, QDir::fromNativeSeparators(request.initialDir));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(mode);
+    SetFileTypes(*dialog, request.fileTypes);
+    return dialog;
+}
+
 }  // namespace
 
 void QtWindowDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
@@ -118,29 +145,15 @@ std::optional<QString> QtWindowDialogs::AskWriteValue(QWidget* parent, const Wri
 }
 
 std::optional<QString> QtWindowDialogs::OpenFile(QWidget* parent, const OpenFileRequest& request) {
-    // Qt's dialog works with "/" and answers with it; the window shows and
-    // passes paths as the system writes them (C:\folder\file.json on Windows).
-    QFileDialog dialog(parent, request.title, QDir::fromNativeSeparators(request.initialDir));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name of a file that does not exist is accepted as well.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    SetFileTypes(dialog, request.fileTypes);
-    if (!request.fileName.isEmpty()) {
-        dialog.selectFile(QDir::fromNativeSeparators(request.fileName));
-    }
-    const QStringList chosen = Run(dialog);
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    return chosen.constFirst();
+    const auto dialog = OpenDialog(parent, request, QFileDialog::AnyFile);
+    ProposeFileName(*dialog, request.fileName);
+    return RunForOne(*dialog);
 }
 
 std::optional<QStringList> QtWindowDialogs::OpenFiles(QWidget* parent, const OpenFileRequest& request) {
-    QFileDialog dialog(parent, request.title, QDir::fromNativeSeparators(request.initialDir));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    SetFileTypes(dialog, request.fileTypes);
-    const QStringList chosen = Run(dialog);
+    const auto dialog = OpenDialog(parent, request, QFileDialog::ExistingFiles);
+    const QStringList chosen = Run(*dialog);
     if (chosen.isEmpty()) {
         return std::nullopt;
     }
@@ -153,14 +166,8 @@ std::optional<QString> QtWindowDialogs::SaveFile(QWidget* parent, const SaveFile
     dialog.setFileMode(QFileDialog::AnyFile);
     SetFileTypes(dialog, request.fileTypes);
     dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty()) {
-        dialog.selectFile(QDir::fromNativeSeparators(request.fileName));
-    }
-    const QStringList chosen = Run(dialog);
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    return chosen.constFirst();
+    ProposeFileName(dialog, request.fileName);
+    return RunForOne(dialog);
 }
 
 void QtWindowDialogs::ShowBeside(QWidget* /*parent*/, QDialog& dialog) {
