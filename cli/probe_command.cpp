@@ -403,6 +403,22 @@ bool RecordNamesAnInput(const std::string& recordPath, const std::vector<RecordI
     return why.has_value();
 }
 
+std::optional<LoadedDevices> LoadDevicesOrSayWhy(const std::string& path, const std::optional<std::string>& ipAddress,
+                                                 const Separators& separators) {
+    ConsoleReport console(false);
+    const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
+                                      [&](std::string_view detail) { console.FailureDetail(detail); }};
+    try {
+        ProbeSource source = LoadProbeSource(path, ipAddress.value_or(""), "", separators, messages);
+        ReadTargets targets = ModbusTcpTargets(std::move(source.devices), ipAddress.has_value());
+        return LoadedDevices{std::move(targets.devices), std::move(source.unconvertedVariables),
+                             std::move(targets.notes)};
+    } catch (const ProbeSourceError& failure) {
+        if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
+        return std::nullopt;
+    }
+}
+
 namespace {
 
 /// Reads `devices` (loaded from `source`, with `ipAddress` standing for the
@@ -494,22 +510,12 @@ int ProbeExport(const std::string& exportPath, const std::optional<std::string>&
     if (options.recordPath && RecordNamesAnInput(*options.recordPath, {{exportPath, "the export"}})) {
         return kNotConverted;
     }
-    ConsoleReport console(false);
-    const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
-                                      [&](std::string_view detail) { console.FailureDetail(detail); }};
-    std::vector<ScadaDevice> devices;
-    bool someUnconverted = false;
-    try {
-        ProbeSource source = LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages);
-        for (const auto& unconverted : source.unconvertedVariables) PrintLine(stderr, unconverted);
-        someUnconverted = !source.unconvertedVariables.empty();
-        ReadTargets targets = ModbusTcpTargets(std::move(source.devices), ipAddress.has_value());
-        for (const auto& note : targets.notes) PrintLine(stderr, note);
-        devices = std::move(targets.devices);
-    } catch (const ProbeSourceError& failure) {
-        if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
-        return kNotConverted;
-    }
+    auto loaded = LoadDevicesOrSayWhy(exportPath, ipAddress, separators);
+    if (!loaded) return kNotConverted;
+    for (const auto& unconverted : loaded->unconverted) PrintLine(stderr, unconverted);
+    for (const auto& note : loaded->notes) PrintLine(stderr, note);
+    const bool someUnconverted = !loaded->unconverted.empty();
+    std::vector<ScadaDevice>& devices = loaded->devices;
     if (ipAddress && devices.size() > 1) {
         PrintLine(stderr, "--ip: " + exportPath + " holds " + std::to_string(devices.size()) +
                               " ModbusTCP devices; --ip stands for the address of a file of one device");

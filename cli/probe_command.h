@@ -10,9 +10,11 @@
 #include "check_command.h"
 #include "command.h"
 #include "command_help.h"
+#include "conversion/separators.h"
 #include "convert_command.h"
 #include "devices_command.h"
 #include "probe/commissioning_record.h"
+#include "scada/scada_tag.h"
 
 namespace zorvan::cli {
 
@@ -80,5 +82,19 @@ private:
 /// Says on standard error that the --record file `recordPath` is one of
 /// `inputs`, which it must not replace, and gives true; false when it is none.
 bool RecordNamesAnInput(const std::string& recordPath, const std::vector<RecordInput>& inputs);
+
+/// The ModbusTCP devices of a file, loaded for a read or a write.
+struct LoadedDevices {
+    std::vector<ScadaDevice> devices;      ///< in file order
+    std::vector<std::string> unconverted;  ///< a line for each variable of an export that makes no tag
+    std::vector<std::string> notes;        ///< about the devices left out and the ports ignored (ModbusTcpTargets)
+};
+
+/// The ModbusTCP devices of the file at `path` (LoadProbeSource, with
+/// `ipAddress` standing for the one device's address when given), the
+/// conversion's messages shown on the console; nullopt once it has said why
+/// there are none to take.
+std::optional<LoadedDevices> LoadDevicesOrSayWhy(const std::string& path, const std::optional<std::string>& ipAddress,
+                                                 const Separators& separators);
 
 }  // namespace zorvan::cli

@@ -12,7 +12,6 @@
 #include "probe/commissioning_record.h"
 #include "probe/device_probe.h"
 #include "probe/modbus_tcp_reader.h"
-#include "probe/probe_source.h"
 #include "probe/read_engine.h"
 #include "probe/tag_write.h"
 #include "terminal_question.h"
@@ -31,19 +30,10 @@ struct PlannedWrite {
 /// The device to write to, or the exit status when there is none.
 std::variant<ScadaDevice, int> DeviceToWrite(const std::string& exportPath, const std::optional<std::string>& ipAddress,
                                              const Separators& separators) {
-    ConsoleReport console(false);
-    const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
-                                      [&](std::string_view detail) { console.FailureDetail(detail); }};
-    std::vector<ScadaDevice> devices;
-    try {
-        ProbeSource source = LoadProbeSource(exportPath, ipAddress.value_or(""), "", separators, messages);
-        ReadTargets targets = ModbusTcpTargets(std::move(source.devices), ipAddress.has_value());
-        for (const auto& note : targets.notes) PrintLine(stderr, note);
-        devices = std::move(targets.devices);
-    } catch (const ProbeSourceError& failure) {
-        if (!failure.ConversionSaidWhy()) PrintLine(stderr, failure.what());
-        return kNotConverted;
-    }
+    auto loaded = LoadDevicesOrSayWhy(exportPath, ipAddress, separators);
+    if (!loaded) return kNotConverted;
+    for (const auto& note : loaded->notes) PrintLine(stderr, note);
+    std::vector<ScadaDevice>& devices = loaded->devices;
     if (devices.size() != 1) {
         PrintLine(stderr, "--write: " + exportPath + " holds " + std::to_string(devices.size()) +
                               " ModbusTCP devices; --write writes to a file of one device");
