@@ -73,23 +73,8 @@ std::string ExportOf(int count) {
 /// Runs the event loop until the window's memo has taken in its whole text.
 void WaitForTheMemo(test::WindowHarness& harness) { test::WaitUntilFilled(harness.Control<Memo>("Memo4")); }
 
-class Convert : public ::testing::Test {
+class Convert : public test::ConvertWindowTest {
 protected:
-    void SetUp() override {
-        harness.window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.window));
-        harness.Edit(2).setText(QStringLiteral("192.168.1.50"));
-        harness.Edit(3).setText(QStringLiteral("PLC-1"));
-        harness.Memo().setPlainText(QStringLiteral("previous text"));
-    }
-
-    /// Puts the paths into the boxes and presses "Convert".
-    void Press(const std::string& exportPath, const std::string& outputPath) {
-        harness.Edit(1).setText(Q(exportPath));
-        harness.Edit(4).setText(Q(outputPath));
-        QTest::mouseClick(&harness.ConvertButton(), Qt::LeftButton);
-    }
-
     void ExpectMessages(const std::vector<QString>& texts) {
         EXPECT_EQ(harness.dialogs.Texts(), texts);
         for (const ShownBox& box : harness.dialogs.shown) {
@@ -97,9 +82,6 @@ protected:
             EXPECT_EQ(box.title, ApplicationTitle());
         }
     }
-
-    zorvan::testing::TempFolder folder;
-    test::WindowHarness harness;
 };
 
 TEST_F(Convert, WorkedExampleNamesWritesAndShowsTheImportFile) {

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -38,8 +37,7 @@ std::unique_ptr<QMimeData> FilesAt(const QStringList& paths) {
 class FileDrop : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness.window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.window));
+        ASSERT_TRUE(harness.ShowExposed());
         harness.Edit(1).setText(QStringLiteral("before.json"));
         harness.Edit(4).setText(QStringLiteral("before.JSON"));
     }

@@ -31,10 +31,7 @@ protected:
         QTest::mouseClick(&harness.FileButton(), Qt::LeftButton);
     }
 
-    void SetUp() override {
-        harness.window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.window));
-    }
+    void SetUp() override { ASSERT_TRUE(harness.ShowExposed()); }
 
     zorvan::testing::TempFolder folder;
     test::WindowHarness harness;

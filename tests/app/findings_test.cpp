@@ -64,8 +64,7 @@ const char* const kErrors = R"j({"modbusSlave": "3", "variables": [
 class Findings : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness.window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.window));
+        ASSERT_TRUE(harness.ShowExposed());
         harness.Edit(2).setText(QStringLiteral("192.168.1.50"));
     }
 

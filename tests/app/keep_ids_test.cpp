@@ -97,16 +97,8 @@ std::string WithNewIdsMasked(const std::string& text, const std::set<std::string
     return masked.append(from, text.cend());
 }
 
-class KeepIds : public ::testing::Test {
+class KeepIds : public test::ConvertWindowTest {
 protected:
-    void SetUp() override {
-        harness.window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.window));
-        harness.Edit(2).setText(QStringLiteral("192.168.1.50"));
-        harness.Edit(3).setText(QStringLiteral("PLC-1"));
-        harness.Memo().setPlainText(QStringLiteral("previous text"));
-    }
-
     /// zorvan-convert of `exportPath` with the window's address and name into
     /// `outputPath`, plus `more`; fails the test when it does not convert.
     testing::ProgramResult Cli(const std::string& exportPath, const std::string& outputPath,
@@ -122,12 +114,6 @@ protected:
     void Choose(const std::string& path) {
         harness.dialogs.openAnswers.push_back(Q(path));
         QTest::mouseClick(&harness.Control<QPushButton>("KeepIdsBrowse"), Qt::LeftButton);
-    }
-
-    void Press(const std::string& exportPath, const std::string& outputPath) {
-        harness.Edit(1).setText(Q(exportPath));
-        harness.Edit(4).setText(Q(outputPath));
-        QTest::mouseClick(&harness.ConvertButton(), Qt::LeftButton);
     }
 
     QLineEdit& KeepIdsBox() { return harness.Control<QLineEdit>("KeepIdsFrom"); }
@@ -146,9 +132,6 @@ protected:
         for (const ShownBox& box : harness.dialogs.shown) kinds.push_back(box.kind);
         return kinds;
     }
-
-    testing::TempFolder folder;
-    test::WindowHarness harness;
 };
 
 const std::string kKeptLines =

@@ -5,10 +5,8 @@
 #include <filesystem>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -23,6 +21,7 @@
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/scada_rules_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/worked_example.h"
 
 namespace zorvan {
 namespace {
@@ -30,19 +29,15 @@ namespace {
 using testing::ModbusTestServer;
 using testing::TempFolder;
 
-const std::string kWorkedExample = std::string(ZORVAN_EXAMPLES_DIR) + "/rio8-export.json";
+const std::string kWorkedExample = testing::WorkedExamplePath();
 
-/// The worked example's device: unit 5, a coil at 1, a UInt16 at 400010, a Float32 at 300021.
-ModbusTestServer::Options Unit5() {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    return options;
-}
-
-void FillWorkedExample(ModbusTestServer& server) {
+/// Starts `server` with the worked example's values: the coil at 1 on, 1234
+/// at 400010 and 12.5 at 300021.
+void StartWorkedExample(ModbusTestServer& server) {
     server.SetBit(1, 0, true);
     server.SetRegister(3, 9, 1234);
     server.SetRegister(4, 20, 0x4148);
+    server.Start();
 }
 
 class ReadDevice : public ::testing::Test {
@@ -51,6 +46,8 @@ protected:
     test::WindowHarness harness;
     TempFolder temp;
 
+    /// The worked example's export, in the test's folder.
+    std::string WorkedExampleExport() { return temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample)); }
     QTableView& Table() { return harness.Control<QTableView>("ReadingsTable"); }
     QString Status() { return harness.Control<QLabel>("ReadingsStatus").text(); }
     QString Cell(int row, int column) { return Table().model()->data(Table().model()->index(row, column)).toString(); }
@@ -73,10 +70,9 @@ protected:
 };
 
 TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
     Read(exportPath, test::Q(server.Address()));
     auto& tabs = harness.Control<QTabWidget>("PageTabs");
     EXPECT_EQ(tabs.currentWidget(), &harness.Control<QWidget>("ReadingsPage"));
@@ -109,10 +105,9 @@ TEST_F(ReadDevice, ReadsEveryTagOfTheExportIntoTheTable) {
 }
 
 TEST_F(ReadDevice, TheTableSortsFiltersAndSearchesAndTheReadTakesItsUnitIdAndTimeout) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
     auto& unit = harness.Control<QSpinBox>("UnitBox");
     auto& timeout = harness.Control<QSpinBox>("TimeoutBox");
     EXPECT_EQ(unit.text(), "file") << "each device's own unit id unless the user names one";
@@ -159,9 +154,8 @@ TEST_F(ReadDevice, TheTableSortsFiltersAndSearchesAndTheReadTakesItsUnitIdAndTim
 }
 
 TEST_F(ReadDevice, ReadsTheTagsThatConvertAndNamesTheFirstVariablesThatDoNot) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
     // The worked example with a variable that does not convert before each of its own and one after them.
     std::string exportText = testing::ReadBytes(kWorkedExample);
     for (const char* name : {"Pump1#Running", "TankLevel", "FlowRate"}) {
@@ -269,10 +263,9 @@ TEST_F(ReadDevice, ADeviceWithAGapShowsItsGroupNotReadWithTheReasonAndTheDeviceL
 }
 
 TEST_F(ReadDevice, ReadingsSayWhatTheyWereReadFromOnceTheBoxesNameAnotherAndARefusedReadClearsThem) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
     Read(exportPath, test::Q(server.Address()));
     ASSERT_EQ(Table().model()->rowCount(), 3);
     EXPECT_FALSE(Status().startsWith("Read from")) << Status().toStdString();
@@ -311,7 +304,7 @@ TEST_F(ReadDevice, LoadsTheExportOffTheWindowsThreadAndStopAbandonsTheLoad) {
 }
 
 TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    const std::string exportPath = WorkedExampleExport();
     const std::string failing =
         temp.Write("failing.json", R"({"modbusSlave": "1", "variables": [{"variable": "a", "modbusAddress": "n/a"}]})");
     const std::string noTags = temp.Write("none.json", R"([{"id": "d_1", "type": "ModbusTCP", "tags": {}}])");
@@ -344,15 +337,10 @@ TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {
 }
 
 TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
-    ModbusTestServer::Options silent = Unit5();
-    silent.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer server(silent);
+    ModbusTestServer server(testing::WorkedExampleUnit(ModbusTestServer::Behaviour::NeverAnswer));
     server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
-    harness.Control<QCheckBox>("RepeatBox").setChecked(true);
-    harness.Edit(1).setText(test::Q(exportPath));
-    harness.Edit(2).setText(test::Q(server.Address()));
-    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    const std::string exportPath = WorkedExampleExport();
+    harness.StartRepeatedRead(exportPath, test::Q(server.Address()));
     EXPECT_TRUE(harness.window.IsReading());
     EXPECT_FALSE(harness.Control<QPushButton>("ReadButton").isEnabled());
     auto& stop = harness.Control<QPushButton>("StopButton");
@@ -373,15 +361,10 @@ TEST_F(ReadDevice, StopEndsARepeatedReadOfASilentDevice) {
 }
 
 TEST_F(ReadDevice, RepeatShowsAValueThatChangedHighlighted) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
-    harness.Control<QCheckBox>("RepeatBox").setChecked(true);
-    harness.Control<QDoubleSpinBox>("RepeatInterval").setValue(1);
-    harness.Edit(1).setText(test::Q(exportPath));
-    harness.Edit(2).setText(test::Q(server.Address()));
-    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
+    harness.StartRepeatedRead(exportPath, test::Q(server.Address()), 1);
     QElapsedTimer waited;
     waited.start();
     while (!Status().contains("Last pass") && waited.elapsed() < 5000) QTest::qWait(10);
@@ -396,10 +379,9 @@ TEST_F(ReadDevice, RepeatShowsAValueThatChangedHighlighted) {
 }
 
 TEST_F(ReadDevice, SpaceTicksTheSelectedRowsAndTheLineAndTheShowBoxFollowTheTicks) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
     Read(exportPath, test::Q(server.Address()));
     ASSERT_EQ(Table().model()->rowCount(), 3);
     EXPECT_TRUE(Status().contains("0 of 3 tags checked, 0 failed.")) << Status().toStdString();
@@ -443,10 +425,9 @@ TEST_F(ReadDevice, SpaceTicksTheSelectedRowsAndTheLineAndTheShowBoxFollowTheTick
 }
 
 TEST_F(ReadDevice, ASavedRecordOpensInAnotherWindowAndSavesToTheSameBytesNamingTheTagsNotRead) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
     Read(exportPath, test::Q(server.Address()));
     ASSERT_EQ(Table().model()->rowCount(), 3);
     Table().model()->setData(Table().model()->index(1, 7), Qt::Checked, Qt::CheckStateRole);
@@ -527,9 +508,8 @@ TEST_F(ReadDevice, TheSavedRecordIsTheOneTheCommandLineWritesForTheSameRead) {
 }
 
 TEST_F(ReadDevice, TheRecordsTwoFilesStayApartNeverReplaceAnInputAndSayWhatWasSaved) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
     const std::string exportText = testing::ReadBytes(kWorkedExample);
     const std::string exportPath = temp.Write("rio8-export.json", exportText);
     Read(exportPath, test::Q(server.Address()));
@@ -583,10 +563,9 @@ TEST_F(ReadDevice, TheRecordsTwoFilesStayApartNeverReplaceAnInputAndSayWhatWasSa
 }
 
 TEST_F(ReadDevice, ATickWithoutInitialsAsksOnceAndARenamedDeviceTakesItsTicksOver) {
-    ModbusTestServer server(Unit5());
-    FillWorkedExample(server);
-    server.Start();
-    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    ModbusTestServer server(testing::WorkedExampleUnit());
+    StartWorkedExample(server);
+    const std::string exportPath = WorkedExampleExport();
     harness.Edit(3).setText("RIO-A");
     Read(exportPath, test::Q(server.Address()));
     ASSERT_EQ(Table().model()->rowCount(), 3);

@@ -6,9 +6,7 @@
 #include <filesystem>
 
 #include <QAbstractItemModel>
-#include <QCheckBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
@@ -22,6 +20,7 @@
 #include "tests/app/window_harness.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/worked_example.h"
 
 namespace zorvan {
 namespace {
@@ -29,7 +28,7 @@ namespace {
 using testing::ModbusTestServer;
 using testing::TempFolder;
 
-const std::string kWorkedExample = std::string(ZORVAN_EXAMPLES_DIR) + "/rio8-export.json";
+const std::string kWorkedExample = testing::WorkedExamplePath();
 
 /// Runs the event loop until `done` or `limitMs` have passed; `done` then.
 template <typename Done>
@@ -49,20 +48,14 @@ TEST(ShouldRead, TheCandidatesFollowThePassesAndThePickedOneIsWhatConvertWrites)
     ASSERT_TRUE(harness.ShowActive());
     TempFolder temp;
     // FlowRate (300021 in the export) sits one register above, low word first.
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit());
     server.SetRegister(4, 20, 0x7E7E);
     server.SetRegister(4, 21, 0x0000);
     server.SetRegister(4, 22, 0x41AC);
     server.Start();
     const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
 
-    harness.Control<QCheckBox>("RepeatBox").setChecked(true);
-    harness.Control<QDoubleSpinBox>("RepeatInterval").setValue(1);
-    harness.Edit(1).setText(test::Q(exportPath));
-    harness.Edit(2).setText(test::Q(server.Address()));
-    QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+    harness.StartRepeatedRead(exportPath, test::Q(server.Address()), 1);
     auto& status = harness.Control<QLabel>("ReadingsStatus");
     ASSERT_TRUE(WaitFor([&] { return status.text().contains("Last pass"); })) << status.text().toStdString();
 

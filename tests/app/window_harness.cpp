@@ -1,6 +1,8 @@
 // A main window whose boxes and file dialogs answer at once, for tests that press its buttons.
 #include "window_harness.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,6 +107,20 @@ bool WindowHarness::ShowActive() {
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
+}
+
+bool WindowHarness::ShowExposed() {
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+void WindowHarness::StartRepeatedRead(const std::string& exportPath, const QString& address,
+                                      std::optional<double> intervalSeconds) {
+    Control<QCheckBox>("RepeatBox").setChecked(true);
+    if (intervalSeconds) Control<QDoubleSpinBox>("RepeatInterval").setValue(*intervalSeconds);
+    Edit(1).setText(Q(exportPath));
+    Edit(2).setText(address);
+    QTest::mouseClick(&Control<QPushButton>("ReadButton"), Qt::LeftButton);
 }
 
 }  // namespace zorvan::test

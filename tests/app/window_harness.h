@@ -1,6 +1,9 @@
 // A main window whose boxes and open-file dialog are replaced by a recorder
-// that answers at once, for tests that drive the window through its buttons.
+// that answers at once, for tests that drive the window through its buttons,
+// and the fixture of the tests that press Convert.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <optional>
@@ -16,10 +19,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 
 #include "app/memo.h"
 #include "app/unit1.h"
 #include "app/window_dialogs.h"
+#include "tests/support/temp_folder.h"
 
 /// Lets GoogleTest print Qt texts readably.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -108,6 +113,37 @@ public:
     /// Shows the window and makes it the active one, as keys and mnemonics
     /// need; false when it did not become active.
     bool ShowActive();
+    /// Shows the window and waits until it is on screen; false when it did not come.
+    bool ShowExposed();
+
+    /// Ticks Repeat (and sets its interval to `intervalSeconds` when given),
+    /// types `exportPath` and `address` into their boxes and presses Read
+    /// device; returns while the read goes on.
+    void StartRepeatedRead(const std::string& exportPath, const QString& address,
+                           std::optional<double> intervalSeconds = std::nullopt);
+};
+
+/// A window on screen with an address, a device name and an earlier text in
+/// the memo, as an engineer has it before pressing Convert, and a folder for
+/// the test's files.
+class ConvertWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.ShowExposed());
+        harness.Edit(2).setText(QStringLiteral("192.168.1.50"));
+        harness.Edit(3).setText(QStringLiteral("PLC-1"));
+        harness.Memo().setPlainText(QStringLiteral("previous text"));
+    }
+
+    /// Puts the paths into the boxes and presses "Convert".
+    void Press(const std::string& exportPath, const std::string& outputPath) {
+        harness.Edit(1).setText(Q(exportPath));
+        harness.Edit(4).setText(Q(outputPath));
+        QTest::mouseClick(&harness.ConvertButton(), Qt::LeftButton);
+    }
+
+    zorvan::testing::TempFolder folder;
+    WindowHarness harness;
 };
 
 }  // namespace zorvan::test

@@ -11,6 +11,7 @@
 #include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/worked_example.h"
 
 namespace zorvan {
 namespace {
@@ -21,14 +22,12 @@ using testing::RunZorvanConvert;
 using testing::TempFolder;
 using Arguments = std::vector<std::string>;
 
-const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json";
+const std::string kWorkedExample = testing::WorkedExamplePath();
 
 /// The worked example's device, unit 5, whose FlowRate (300021 in the
 /// export) sits one register above, low word first: 21.5 at 300022.
 std::unique_ptr<ModbusTestServer> SwappedFlowRateDevice() {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    auto server = std::make_unique<ModbusTestServer>(options);
+    auto server = std::make_unique<ModbusTestServer>(testing::WorkedExampleUnit());
     server->SetRegister(4, 20, 0x7E7E);
     server->SetRegister(4, 21, 0x0000);
     server->SetRegister(4, 22, 0x41AC);

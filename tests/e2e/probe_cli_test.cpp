@@ -14,6 +14,7 @@
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/scada_rules_device.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/worked_example.h"
 
 namespace zorvan {
 namespace {
@@ -24,14 +25,12 @@ using testing::RunZorvanConvert;
 using testing::TempFolder;
 using Arguments = std::vector<std::string>;
 
-const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json";
+const std::string kWorkedExample = testing::WorkedExamplePath();
 
 /// The worked example's device: unit 5, a coil at 1, a UInt16 at 400010 and
 /// a Float32 at 300021, with other values around them.
 std::unique_ptr<ModbusTestServer> WorkedExampleDevice() {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    auto server = std::make_unique<ModbusTestServer>(options);
+    auto server = std::make_unique<ModbusTestServer>(testing::WorkedExampleUnit());
     server->SetBit(1, 0, true);
     server->SetBit(1, 1, false);
     server->SetRegister(3, 8, 1);
@@ -354,10 +353,7 @@ TEST(ProbeCommand, EndsEachPassWithEachDevicesCountsAsTheDeviceSawThem) {
 
 TEST(ProbeCommand, ReadsEveryDeviceOfAListSideBySideAndPrintsThemInRowOrder) {
     const auto answering = WorkedExampleDevice();
-    ModbusTestServer::Options silentOptions;
-    silentOptions.unitId = 5;
-    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer silent(silentOptions);
+    ModbusTestServer silent(testing::WorkedExampleUnit(ModbusTestServer::Behaviour::NeverAnswer));
     silent.Start();
     TempFolder temp;
     temp.Write("rio8.json", ReadBytes(kWorkedExample));
@@ -472,10 +468,7 @@ TEST(ProbeCommand, NarrowsPicksTheUnitAndWritesCsvOrFrames) {
 }
 
 TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    options.behaviour = ModbusTestServer::Behaviour::FrameFirst;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit(ModbusTestServer::Behaviour::FrameFirst));
     server.SetRegister(3, 9, 1234);
     server.Start();
     TempFolder temp;
@@ -491,7 +484,8 @@ TEST(ProbeCommand, ShowsEachFrameItDiscardsAndWhy) {
         std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(frame, 0) == 0; });
     ASSERT_NE(discarded, lines.end()) << result.standardError;
     const std::string why = discarded->substr(frame.size());
-    EXPECT_TRUE(why == "11 bytes left on the connection before the request" || why == "transaction 0, expected 1") << why;
+    EXPECT_TRUE(why == "11 bytes left on the connection before the request" || why == "transaction 0, expected 1")
+        << why;
 }
 
 TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
@@ -508,10 +502,12 @@ TEST(ProbeCommand, RefusesAHostNameLongerThanAnyOnce) {
     EXPECT_EQ(inFile.exitCode, 1);
     EXPECT_EQ(inFile.standardOutput,
               "\"PLC\" \"Level\" UInt16 400001 [] error: host name longer than 253 characters\n");
-    EXPECT_EQ(inFile.standardError, "\"PLC\" the SCADA's request 400001 (1 holding register)\n"
-                                    "\"PLC\" look up: host name longer than 253 characters\n\"PLC\" " + host +
-                                        ": requests 0, answers 0, timeouts 0, exceptions 0, errors 1, last -, slowest "
-                                        "-\n0 tags read, 1 failed\n");
+    EXPECT_EQ(inFile.standardError,
+              "\"PLC\" the SCADA's request 400001 (1 holding register)\n"
+              "\"PLC\" look up: host name longer than 253 characters\n\"PLC\" " +
+                  host +
+                  ": requests 0, answers 0, timeouts 0, exceptions 0, errors 1, last -, slowest "
+                  "-\n0 tags read, 1 failed\n");
 }
 
 /// The record's row of one of the worked example's tags, not checked, with no last good read.
@@ -534,10 +530,7 @@ RecordRow WorkedExampleRow(const std::string& device, const std::string& address
 
 TEST(ProbeCommand, WritesTheRecordOfWhatItReadAndPrintsAsWithout) {
     const auto answering = WorkedExampleDevice();
-    ModbusTestServer::Options silentOptions;
-    silentOptions.unitId = 5;
-    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer silent(silentOptions);
+    ModbusTestServer silent(testing::WorkedExampleUnit(ModbusTestServer::Behaviour::NeverAnswer));
     silent.Start();
     TempFolder temp;
     const std::string exportPath = temp.Write("rio8.json", ReadBytes(kWorkedExample));

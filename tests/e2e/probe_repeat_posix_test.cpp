@@ -14,13 +14,14 @@
 #include "tests/support/built_programs.h"
 #include "tests/support/modbus_test_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/worked_example.h"
 
 namespace zorvan {
 namespace {
 
 using testing::ModbusTestServer;
 
-const std::string kWorkedExample = std::string(ZORVAN_SOURCE_DIR) + "/examples/rio8-export.json";
+const std::string kWorkedExample = testing::WorkedExamplePath();
 
 /// Waits until the server has had `requests` requests; false after 10 s.
 bool WaitForRequests(const ModbusTestServer& server, std::size_t requests) {
@@ -30,6 +31,16 @@ bool WaitForRequests(const ModbusTestServer& server, std::size_t requests) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+/// Ends `program` with Ctrl+C and waits for it; fails the test unless it ends
+/// within 3 s, far within the timeout that a request in flight would wait.
+testing::ProgramResult InterruptPromptly(testing::RunningProgram& program) {
+    const auto interrupted = std::chrono::steady_clock::now();
+    program.Signal(SIGINT);
+    testing::ProgramResult result = program.Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(3));
+    return result;
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -49,9 +60,7 @@ testing::RunningProgram StartProbe(const ModbusTestServer& server, const testing
 }
 
 TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit());
     server.SetRegister(3, 9, 1234);
     server.Start();
     testing::TempFolder temp;
@@ -77,9 +86,7 @@ TEST(ProbeRepeat, ShowsWhatChangedPassAfterPassUntilInterrupted) {
 }
 
 TEST(ProbeRepeat, TheExpectedTagsCandidatesFollowTheDeviceAndOneThatStopsIsMarked) {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit());
     // FlowRate (300021) sits one register above, low word first: 21.5 at 300022.
     server.SetRegister(4, 21, 0x0000);
     server.SetRegister(4, 22, 0x41AC);
@@ -129,9 +136,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ProbeRepeat, RewritesTheRecordAfterEachPassAndStampsEachRowWithItsPass) {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit());
     server.SetRegister(3, 9, 1234);
     server.Start();
     const std::string time = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
@@ -183,19 +188,12 @@ TEST(ProbeRepeat, RewritesTheRecordAfterEachPassAndStampsEachRowWithItsPass) {
 }
 
 TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit(ModbusTestServer::Behaviour::NeverAnswer));
     server.Start();
     testing::TempFolder temp;
     auto program = StartProbe(server, temp, {"--repeat", "1", "--timeout", "20000"});
     ASSERT_TRUE(WaitForRequests(server, 1));
-    const auto interrupted = std::chrono::steady_clock::now();
-    program.Signal(SIGINT);
-    const auto result = program.Wait();
-    // Far within the one timeout that the request would otherwise wait.
-    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(3));
+    const auto result = InterruptPromptly(program);
     EXPECT_EQ(result.standardOutput.find("error: stopped"), std::string::npos) << result.standardOutput;
     const auto lines = result.ErrorLines();
     ASSERT_FALSE(lines.empty());
@@ -205,10 +203,7 @@ TEST(ProbeRepeat, EndsAtCtrlCWhileARequestWaitsForItsAnswer) {
 }
 
 TEST(ProbeRepeat, EndsAtCtrlCWhileTheDevicesOfAListWaitSideBySide) {
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer server(options);
+    ModbusTestServer server(testing::WorkedExampleUnit(ModbusTestServer::Behaviour::NeverAnswer));
     server.Start();
     testing::TempFolder temp;
     temp.Write("rio8.json", testing::ReadBytes(kWorkedExample));
@@ -218,10 +213,7 @@ TEST(ProbeRepeat, EndsAtCtrlCWhileTheDevicesOfAListWaitSideBySide) {
         {"--devices", temp.Write("plant.csv", list), "--probe", "--repeat", "1", "--timeout", "20000"});
     // Each device's first request, all waiting at once.
     ASSERT_TRUE(WaitForRequests(server, 3));
-    const auto interrupted = std::chrono::steady_clock::now();
-    program.Signal(SIGINT);
-    const auto result = program.Wait();
-    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(3));
+    const auto result = InterruptPromptly(program);
     // Only the pass's header: stopped tags are not printed.
     EXPECT_TRUE(result.standardOutput.starts_with("-- pass 1 at ")) << result.standardOutput;
     EXPECT_EQ(Count(result.standardOutput, "\n"), 1u) << result.standardOutput;
@@ -243,9 +235,7 @@ bool WaitForFileText(const std::string& path, const std::string& part) {
 
 TEST(ProbeInterrupt, PrintsEachTagAsItIsReadAndKeepsWhatWasReadAtCtrlC) {
     // The first request (the coil) is answered, the second waits for good.
-    ModbusTestServer::Options options;
-    options.unitId = 5;
-    options.behaviour = ModbusTestServer::Behaviour::FallSilent;
+    ModbusTestServer::Options options = testing::WorkedExampleUnit(ModbusTestServer::Behaviour::FallSilent);
     options.answered = 1;
     ModbusTestServer server(options);
     server.Start();
