@@ -80,8 +80,8 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text);
 /// A self-contained printable HTML page (UTF-8, inline CSS, no scripts): the header (repeated on
 /// each printed page, which is numbered "page 2 of 5"), one table per device (by RecordDeviceKey)
 /// in row order with failed, unchecked and changed-since-checked tags marked and the device's
-/// counts at its end, then a sign-off block for the commissioning engineer and the witness; every
-/// text HTML-escaped.
+/// counts at its end (the write columns in the table of a device with a tag written), then a sign-off block for the
+/// commissioning engineer and the witness; every text HTML-escaped.
 std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>& rows);
 
 /// The device a row belongs to: its name and address.

@@ -193,9 +193,19 @@ TEST(RecordCsv, KeepsEachWriteAndOpensARecordFromBeforeWrites) {
               std::vector<RecordRow>{forcedBeforeCorrection})
         << "a record with writes from before the correction column";
 
-    const std::string page = RecordHtml({}, {forced});
-    EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>"),
-              std::string::npos);
+    // The write columns print in the table of a device with a tag written, and only there.
+    RecordRow readOnly = Row("Level", "1234");
+    readOnly.device = "Tank farm";
+    const std::string page = RecordHtml({}, {forced, readOnly});
+    const std::size_t written = page.find("<h2>Pump station</h2>");
+    const std::size_t notWritten = page.find("<h2>Tank farm</h2>");
+    ASSERT_NE(written, std::string::npos);
+    ASSERT_NE(notWritten, std::string::npos);
+    const std::string writeHeads =
+        "<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>";
+    EXPECT_LT(page.find(writeHeads, written), notWritten);
+    EXPECT_EQ(page.find(writeHeads, notWritten), std::string::npos);
+    EXPECT_EQ(page.find("<th>forced</th>", notWritten), std::string::npos);
 }
 
 TEST(ParseRecordCsv, ARecordOfTheFormatBeforeReadsItsNewColumnsAsEmpty) {
