@@ -30,6 +30,37 @@ void SetBoxText(QMessageBox& box, const QString& title, const QString& text) {
     box.setText(WithPlainLineBreaks(text));
 }
 
+// A box with `icon` and OK, the default and Esc.
+std::unique_ptr<QMessageBox> OkBox(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    SetBoxText(*box, title, text);
+    box->setIcon(icon);
+    QPushButton* ok = box->addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    return box;
+}
+
+// A question with `icon`, Yes and No. Each question guards a file or a
+// device: Enter and Esc keep it, so No is the default and Esc.
+std::unique_ptr<QMessageBox> YesNoBox(QWidget* parent, const QString& title, const QString& text,
+                                      QMessageBox::Icon icon) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    SetBoxText(*box, title, text);
+    box->setIcon(icon);
+    box->addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box->addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    return box;
+}
+
+// Runs the question; true when Yes was pressed.
+bool AnsweredYes(QMessageBox& box) {
+    box.exec();
+    return box.buttonRole(box.clickedButton()) == QMessageBox::YesRole;
+}
+
 // Qt's own dialog always shows a file-type selector; with no file types there is none.
 void HideFileTypeSelector(QFileDialog& dialog) {
     for (auto* name : {"fileTypeCombo", "fileTypeLabel"}) {
@@ -87,55 +118,26 @@ std::unique_ptr<QFileDialog> OpenDialog(QWidget* parent, const OpenFileRequest& 
 }  // namespace
 
 void QtWindowDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(parent);
-    SetBoxText(box, title, text);
-    box.setIcon(QMessageBox::NoIcon);
-    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    OkBox(parent, title, text, QMessageBox::NoIcon)->exec();
 }
 
 ExceptionChoice QtWindowDialogs::ShowException(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(parent);
-    SetBoxText(box, title, text);
-    box.setIcon(QMessageBox::Critical);
-    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    QPushButton* abort = box.addButton(QStringLiteral("Abort"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
-    return box.clickedButton() == abort ? ExceptionChoice::Abort : ExceptionChoice::Ok;
+    const auto box = OkBox(parent, title, text, QMessageBox::Critical);
+    QPushButton* abort = box->addButton(QStringLiteral("Abort"), QMessageBox::DestructiveRole);
+    box->exec();
+    return box->clickedButton() == abort ? ExceptionChoice::Abort : ExceptionChoice::Ok;
 }
 
 bool QtWindowDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(parent);
-    SetBoxText(box, title, text);
-    box.setIcon(QMessageBox::Question);
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    // Each question guards a file: Enter keeps it.
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return AnsweredYes(*YesNoBox(parent, title, text, QMessageBox::Question));
 }
 
 std::unique_ptr<QMessageBox> DangerBox(QWidget* parent, const QString& title, const QString& text) {
-    auto box = std::make_unique<QMessageBox>(parent);
-    SetBoxText(*box, title, text);
-    box->setIcon(QMessageBox::Warning);
-    box->addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box->addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    box->setDefaultButton(no);
-    box->setEscapeButton(no);
-    return box;
+    return YesNoBox(parent, title, text, QMessageBox::Warning);
 }
 
 bool QtWindowDialogs::ConfirmDanger(QWidget* parent, const QString& title, const QString& text) {
-    const auto box = DangerBox(parent, title, text);
-    box->exec();
-    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
+    return AnsweredYes(*DangerBox(parent, title, text));
 }
 
 std::optional<QString> QtWindowDialogs::AskWriteValue(QWidget* parent, const WriteValueRequest& request) {
