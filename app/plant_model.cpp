@@ -37,12 +37,14 @@ void PlantModel::Append(const std::vector<DeviceRow>& devices) {
         row.device.deviceName = device.deviceName;
         rows_.push_back(std::move(row));
     }
+    nameWarnings_.reset();
     endInsertRows();
 }
 
 void PlantModel::Clear() {
     beginResetModel();
     rows_.clear();
+    nameWarnings_.reset();
     endResetModel();
 }
 
@@ -53,8 +55,10 @@ void PlantModel::Remove(std::vector<int> rows) {
         if (row < 0 || row >= rowCount()) continue;
         beginRemoveRows({}, row, row);
         rows_.erase(rows_.begin() + row);
+        nameWarnings_.reset();
         endRemoveRows();
     }
+    if (!rows_.empty()) emit dataChanged(index(0, kExport), index(rowCount() - 1, kName));
 }
 
 std::vector<DeviceRow> PlantModel::Devices() const {
@@ -130,6 +134,7 @@ QVariant PlantModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleDescriptionRole: return column == kExport ? QVariant(ToolTip(row)) : QVariant();
         case Qt::DecorationRole:
             if (column == kExport && !row.failure.isEmpty()) return errorIcon_;
+            if (column == kName && !NameWarningOf(index.row()).isEmpty()) return warningIcon_;
             if (column == kFindings) return FindingsIcon(row);
             return {};
         case Qt::TextAlignmentRole:
@@ -175,7 +180,39 @@ QString PlantModel::FindingsSaid(const Row& row) const {
 QString PlantModel::ToolTip(const Row& row) const {
     QString tip = QDir::toNativeSeparators(FromUtf8(row.device.exportPath));
     if (!row.failure.isEmpty()) tip += QStringLiteral("\nNot converted: ") + row.failure;
+    const QString warning = NameWarningOf(static_cast<int>(&row - rows_.data()));
+    if (!warning.isEmpty()) tip += QStringLiteral("\nWarning: ") + warning;
     return tip;
+}
+
+const std::vector<QString>& PlantModel::RowNameWarnings() const {
+    if (nameWarnings_) return *nameWarnings_;
+    nameWarnings_.emplace(rows_.size());
+    std::vector<DeviceRow> devices;
+    std::vector<std::string> rowNames;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        devices.push_back(rows_[r].device);
+        rowNames.push_back("row " + std::to_string(r + 1));
+    }
+    for (const SharedDeviceName& shared : SharedDeviceNames(devices)) {
+        const QString warning = FromUtf8(SharedDeviceNameWarning(shared, rowNames));
+        for (const std::size_t r : shared.rows) (*nameWarnings_)[r] = warning;
+    }
+    return *nameWarnings_;
+}
+
+QString PlantModel::NameWarningOf(int row) const {
+    const auto& warnings = RowNameWarnings();
+    return row >= 0 && static_cast<std::size_t>(row) < warnings.size() ? warnings[static_cast<std::size_t>(row)]
+                                                                       : QString();
+}
+
+QStringList PlantModel::NameWarnings() const {
+    QStringList warnings;
+    for (const QString& warning : RowNameWarnings()) {
+        if (!warning.isEmpty() && !warnings.contains(warning)) warnings << warning;
+    }
+    return warnings;
 }
 
 bool PlantModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -186,6 +223,9 @@ bool PlantModel::setData(const QModelIndex& index, const QVariant& value, int ro
         row.device.ipAddress = text;
     } else if (index.column() == kName) {
         row.device.deviceName = text;
+        nameWarnings_.reset();
+        // Another row's warning comes or goes with this name.
+        emit dataChanged(this->index(0, kExport), this->index(rowCount() - 1, kName));
     } else {
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QStringList>
 
 #include "background_check.h"
 #include "plant/device_list.h"
@@ -72,6 +73,13 @@ public:
     /// or was not converted.
     const QString& FailureOf(int row) const { return rows_.at(static_cast<std::size_t>(row)).failure; }
 
+    /// The warning for `row` when another row gives its device the same
+    /// name (SharedDeviceNameWarning, rows counted from 1); empty when none.
+    QString NameWarningOf(int row) const;
+
+    /// Each warning of rows that share a device name, once per name.
+    QStringList NameWarnings() const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -93,7 +101,11 @@ private:
     QString FindingsSaid(const Row& row) const;
     QString ToolTip(const Row& row) const;
 
+    /// For each row, NameWarningOf; worked out when asked after a change.
+    const std::vector<QString>& RowNameWarnings() const;
+
     std::vector<Row> rows_;
+    mutable std::optional<std::vector<QString>> nameWarnings_;
     QIcon errorIcon_;
     QIcon warningIcon_;
 };

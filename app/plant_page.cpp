@@ -83,18 +83,21 @@ PlantPage::PlantPage(QWidget* parent)
 PlantPage::~PlantPage() = default;
 
 void PlantPage::AddExports(const QStringList& exportPaths, const Separators& separators) {
+    // Each added row gets a name no row has: two "rio8-export.json" of two folders are two devices.
+    std::vector<DeviceRow> named = plant_.Devices();
     std::vector<DeviceRow> devices;
     for (const QString& path : exportPaths) {
         DeviceRow device;
         device.exportPath = Utf8(path);
-        device.deviceName = Utf8(QFileInfo(path).completeBaseName());
+        device.deviceName = FreeDeviceName(named, Utf8(QFileInfo(path).completeBaseName()));
+        named.push_back(device);
         devices.push_back(std::move(device));
     }
     const int first = plant_.rowCount();
     plant_.Append(devices);
     CheckRowsFrom(first, separators);
     Say(CountOf(devices.size(), "export", "exports") +
-        QStringLiteral(" added; IP address and device name are edited in place."));
+        QStringLiteral(" added; IP address and device name are edited in place.") + NameWarningsSaid());
 }
 
 bool PlantPage::OpenList(const std::string& listPath, const Separators& separators) {
@@ -113,7 +116,7 @@ bool PlantPage::OpenList(const std::string& listPath, const Separators& separato
     plant_.Append(devices);
     listPath_ = listPath;
     CheckRowsFrom(0, separators);
-    Say(QStringLiteral("Opened %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")));
+    Say(QStringLiteral("Opened %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")) + NameWarningsSaid());
     return true;
 }
 
@@ -130,6 +133,12 @@ bool PlantPage::SaveList(const std::string& listPath) {
     listPath_ = listPath;
     Say(QStringLiteral("Saved %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")));
     return true;
+}
+
+QString PlantPage::NameWarningsSaid() const {
+    QString said;
+    for (const QString& warning : plant_.NameWarnings()) said += QStringLiteral(" Warning: %1.").arg(warning);
+    return said;
 }
 
 void PlantPage::RemoveSelected() {

@@ -128,6 +128,8 @@ signals:
     void RowSelected(const std::string& exportPath, const zorvan::ExportFindings* findings);
 
 private:
+    /// " Warning: rows 1 and 3 name their devices …" for each name rows share; empty when none.
+    QString NameWarningsSaid() const;
     /// Checks the exports of the rows from `first` on.
     void CheckRowsFrom(int first, const Separators& separators);
     void TakeFindings(BackgroundChecks::Key key, ExportFindings& findings);

@@ -21,13 +21,6 @@ QString FromUtf8(const std::optional<std::string>& text) {
     return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
 }
 
-/// Whether a Value cell holds a number, which a spreadsheet may read as one.
-bool IsNumberText(const QString& value) {
-    bool number = false;
-    value.toDouble(&number);
-    return number && value != "NaN" && !value.endsWith("Infinity");
-}
-
 const char* const kColumnNames[] = {"Device", "Name",   "Register", "Type",    "Value",
                                     "Words",  "Status", "Note",     "Checked", "Remark"};
 constexpr int kColumns = 10;
@@ -138,6 +131,7 @@ bool ReadingsModel::Changed(int row) const {
 std::string ReadingsModel::KeyOf(const Row& row) const {
     RecordRow record;
     record.device = Utf8(deviceNames_[row.device]);
+    record.address = (*devices_)[row.device].address.value_or(std::string());
     record.tag = TagOf(row).identity.name.value_or(std::string());
     record.reg = TagRegisterLabel(TagOf(row));
     return RecordKey(record);
@@ -160,8 +154,7 @@ bool ReadingsModel::ChangedSinceChecked(int row) const {
     if (!Checked(row)) return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
     // A tag not read yet shows nothing that could differ.
-    const QString value = Text(shown, Column::Value);
-    return !value.isEmpty() && value != ConfirmationOf(shown)->valueAt;
+    return zorvan::ChangedSinceChecked(Utf8(Text(shown, Column::Value)), Utf8(ConfirmationOf(shown)->valueAt));
 }
 
 void ReadingsModel::ConfirmationShown(int row) {
@@ -179,11 +172,14 @@ void ReadingsModel::SetChecked(const std::vector<int>& rows, bool checked) {
         confirmed.checked = checked;
         confirmed.checkedAt = checked ? now : QString();
         confirmed.valueAt = checked ? Text(shown, Column::Value) : QString();
+        confirmed.checkedBy = checked ? checkedBy_ : QString();
         ConfirmationShown(row);
         any = true;
     }
     if (any) emit ConfirmationsChanged();
 }
+
+void ReadingsModel::SetCheckedBy(const QString& initials) { checkedBy_ = initials.trimmed(); }
 
 QString ReadingsModel::CheckedLine() const {
     qulonglong checked = 0;
@@ -206,18 +202,22 @@ std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId)
     std::vector<RecordRow> record;
     record.reserve(rows_.size());
     for (const Row& row : rows_) {
-        const auto& reading = row.Get().reading;
-        RecordRow out = ReadRecordRow((*devices_)[row.device], TagOf(row), reading ? *reading : TagReading(), settings,
-                                      Utf8(row.Get().lastGoodOn));
+        const Readings& readings = row.Get();
+        RecordRow out = RecordRowOf((*devices_)[row.device], TagOf(row), settings,
+                                    {readings.reading ? &*readings.reading : nullptr,
+                                     readings.previous ? &*readings.previous : nullptr, Utf8(readings.lastGoodOn)});
         if (const Confirmation* confirmed = ConfirmationOf(row)) {
             out.checked = confirmed->checked;
             out.checkedAt = Utf8(confirmed->checkedAt);
-            out.note = Utf8(confirmed->remark);
+            out.valueChecked = Utf8(confirmed->valueAt);
+            out.checkedBy = Utf8(confirmed->checkedBy);
+            out.remark = Utf8(confirmed->remark);
             out.correction = Utf8(confirmed->correction);
         }
         if (const auto written = writes_.find(KeyOf(row)); written != writes_.end()) {
             out.forced = written->second.forced;
             out.forcedAt = written->second.forcedAt;
+            out.forcedBy = written->second.forcedBy;
             out.readBack = written->second.readBack;
             out.restored = written->second.restored;
         }
@@ -235,27 +235,75 @@ std::optional<std::pair<std::size_t, std::size_t>> ReadingsModel::TagAt(int row)
 void ReadingsModel::RecordTagWrite(std::size_t device, std::size_t tag, const TagWriteOutcome& outcome, bool restore) {
     for (const Row& row : rows_) {
         if (row.device == device && row.tag == tag)
-            RecordWrite(writes_[KeyOf(row)], outcome, restore, std::time(nullptr));
+            RecordWrite(writes_[KeyOf(row)], outcome, restore, std::time(nullptr), Utf8(checkedBy_));
     }
 }
 
-std::vector<RecordRow> ReadingsModel::TakeRecord(const std::vector<RecordRow>& record) {
+ReadingsModel::RecordTaken ReadingsModel::TakeRecord(const std::vector<RecordRow>& record) {
     std::set<std::string> shown(keys_.begin(), keys_.end());
-    std::vector<RecordRow> missing;
+    RecordTaken taken;
     for (const RecordRow& row : record) {
         const std::string key = RecordKey(row);
-        if (!shown.contains(key)) missing.push_back(row);
+        if (!shown.contains(key)) taken.missing.push_back(row);
         // Kept either way: a later read of that tag shows what was confirmed.
         Confirmation& confirmed = confirmations_[key];
-        confirmed.checked = row.checked;
-        confirmed.checkedAt = QString::fromStdString(row.checkedAt);
-        confirmed.valueAt = QString::fromStdString(row.value);
-        confirmed.remark = QString::fromStdString(row.note);
-        confirmed.correction = QString::fromStdString(row.correction);
+        if (confirmed.remark.isEmpty()) confirmed.remark = QString::fromStdString(row.remark);
+        if (confirmed.correction.isEmpty()) confirmed.correction = QString::fromStdString(row.correction);
+        // The writes a file holds stay with it until this table writes the tag itself.
+        const bool fileWrote = !row.forced.empty() || !row.restored.empty();
+        if (fileWrote && !writes_.contains(key)) writes_[key] = row;
+        if (!row.checked) continue;
+        const QString fileAt = QString::fromStdString(row.checkedAt);
+        const QString fileValue = QString::fromStdString(row.valueChecked);
+        const QString fileBy = QString::fromStdString(row.checkedBy);
+        if (confirmed.checked) {
+            if (confirmed.checkedAt == fileAt && confirmed.valueAt == fileValue && confirmed.checkedBy == fileBy) {
+                continue;
+            }
+            const QString named =
+                QStringLiteral("%1 (%2)").arg(QString::fromStdString(row.tag), QString::fromStdString(row.reg));
+            // Local times of one format: the later sorts last.
+            if (confirmed.checkedAt >= fileAt) {
+                taken.fromTable << named;
+                continue;
+            }
+            taken.fromFile << named;
+        }
+        confirmed.checked = true;
+        confirmed.checkedAt = fileAt;
+        confirmed.valueAt = fileValue;
+        confirmed.checkedBy = fileBy;
     }
     if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     emit ConfirmationsChanged();
-    return missing;
+    return taken;
+}
+
+std::size_t ReadingsModel::TakeOverDevice(const RecordRow& from, const RecordRow& to) {
+    const std::string fromPrefix = RecordDeviceKey(from) + ',';
+    const std::string toPrefix = RecordDeviceKey(to) + ',';
+    if (fromPrefix == toPrefix || ConfirmedOf(to) > 0) return 0;
+    std::size_t moved = 0;
+    for (auto at = confirmations_.lower_bound(fromPrefix);
+         at != confirmations_.end() && at->first.starts_with(fromPrefix);) {
+        confirmations_[toPrefix + at->first.substr(fromPrefix.size())] = std::move(at->second);
+        at = confirmations_.erase(at);
+        ++moved;
+    }
+    if (moved == 0) return 0;
+    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit ConfirmationsChanged();
+    return moved;
+}
+
+std::size_t ReadingsModel::ConfirmedOf(const RecordRow& device) const {
+    const std::string prefix = RecordDeviceKey(device) + ',';
+    std::size_t confirmed = 0;
+    for (auto at = confirmations_.lower_bound(prefix); at != confirmations_.end() && at->first.starts_with(prefix);
+         ++at) {
+        if (at->second.checked || !at->second.remark.isEmpty()) ++confirmed;
+    }
+    return confirmed;
 }
 
 QString ReadingsModel::RegisterText(int row) const {
@@ -354,9 +402,11 @@ QString ReadingsModel::Text(const Row& row, Column column) const {
             if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->note);
             return row.Get().reading ? FromUtf8(row.Get().reading->note) : QString();
         case Column::Checked: {
-            // The time of the tick, as the clock showed it.
+            // The time of the tick, as the clock showed it, and who ticked.
             const Confirmation* confirmed = ConfirmationOf(row);
-            return confirmed != nullptr && confirmed->checked ? confirmed->checkedAt.mid(11, 5) : QString();
+            if (confirmed == nullptr || !confirmed->checked) return {};
+            const QString at = confirmed->checkedAt.mid(11, 5);
+            return confirmed->checkedBy.isEmpty() ? at : at + QStringLiteral(" ") + confirmed->checkedBy;
         }
         case Column::Remark: {
             const Confirmation* confirmed = ConfirmationOf(row);
@@ -379,6 +429,7 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return Checked(index.row()) ? Qt::Checked : Qt::Unchecked;
         case Qt::ToolTipRole:
             if (column == Column::Checked && ChangedSinceChecked(index.row())) return ChangedSinceCheckedText(row);
+            if (column == Column::Checked && Checked(index.row())) return CheckedText(*ConfirmationOf(row));
             // A cell cut at its column's width can still be read whole.
             if (column == Column::Checked) return {};
             return Text(row, column);
@@ -405,13 +456,12 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
             return {};
         case kSortRole: {
             const QString text = Text(row, column);
-            if (column != Column::Value) return text;
-            bool number = false;
-            const double value = text.toDouble(&number);
-            return number ? QVariant(value) : QVariant(text);
+            if (column != Column::Value || !IsNumberCell(Utf8(text))) return text;
+            return text.toDouble();
         }
         case Qt::AccessibleDescriptionRole:
             if (column == Column::Checked && ChangedSinceChecked(index.row())) return ChangedSinceCheckedText(row);
+            if (column == Column::Checked && Checked(index.row())) return CheckedText(*ConfirmationOf(row));
             if (column == Column::Value && Changed(index.row())) return tr("changed since the previous pass");
             if (column == Column::Value && ShowsLastGood(row))
                 return tr("last read at %1; not read now").arg(row.Get().lastGoodAt);
@@ -422,7 +472,15 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
 
 QString ReadingsModel::ChangedSinceCheckedText(const Row& row) const {
     const Confirmation& confirmed = *ConfirmationOf(row);
-    return tr("changed since it was checked at %1 (was %2)").arg(confirmed.checkedAt.mid(11, 5), confirmed.valueAt);
+    const QString at = confirmed.checkedAt.mid(11, 5);
+    const QString when = confirmed.checkedBy.isEmpty() ? at : tr("%1 by %2").arg(at, confirmed.checkedBy);
+    return tr("changed since it was checked at %1 (was %2)").arg(when, confirmed.valueAt);
+}
+
+QString ReadingsModel::CheckedText(const Confirmation& confirmed) const {
+    const QString at = confirmed.checkedAt.mid(11, 5);
+    return confirmed.checkedBy.isEmpty() ? tr("%1; no initials given").arg(at)
+                                         : tr("%1 by %2").arg(at, confirmed.checkedBy);
 }
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -448,7 +506,7 @@ QString ReadingsModel::RowsText(const QModelIndexList& indexes) const {
             // spaces. Text never reaches a spreadsheet as a formula.
             const Column column = ColumnAt(c);
             QString cell = Text(rows_[static_cast<std::size_t>(r)], column);
-            if (column != Column::Value || !IsNumberText(cell)) cell = FromUtf8(SpreadsheetText(cell.toStdString()));
+            cell = column == Column::Value ? FromUtf8(ValueCell(Utf8(cell))) : FromUtf8(SpreadsheetText(Utf8(cell)));
             cell.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
             cells << cell;
         }

@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QModelIndexList>
 #include <QString>
+#include <QStringList>
 
 #include "probe/commissioning_record.h"
 #include "probe/tag_probe.h"
@@ -87,9 +88,13 @@ public:
     /// Whether `row` is ticked and shows another value than when it was ticked.
     bool ChangedSinceChecked(int row) const;
 
-    /// Ticks the tags of `rows` (or takes their ticks away), noting the time
-    /// and the value shown; rows the table does not have are passed over.
+    /// Ticks the tags of `rows` (or takes their ticks away), noting the time,
+    /// the value shown and the initials of CheckedBy; rows the table does not
+    /// have are passed over.
     void SetChecked(const std::vector<int>& rows, bool checked);
+
+    /// The initials that the ticks from now on store (trimmed); empty for none.
+    void SetCheckedBy(const QString& initials);
 
     /// "812 of 1,000 tags checked, 3 failed": how many rows are ticked, and
     /// how many failed in this pass (counts with a thousands comma).
@@ -102,14 +107,33 @@ public:
     /// (RecordWrite); `restore` when it put the value from before back.
     void RecordTagWrite(std::size_t device, std::size_t tag, const TagWriteOutcome& outcome, bool restore);
 
-    /// The commissioning record of the rows, in file order; `unitId` is the
-    /// unit id asked in place of each device's own, when set.
+    /// The commissioning record of the rows, in file order (RecordRowOf);
+    /// `unitId` is the unit id asked in place of each device's own, when set.
     std::vector<RecordRow> Record(std::optional<std::uint8_t> unitId) const;
 
-    /// Takes the ticks, their times and the remarks of `record` back to the
-    /// tags they belong to; gives the rows of `record` whose tag the table
-    /// does not have (kept, and back once a read shows their tag).
-    std::vector<RecordRow> TakeRecord(const std::vector<RecordRow>& record);
+    /// What taking a record back came to.
+    struct RecordTaken {
+        std::vector<RecordRow> missing;  ///< rows whose tag the table does not have
+        QStringList fromFile;            ///< tags ticked in both, where the file's later tick won
+        QStringList fromTable;           ///< tags ticked in both, where the table's later tick stayed
+    };
+
+    /// Merges the ticks (with their times, values and initials) and the
+    /// remarks of `record` into the table's: a tag ticked only in the table
+    /// keeps its tick, one ticked only in the file takes the file's, and one
+    /// ticked in both with other ticks keeps the later. A remark of the file
+    /// fills an empty one. Rows whose tag the table does not have are kept,
+    /// and back once a read shows their tag.
+    RecordTaken TakeRecord(const std::vector<RecordRow>& record);
+
+    /// Moves the ticks and remarks of the tags of `from` (a device's name and
+    /// address, RecordDeviceKey) to the same tags of `to`, where `to` has
+    /// none of its own: a read of a renamed device takes them over. Gives how
+    /// many tags it moved.
+    std::size_t TakeOverDevice(const RecordRow& from, const RecordRow& to);
+
+    /// How many tags of the device of `device` (its name and address) are ticked or have a remark.
+    std::size_t ConfirmedOf(const RecordRow& device) const;
 
     /// The role whose data orders a column: a value that is a number as that
     /// number (a double), every other cell as its text.
@@ -145,6 +169,7 @@ private:
         bool checked = false;
         QString checkedAt;  ///< local time of the tick, "2026-12-17 14:02:11"
         QString valueAt;    ///< the value shown at the tick
+        QString checkedBy;  ///< the initials given at the tick, or empty
         QString remark;
         QString correction;  ///< the setting picked on the bench
     };
@@ -184,8 +209,12 @@ private:
     /// Emits that `row`'s Checked and Remark cells changed.
     void ConfirmationShown(int row);
 
+    /// "14:02 by JS" or "14:02; no initials given", for a ticked row.
+    QString CheckedText(const Confirmation& confirmed) const;
+
     std::map<std::string, Confirmation> confirmations_;  ///< by RecordKey
     std::map<std::string, RecordRow> writes_;            ///< by RecordKey: the write columns of the tags written
+    QString checkedBy_;                                  ///< SetCheckedBy
     std::vector<std::string> keys_;                      ///< of each row
 
     std::shared_ptr<const std::vector<ScadaDevice>> devices_;

@@ -103,7 +103,11 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
         ShowState();
         emit BusyChanged();
     });
-    connect(&readings_, &ReadingsModel::ConfirmationsChanged, this, &ReadingsPage::ShowState);
+    connect(&readings_, &ReadingsModel::ConfirmationsChanged, this, [this] {
+        AskForInitialsOnce();
+        ShowState();
+    });
+    connect(ui_->CheckedByBox, &QLineEdit::textChanged, this, &ReadingsPage::SetCheckedBy);
     connect(&read_, &DeviceRead::DeviceCounted, &devices_, &DeviceStripModel::Counted);
     ui_->ReadingsStatus->SetMaxLines(2);
     ui_->ReadingsStatus->Say(ui_->ReadingsStatus->text());
@@ -227,6 +231,22 @@ void ReadingsPage::ToggleSelected() {
     readings_.SetChecked(rows, !allChecked);
 }
 
+void ReadingsPage::AskForInitialsOnce() {
+    if (askedForInitials_ || !checkedBy_.isEmpty()) return;
+    for (int row = 0; row < readings_.rowCount(); ++row) {
+        if (!readings_.Checked(row)) continue;
+        askedForInitials_ = true;
+        recordSaid_ = QStringLiteral(
+            "Who checks? Type your initials in Checked by; ticks made without them are stored with none.");
+        return;
+    }
+}
+
+void ReadingsPage::SetCheckedBy(const QString& initials) {
+    checkedBy_ = initials.trimmed();
+    readings_.SetCheckedBy(checkedBy_);
+}
+
 std::optional<std::uint8_t> ReadingsPage::UnitIdAsked() const { return unitIdRead_; }
 
 void ReadingsPage::AskShouldRead() {
@@ -246,24 +266,51 @@ QString ReadingsPage::RecordPath() const {
     return source.dir().filePath(source.completeBaseName() + QStringLiteral("-record.csv"));
 }
 
-void ReadingsPage::SaveRecord(const QString& csvPath) {
+void ReadingsPage::SaveRecord(const QString& chosen, const std::vector<RecordInput>& otherInputs) {
     if (readings_.rowCount() == 0) {
         recordSaid_ = QStringLiteral("Nothing saved: read the tags first.");
         ShowState();
         return;
     }
+    const RecordFiles files = RecordFilesOf(chosen.toStdString());
+    const QString csvName = QFileInfo(QString::fromStdString(files.csv)).fileName();
+    const QString htmlName = QFileInfo(QString::fromStdString(files.html)).fileName();
+    std::vector<RecordInput> inputs = readInputs_;
+    for (const RecordInput& input : otherInputs) {
+        if (!input.path.empty()) inputs.push_back(input);
+    }
+    for (const std::string& path : {files.csv, files.html}) {
+        if (const auto why = RecordReplacesInput(path, inputs)) {
+            recordSaid_ = QStringLiteral("Record not saved: %1: %2.")
+                              .arg(QFileInfo(QString::fromStdString(path)).fileName(), QString::fromStdString(*why));
+            ShowState();
+            return;
+        }
+    }
     const std::vector<RecordRow> rows = readings_.Record(UnitIdAsked());
     const RecordHeader header{QFileInfo(sourcePath_).fileName().toStdString(),
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString(),
                               std::string("ZorvanConvert ") + ZORVAN_VERSION, readings_.CheckedLine().toStdString()};
-    const QFileInfo csv(csvPath);
-    const QString htmlPath = csv.dir().filePath(csv.completeBaseName() + QStringLiteral(".html"));
-    try {
-        WriteFileAtomically(csvPath.toStdString(), RecordCsv(rows));
-        WriteFileAtomically(htmlPath.toStdString(), RecordHtml(header, rows));
-        recordSaid_ = QStringLiteral("Saved %1 and %2.").arg(csv.fileName(), QFileInfo(htmlPath).fileName());
-    } catch (const std::exception& failure) {
-        recordSaid_ = QStringLiteral("Record not saved: %1").arg(QString::fromUtf8(failure.what()));
+    // Each file says for itself whether it is in place: a failed flush of the folder leaves it written.
+    const auto write = [](const std::string& path, const std::string& bytes) -> QString {
+        try {
+            WriteRecordFile(path, bytes);
+        } catch (const std::system_error& failure) {
+            if (failure.code().category() != FolderFlushCategory()) return QString::fromUtf8(failure.what());
+        } catch (const std::exception& failure) {
+            return QString::fromUtf8(failure.what());
+        }
+        return {};
+    };
+    const QString csvFailed = write(files.csv, RecordCsv(rows));
+    const QString htmlFailed = csvFailed.isEmpty() ? write(files.html, RecordHtml(header, rows)) : QString();
+    if (!csvFailed.isEmpty()) {
+        recordSaid_ = QStringLiteral("Record not saved: %1: %2").arg(csvName, csvFailed);
+    } else if (!htmlFailed.isEmpty()) {
+        recordSaid_ =
+            QStringLiteral("Saved %1; the printable page %2 not saved: %3").arg(csvName, htmlName, htmlFailed);
+    } else {
+        recordSaid_ = QStringLiteral("Saved %1 and %2.").arg(csvName, htmlName);
     }
     ShowState();
 }
@@ -271,12 +318,23 @@ void ReadingsPage::SaveRecord(const QString& csvPath) {
 void ReadingsPage::OpenRecord(const QString& csvPath) {
     const QString name = QFileInfo(csvPath).fileName();
     try {
-        const std::vector<RecordRow> missing =
-            readings_.TakeRecord(ParseRecordCsv(ReadRegularFile(csvPath.toStdString())));
+        const std::vector<RecordRow> record = ParseRecordCsv(ReadRegularFile(csvPath.toStdString()));
+        // Ticks taken from a file were made by whoever made them, not asked for here.
+        const bool asked = std::exchange(askedForInitials_, true);
+        const ReadingsModel::RecordTaken taken = readings_.TakeRecord(record);
+        askedForInitials_ = asked;
         recordSaid_ = QStringLiteral("Opened %1.").arg(name);
-        if (!missing.empty()) {
+        if (!taken.fromFile.isEmpty()) {
+            recordSaid_ +=
+                QStringLiteral(" The file's later tick kept for %1.").arg(taken.fromFile.join(QStringLiteral("; ")));
+        }
+        if (!taken.fromTable.isEmpty()) {
+            recordSaid_ +=
+                QStringLiteral(" The table's later tick kept for %1.").arg(taken.fromTable.join(QStringLiteral("; ")));
+        }
+        if (!taken.missing.empty()) {
             QStringList named;
-            for (const RecordRow& row : missing) named << TagNamed(row);
+            for (const RecordRow& row : taken.missing) named << TagNamed(row);
             recordSaid_ += QStringLiteral(" Not in this read: %1.").arg(named.join(QStringLiteral("; ")));
         }
     } catch (const std::exception& failure) {
@@ -290,6 +348,7 @@ void ReadingsPage::Read(const std::string& path, const QString& address, const s
     if (IsBusy()) return;
     address_ = address;
     repeatEvery_ = repeatEvery;
+    readInputs_ = {{path, "the export"}};
     // Loading and converting a large export takes a while: off the window's thread.
     load_.Start(path, address.toStdString(), deviceName, separators);
     ui_->ReadingsStatus->Say(
@@ -302,6 +361,8 @@ void ReadingsPage::ReadPlant(std::vector<DeviceRow> rows, const std::string& lis
     if (IsBusy()) return;
     address_.clear();
     repeatEvery_ = repeatEvery;
+    readInputs_ = {{listName, "the device list"}};
+    for (const DeviceRow& row : rows) readInputs_.push_back({row.exportPath, "an export of the plant"});
     const std::size_t devices = rows.size();
     load_.StartPlant(std::move(rows), listName, separators);
     ui_->ReadingsStatus->Say(QStringLiteral("Loading the plant's %1 exports\u2026").arg(devices));
@@ -441,6 +502,7 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
         return;
     }
     stale_ = false;
+    askedForInitials_ = false;
     // The table and the read share the one list of a plant's tags.
     const auto shared = std::make_shared<const std::vector<ScadaDevice>>(std::move(*devices));
     readings_.ShowTags(shared);
@@ -452,17 +514,40 @@ void ReadingsPage::StartReading(LoadedProbeSource& loaded) {
     }
     devices_.Begin(std::move(named));
     FitDeviceStrip();
+    recordSaid_.clear();
+    TakeOverRenamedDevice(loaded, *shared);
     pass_ = 0;
     passFinished_ = false;
     std::optional<std::uint8_t> unitId;
     if (ui_->UnitBox->value() >= 0) unitId = static_cast<std::uint8_t>(ui_->UnitBox->value());
     unitIdRead_ = unitId;
-    recordSaid_.clear();
     writing_.Reset(unitId, std::chrono::milliseconds(ui_->TimeoutBox->value()));
     read_.Start(shared, ModbusTcpReaders(std::chrono::milliseconds(ui_->TimeoutBox->value())), repeatEvery_, unitId);
     emit ReadStarted();
     emit BusyChanged();
     ShowState();
+}
+
+void ReadingsPage::TakeOverRenamedDevice(const LoadedProbeSource& loaded, const std::vector<ScadaDevice>& devices) {
+    std::optional<RecordRow> now;
+    if (!loaded.plant && devices.size() == 1) {
+        now = RecordRow{};
+        now->device = devices.front().name.value_or("");
+        now->address = devices.front().address.value_or("");
+    }
+    if (now && deviceRead_ && deviceReadFrom_ == sourcePath_ && deviceRead_->address == now->address &&
+        deviceRead_->device != now->device) {
+        const bool asked = std::exchange(askedForInitials_, true);
+        const std::size_t moved = readings_.TakeOverDevice(*deviceRead_, *now);
+        askedForInitials_ = asked;
+        if (moved > 0) {
+            recordSaid_ = QStringLiteral("The ticks and remarks of %1 tags of \"%2\" go with the device, now \"%3\".")
+                              .arg(moved)
+                              .arg(QString::fromStdString(deviceRead_->device), QString::fromStdString(now->device));
+        }
+    }
+    deviceRead_ = now;
+    deviceReadFrom_ = sourcePath_;
 }
 
 void ReadingsPage::ShowState() {
@@ -490,8 +575,18 @@ void ReadingsPage::ShowState() {
     if (!notes_.isEmpty()) line += QStringLiteral(" ") + notes_;
     if (!recordSaid_.isEmpty()) line += QStringLiteral(" ") + recordSaid_;
     if (const QString writes = writing_.StatusText(); !writes.isEmpty()) line += QStringLiteral(" ") + writes;
-    if (stale_)
-        line = QStringLiteral("Read from %1; the boxes now name another export or address. ").arg(readFrom_) + line;
+    if (stale_) {
+        QString owner;
+        if (deviceRead_ && readings_.ConfirmedOf(*deviceRead_) > 0) {
+            owner = QStringLiteral(
+                        "The ticks belong to the tags of \"%1\" at %2; a read of this export at that address "
+                        "under another device name takes them over. ")
+                        .arg(QString::fromStdString(deviceRead_->device), QString::fromStdString(deviceRead_->address));
+        }
+        line =
+            QStringLiteral("Read from %1; the boxes now name another export, address or device name. ").arg(readFrom_) +
+            owner + line;
+    }
     const QString search = ui_->SearchBox->text().trimmed();
     if (!search.isEmpty() && tags > 0 && shownReadings_.rowCount() == 0)
         line = QStringLiteral("No tag shown matches \"%1\" by name or register. ").arg(search) + line;

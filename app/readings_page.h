@@ -84,13 +84,16 @@ public:
     /// Where "Save record…" offers to save: beside the file read, named after it.
     QString RecordPath() const;
 
-    /// Writes the record of the rows shown to `csvPath` (RecordCsv) and, with
-    /// ".html" in place of its extension, the printable page (RecordHtml), each
-    /// atomically; says in the status line what was written or why not.
-    void SaveRecord(const QString& csvPath);
+    /// Writes the record of the rows shown as the two files of RecordFilesOf(`chosen`):
+    /// the CSV (RecordCsv) and the printable page (RecordHtml), each atomically
+    /// (WriteRecordFile). Writes neither when one would replace a file the read
+    /// took in, or one of `otherInputs` (the window's export and earlier
+    /// import). The status line says which file was written and which not, and why.
+    void SaveRecord(const QString& chosen, const std::vector<RecordInput>& otherInputs = {});
 
-    /// Takes the ticks, times and remarks of the record saved at `csvPath` back
-    /// to the tags of this read; the status line names the tags this read has not.
+    /// Merges the ticks, times and remarks of the record saved at `csvPath`
+    /// into this read's (ReadingsModel::TakeRecord); the status line names the
+    /// tags this read has not, and the ticks where the later one won.
     void OpenRecord(const QString& csvPath);
 
     /// The export whose tags are read, when the read is of one export (not
@@ -106,6 +109,10 @@ public:
     /// more request beside it (the registers around a tag).
     ReaderFactory Readers() const;
     std::optional<std::uint8_t> UnitIdRead() const { return unitIdRead_; }
+
+    /// The initials of whoever ticks, kept for every tick from now on until
+    /// the window closes; each tick stores them.
+    void SetCheckedBy(const QString& initials);
 
 protected:
     /// Space in the table ticks the selected rows, or takes their ticks away
@@ -154,6 +161,13 @@ private:
     void FitDeviceStrip();
     /// The unit id asked in place of each device's own, when one is.
     std::optional<std::uint8_t> UnitIdAsked() const;
+    /// When this read is of the same export at the same address as the one
+    /// before under another device name, moves that device's ticks and
+    /// remarks to it and says so.
+    void TakeOverRenamedDevice(const LoadedProbeSource& loaded, const std::vector<ScadaDevice>& devices);
+    /// At the first tick of a read with no initials given, says once that
+    /// ticks are stored with none.
+    void AskForInitialsOnce();
 
     std::unique_ptr<Ui::ReadingsPage> ui_;
     ReadingsModel readings_;
@@ -175,6 +189,11 @@ private:
     QString readFrom_;         ///< "127.0.0.1:1502, rio8-export.json, 14:44": what the readings were read from
     QString sourcePath_;       ///< the plant list or export read
     QString recordSaid_;       ///< what the last save or open of a record came to
+    std::vector<RecordInput> readInputs_;     ///< the files the read took in, which its record must not replace
+    std::optional<RecordRow> deviceRead_;     ///< the one device of an export's read (name and address)
+    QString deviceReadFrom_;                  ///< the export it was read from
+    QString checkedBy_;                       ///< SetCheckedBy
+    bool askedForInitials_ = false;           ///< this read has said that ticks go without initials
     std::optional<std::uint8_t> unitIdRead_;  ///< the unit id the read asks in place of each device's own
     bool stale_ = false;                      ///< the window names another export or address since
     std::optional<std::string> exportRead_;   ///< the export read, when one export is

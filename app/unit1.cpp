@@ -176,7 +176,7 @@ TForm1::TForm1(WindowDialogs& dialogs, QWidget* parent)
         CheckExportAt(IsExistingFile(Utf8(path)) ? path : QString());
     });
     // Readings belong to the export and address they were read from, not to what the boxes name later.
-    for (QLineEdit* box : {ui->Edit1, ui->Edit2}) {
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit3}) {
         connect(box, &QLineEdit::textChanged, ui->ReadingsPage, &ReadingsPage::MarkStale);
     }
     ui->Button4->setFocus();
@@ -444,7 +444,11 @@ void TForm1::SaveRecordClick() {
                                  QDir::toNativeSeparators(ui->ReadingsPage->RecordPath()),
                                  {kRecordTypes},
                                  QStringLiteral("csv")});
-    if (path) ui->ReadingsPage->SaveRecord(*path);
+    // Nor the export or the earlier import the window names now, which Convert reads.
+    if (path) {
+        ui->ReadingsPage->SaveRecord(
+            *path, {{Utf8(ui->Edit1->text()), "the export"}, {Utf8(ui->KeepIdsFrom->text()), "the earlier import"}});
+    }
 }
 
 void TForm1::OpenRecordClick() {

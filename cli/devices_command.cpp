@@ -43,12 +43,19 @@ void DevicesCommand::Check() const {
 }
 
 std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath) {
+    std::vector<DeviceRow> rows;
     try {
-        return ReadDeviceList(listPath);
+        rows = ReadDeviceList(listPath);
     } catch (const DeviceListError& failure) {
         PrintLine(stderr, listPath + ": " + failure.what());
         return std::nullopt;
     }
+    std::vector<std::string> lines;
+    for (const DeviceRow& row : rows) lines.push_back("line " + std::to_string(row.line));
+    for (const SharedDeviceName& shared : SharedDeviceNames(rows)) {
+        PrintLine(stderr, "warning: " + listPath + ": " + SharedDeviceNameWarning(shared, lines));
+    }
+    return rows;
 }
 
 int DevicesCommand::Run() {

@@ -46,7 +46,8 @@ private:
 };
 
 /// The rows of the device list at `listPath`; nullopt, with why said on
-/// standard error, when it cannot be read or does not parse.
+/// standard error, when it cannot be read or does not parse. Rows that give
+/// their devices one name are warned of on standard error.
 std::optional<std::vector<DeviceRow>> ReadListOrSayWhy(const std::string& listPath);
 
 }  // namespace zorvan::cli

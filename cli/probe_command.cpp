@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console_report.h"
@@ -109,11 +110,12 @@ public:
           notes_(devices.size()),
           passNotes_(devices.size()),
           previousNotes_(devices.size()),
-          latest_(devices.size()),
+          before_(devices.size()),
           lastGoodAt_(devices.size()),
           counted_(devices.size()) {
         for (std::size_t d = 0; d < devices.size(); ++d) {
-            latest_[d].resize(devices[d].tags.size());
+            current_[d].resize(devices[d].tags.size());
+            before_[d].resize(devices[d].tags.size());
             lastGoodAt_[d].resize(devices[d].tags.size());
         }
     }
@@ -129,12 +131,15 @@ public:
         std::vector<RecordRow> rows;
         for (std::size_t d = 0; d < devices_.size(); ++d) {
             for (std::size_t t = 0; t < devices_[d].tags.size(); ++t) {
+                const auto& current = current_[d][t];
+                const auto& before = before_[d][t];
                 rows.push_back(
-                    ReadRecordRow(devices_[d], devices_[d].tags[t], latest_[d][t], settings_, lastGoodAt_[d][t]));
+                    RecordRowOf(devices_[d], devices_[d].tags[t], settings_,
+                                {current ? &*current : nullptr, before ? &*before : nullptr, lastGoodAt_[d][t]}));
             }
         }
         try {
-            WriteFileAtomically(*options_.recordPath, RecordCsv(rows));
+            WriteRecordFile(*options_.recordPath, RecordCsv(rows));
         } catch (const std::system_error& failure) {
             if (failure.code().category() == FolderFlushCategory()) return true;  // the record is in place
             PrintLine(stderr, "--record: cannot write " + *options_.recordPath + ": " + failure.code().message());
@@ -147,6 +152,11 @@ public:
         nextToPrint_ = 0;
         pass_ = pass;
         for (std::size_t d = 0; d < devices_.size(); ++d) {
+            // A reading that Ctrl+C cut short does not replace the one before it.
+            for (std::size_t t = 0; t < current_[d].size(); ++t) {
+                const auto& reading = current_[d][t];
+                if (reading && (reading->status != ReadingStatus::Stopped || !before_[d][t])) before_[d][t] = reading;
+            }
             current_[d].assign(devices_[d].tags.size(), std::nullopt);
             printed_[d] = 0;
             done_[d] = false;
@@ -183,16 +193,6 @@ public:
 
     void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) override {
         PrintDeviceCounts();
-        // The record keeps a tag's last reading that Ctrl+C did not cut short.
-        for (std::size_t d = 0; d < devices_.size(); ++d) {
-            for (std::size_t t = 0; t < current_[d].size(); ++t) {
-                const auto& reading = current_[d][t];
-                if (reading &&
-                    (reading->status != ReadingStatus::Stopped || latest_[d][t].status == ReadingStatus::NotTried)) {
-                    latest_[d][t] = *reading;
-                }
-            }
-        }
         WriteRecord();
     }
 
@@ -274,7 +274,7 @@ private:
     std::vector<std::vector<std::string>> passNotes_;              ///< each device's lines of this pass
     std::vector<std::vector<std::string>> previousNotes_;          ///< each device's lines of the pass before
     std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not done printing
-    std::vector<std::vector<TagReading>> latest_;                  ///< each tag's reading for the record
+    std::vector<std::vector<std::optional<TagReading>>> before_;   ///< each tag's last reading not cut short before this pass
     std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
     std::vector<DeviceStats> counted_;                             ///< each device's counts since the read began
     bool recordFailed_ = false;
@@ -360,12 +360,11 @@ void ProbeCommand::Define(CLI::App& app, CommandHelp& help) {
                  "what was discarded (the first few frames of a request, then their count)")
         ->needs(flag_)
         ->group(kGroup);
-    app.add_option(
-           "--record", options.recordPath,
-           "With --probe: also write the commissioning record of what was read to FILE as CSV (device,"
-           "address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,forced,"
-           "time forced,read back,restored,correction), "
-           "in one step, before the first request and after each pass")
+    app.add_option("--record", options.recordPath,
+                   "With --probe: also write the commissioning record of what was read to FILE as CSV (" +
+                       RecordCsvHeader() +
+                       "), in one step; with --repeat, again after each pass. FILE must not be the export, the "
+                       "device list or an export of the list")
         ->option_text("FILE")
         ->needs(flag_)
         ->group(kGroup);
@@ -395,6 +394,12 @@ void ProbeCommand::Check() const {
     }
     if (convert.correctionsPath) throw CLI::ExcludesError(flag_->get_name(), "--corrections");
     if (options_.csv && json) throw CLI::ExcludesError("--csv", check_.JsonOption().get_name());
+}
+
+bool RecordNamesAnInput(const std::string& recordPath, const std::vector<RecordInput>& inputs) {
+    const auto why = RecordReplacesInput(recordPath, inputs);
+    if (why) PrintLine(stderr, "--record: not writing " + recordPath + ": " + *why);
+    return why.has_value();
 }
 
 namespace {
@@ -485,6 +490,9 @@ int ReadAndPrint(std::vector<ScadaDevice> devices, const std::string& source,
 int ProbeExport(const std::string& exportPath, const std::optional<std::string>& ipAddress, bool json,
                 const ProbeOptions& options, const Separators& separators) {
     if (!IpHostFits(ipAddress)) return kUsageError;
+    if (options.recordPath && RecordNamesAnInput(*options.recordPath, {{exportPath, "the export"}})) {
+        return kNotConverted;
+    }
     ConsoleReport console(false);
     const ConversionMessages messages{[&](std::string_view text) { console.ShowMessage(text); },
                                       [&](std::string_view detail) { console.FailureDetail(detail); }};
@@ -514,6 +522,9 @@ int ProbeExport(const std::string& exportPath, const std::optional<std::string>&
 int ProbeDeviceList(const std::string& listPath, bool json, const ProbeOptions& options, const Separators& separators) {
     const auto rows = ReadListOrSayWhy(listPath);
     if (!rows) return kNotConverted;
+    std::vector<RecordInput> inputs{{listPath, "the device list"}};
+    for (const DeviceRow& row : *rows) inputs.push_back({row.exportPath, "an export of the list"});
+    if (options.recordPath && RecordNamesAnInput(*options.recordPath, inputs)) return kNotConverted;
     PlantSource plant = LoadPlantSource(*rows, listPath, separators);
     for (const auto& line : plant.lines) PrintLine(stderr, line);
     return ReadAndPrint(std::move(plant.devices), listPath, std::nullopt, json, options, plant.someFailed, separators);

@@ -12,6 +12,7 @@
 #include "command_help.h"
 #include "convert_command.h"
 #include "devices_command.h"
+#include "probe/commissioning_record.h"
 
 namespace zorvan::cli {
 
@@ -75,5 +76,9 @@ private:
     ProbeOptions options_;
     CLI::Option* flag_ = nullptr;
 };
+
+/// Says on standard error that the --record file `recordPath` is one of
+/// `inputs`, which it must not replace, and gives true; false when it is none.
+bool RecordNamesAnInput(const std::string& recordPath, const std::vector<RecordInput>& inputs);
 
 }  // namespace zorvan::cli

@@ -92,6 +92,11 @@ void WriteCommand::Define(CLI::App& app, CommandHelp& /*help*/) {
         ->needs(probe_.Flag())
         ->group(kGroup);
     app.add_flag("--yes", options_.yes, "With --write: write without asking")->group(kGroup);
+    app.add_option("--checked-by", options_.checkedBy,
+                   "With --write: the initials of whoever writes, kept in the forced by column of --record")
+        ->option_text("INITIALS")
+        ->needs("--write")
+        ->group(kGroup);
 }
 
 void WriteCommand::Check() const {
@@ -106,7 +111,9 @@ int WriteCommand::Run() {
     const std::optional<std::string> ipAddress = convert_.GivenIpAddress();
     const WriteOptions& options = options_;
     const ProbeOptions& probe = probe_.Options();
-    auto loaded = DeviceToWrite(convert_.Options().inputs.exportPath, ipAddress, convert_.ChosenSeparators());
+    const std::string& exportPath = convert_.Options().inputs.exportPath;
+    if (probe.recordPath && RecordNamesAnInput(*probe.recordPath, {{exportPath, "the export"}})) return kNotConverted;
+    auto loaded = DeviceToWrite(exportPath, ipAddress, convert_.ChosenSeparators());
     if (const int* status = std::get_if<int>(&loaded)) return *status;
     const ScadaDevice& device = std::get<ScadaDevice>(loaded);
     const std::string deviceName = device.name.value_or("");
@@ -172,16 +179,16 @@ int WriteCommand::Run() {
         allTaken = allTaken && outcome.status == TagWriteOutcome::Status::Taken;
         auto [row, added] = record.try_emplace(write.tag);
         if (added) {
-            row->second =
-                ReadRecordRow(device, tag, writes.Before(write.tag).value_or(TagReading{}), settings, std::string());
+            const std::optional<TagReading> before = writes.Before(write.tag);
+            row->second = RecordRowOf(device, tag, settings, {before ? &*before : nullptr, nullptr, std::string()});
         }
-        RecordWrite(row->second, outcome, false, std::time(nullptr));
+        RecordWrite(row->second, outcome, false, std::time(nullptr), options.checkedBy);
     }
     if (probe.recordPath) {
         std::vector<RecordRow> rows;
         for (auto& [index, row] : record) rows.push_back(std::move(row));
         try {
-            WriteFileAtomically(*probe.recordPath, RecordCsv(rows));
+            WriteRecordFile(*probe.recordPath, RecordCsv(rows));
         } catch (const std::system_error& failure) {
             if (failure.code().category() != FolderFlushCategory()) {
                 PrintLine(stderr, "--record: cannot write " + *probe.recordPath + ": " + failure.code().message());

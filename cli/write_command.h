@@ -19,6 +19,7 @@ namespace zorvan::cli {
 struct WriteOptions {
     std::vector<std::string> writes;  ///< --write TAG=VALUE, in the order given
     bool yes = false;                 ///< --yes: write without asking
+    std::string checkedBy;            ///< --checked-by: who writes, for the record
 };
 
 /// --probe EXPORT --write TAG=VALUE...: writes each value to the tag of

@@ -21,6 +21,10 @@ void SetNull(JsonTree& tree, std::initializer_list<std::string_view> path) {
 
 }  // namespace
 
+std::string_view DeviceNameOf(std::string_view deviceName) {
+    return deviceName.empty() ? kDefaultDeviceName : deviceName;
+}
+
 void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_view deviceName,
                         std::string_view slaveText, IdSource& ids) {
     SetString(tree, {"id"}, "d_" + ids.NextShortId());
@@ -35,7 +39,7 @@ void CreateDeviceRecord(JsonTree& tree, std::string_view ipAddress, std::string_
     SetNumber(tree, {"property", "stopbits"}, "1");
     SetString(tree, {"property", "parity"}, "None");
     tree.SetBoolean(tree.Place(tree.Root(), {"enabled"}), true);
-    SetString(tree, {"name"}, deviceName.empty() ? kDefaultDeviceName : deviceName);
+    SetString(tree, {"name"}, DeviceNameOf(deviceName));
     SetString(tree, {"type"}, "ModbusTCP");
     SetNumber(tree, {"polling"}, "1000");
 }

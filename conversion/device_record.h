@@ -9,6 +9,9 @@
 
 namespace zorvan {
 
+/// The name a device record gets for `deviceName`: itself, or ZORVAN when empty.
+std::string_view DeviceNameOf(std::string_view deviceName);
+
 /// Fills the root of `tree` with the device record: "id" ("d_" and a fresh
 /// short identifier), "property" (address, port, slot, rack, slaveid,
 /// baudrate, databits, stopbits, parity), "enabled", "name" (ZORVAN when

@@ -1,10 +1,11 @@
 // The device list, a CSV file of export, ip and name per device: reading it and saving it.
 #include "device_list.h"
 
+#include <algorithm>
 #include <array>
-#include <optional>
 #include <system_error>
 
+#include "conversion/device_record.h"
 #include "json/json_text.h"
 #include "platform/file_system.h"
 #include "platform/text_basics.h"
@@ -17,90 +18,6 @@ constexpr std::array<std::string_view, 3> kColumns{"export", "ip", "name"};
 [[noreturn]] void FailAt(std::size_t line, const std::string& why) {
     throw DeviceListError("line " + std::to_string(line) + ": " + why);
 }
-
-/// Reads the records of a CSV text one at a time.
-class CsvReader {
-public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
-
-    bool AtEnd() const { return position_ >= text_.size(); }
-    std::size_t Line() const { return line_; }
-
-    /// The separator of the file: the first comma or semicolon of the first
-    /// record outside quotes; nullopt when that record has neither.
-    std::optional<char> FindSeparator() const {
-        bool quoted = false;
-        for (std::size_t i = position_; i < text_.size(); ++i) {
-            const char c = text_[i];
-            if (c == '"') quoted = !quoted;
-            if (quoted) continue;
-            if (c == ',' || c == ';') return c;
-            if (c == '\n' || c == '\r') break;
-        }
-        return std::nullopt;
-    }
-
-    /// The fields of the next record; consumes its line break.
-    std::vector<std::string> Next(char separator) {
-        std::vector<std::string> fields(1);
-        while (!AtEnd()) {
-            const char c = text_[position_];
-            if (c == '"' && !fieldStarted_) {
-                ReadQuoted(fields.back(), separator);
-            } else if (c == separator) {
-                ++position_;
-                fields.emplace_back();
-                fieldStarted_ = false;
-                continue;
-            } else if (c == '\r' || c == '\n') {
-                ConsumeLineBreak();
-                break;
-            } else {
-                fields.back() += c;
-                ++position_;
-            }
-            fieldStarted_ = true;
-        }
-        fieldStarted_ = false;
-        return fields;
-    }
-
-private:
-    void ConsumeLineBreak() {
-        if (text_[position_] == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n') ++position_;
-        ++position_;
-        ++line_;
-    }
-
-    void ReadQuoted(std::string& field, char separator) {
-        const std::size_t startLine = line_;
-        ++position_;
-        for (;;) {
-            if (AtEnd()) FailAt(startLine, "a quoted field is not closed");
-            const char c = text_[position_];
-            if (c == '"') {
-                if (position_ + 1 < text_.size() && text_[position_ + 1] == '"') {
-                    field += '"';
-                    position_ += 2;
-                    continue;
-                }
-                ++position_;
-                break;
-            }
-            if (c == '\n' || (c == '\r' && !(position_ + 1 < text_.size() && text_[position_ + 1] == '\n'))) ++line_;
-            field += c;
-            ++position_;
-        }
-        if (!AtEnd() && text_[position_] != separator && text_[position_] != '\r' && text_[position_] != '\n') {
-            FailAt(line_, "text follows a closing quote");
-        }
-    }
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-    std::size_t line_ = 1;
-    bool fieldStarted_ = false;
-};
 
 std::string HeaderName(std::string_view field) {
     const auto first = field.find_first_not_of(" \t");
@@ -134,8 +51,6 @@ bool AllEmpty(const std::vector<std::string>& fields) {
     return true;
 }
 
-/// `field` as a CSV field: quoted, with its quotes doubled, when it holds
-/// what an unquoted field cannot; else as it stands, spaces kept.
 /// The export column of `exportPath`: relative to `folder` when it lies there
 /// and the rest reads back as relative.
 std::string_view ExportColumn(std::string_view exportPath, std::string_view folder) {
@@ -147,16 +62,20 @@ std::string_view ExportColumn(std::string_view exportPath, std::string_view fold
 }  // namespace
 
 std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view folder) {
-    text = WithoutUtf8ByteOrderMark(text);
-    CsvReader reader(text);
-    const auto separator = reader.FindSeparator();
+    const auto separator = CsvSeparatorOf(text);
     if (!separator) FailAt(1, "the header is not export,ip,name (comma or semicolon separated)");
-    const auto columnOf = ReadHeader(reader.Next(*separator));
+    std::vector<CsvRecord> records;
+    try {
+        records = ReadCsvRecords(text, *separator);
+    } catch (const CsvSyntaxError& failure) {
+        FailAt(failure.line(), failure.what());
+    }
+    const auto columnOf = ReadHeader(records.front().fields);
 
     std::vector<DeviceRow> rows;
-    while (!reader.AtEnd()) {
-        const std::size_t line = reader.Line();
-        const auto fields = reader.Next(*separator);
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::size_t line = records[r].line;
+        const auto& fields = records[r].fields;
         if (AllEmpty(fields)) continue;
         if (fields.size() != columnOf.size()) {
             FailAt(line,
@@ -174,16 +93,6 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
     }
     if (rows.empty()) throw DeviceListError("the list names no devices");
     return rows;
-}
-
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text) {
-    CsvReader reader(WithoutUtf8ByteOrderMark(text));
-    std::vector<CsvRecord> records;
-    while (!reader.AtEnd()) {
-        CsvRecord record{reader.Line(), reader.Next(',')};
-        if (!AllEmpty(record.fields)) records.push_back(std::move(record));
-    }
-    return records;
 }
 
 std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view folder) {
@@ -217,6 +126,45 @@ std::vector<DeviceRow> ReadDeviceList(const std::string& listPath) {
         throw DeviceListError("cannot read the device list: " + e.code().message());
     }
     return ParseDeviceList(text, PlatformFolderPart(listPath));
+}
+
+std::vector<SharedDeviceName> SharedDeviceNames(const std::vector<DeviceRow>& rows) {
+    std::vector<SharedDeviceName> shared;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string name(DeviceNameOf(rows[r].deviceName));
+        auto known = std::find_if(shared.begin(), shared.end(), [&](const auto& s) { return s.name == name; });
+        if (known == shared.end()) {
+            shared.push_back({name, {r}});
+        } else {
+            known->rows.push_back(r);
+        }
+    }
+    std::erase_if(shared, [](const SharedDeviceName& s) { return s.rows.size() < 2; });
+    return shared;
+}
+
+std::string SharedDeviceNameWarning(const SharedDeviceName& shared, const std::vector<std::string>& rowNames) {
+    std::string named;
+    for (std::size_t i = 0; i < shared.rows.size(); ++i) {
+        if (i > 0) named += i + 1 == shared.rows.size() ? " and " : ", ";
+        std::string rowName = rowNames.at(shared.rows[i]);
+        // "lines 2, 5 and 7": the word once, before the first number.
+        if (i > 0 && rowName.find(' ') != std::string::npos) rowName = rowName.substr(rowName.find(' ') + 1);
+        named += rowName;
+    }
+    if (const auto space = named.find(' '); space != std::string::npos) named.insert(space, "s");
+    return named + " name their devices " + JsonString(shared.name) + ": give each device a name of its own";
+}
+
+std::string FreeDeviceName(const std::vector<DeviceRow>& rows, const std::string& name) {
+    const auto taken = [&](const std::string& candidate) {
+        return std::any_of(rows.begin(), rows.end(), [&](const DeviceRow& row) { return row.deviceName == candidate; });
+    };
+    if (!taken(name)) return name;
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = name + " (" + std::to_string(n) + ")";
+        if (!taken(candidate)) return candidate;
+    }
 }
 
 }  // namespace zorvan

@@ -25,18 +25,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// One record of a CSV text: the line it begins on (from 1) and its fields.
-struct CsvRecord {
-    std::size_t line = 0;
-    std::vector<std::string> fields;
-};
-
-/// The records of a comma-separated text as the device list's reader reads
-/// them (a leading byte-order mark skipped, quoted fields, CR LF or LF),
-/// records whose fields are all empty left out. Throws DeviceListError
-/// ("line N: ...") at a quoted field that is not closed or is followed by text.
-std::vector<CsvRecord> ReadCsvRecords(std::string_view text);
-
 /// Reads the device list at `listPath` (UTF-8 CSV, an optional byte-order
 /// mark, CR LF or LF line ends). The first row is the header and names the
 /// columns export, ip and name, in any order and letter case; its first comma
@@ -64,5 +52,25 @@ std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view 
 /// exports taken from its folder as ReadDeviceList takes them. Throws
 /// DeviceListError ("cannot write the device list: <why>") when it cannot.
 void WriteDeviceList(const std::string& listPath, const std::vector<DeviceRow>& rows);
+
+/// Rows of a device list that give their devices one name, which an
+/// engineer cannot tell apart on the SCADA's screens or the record's sheet.
+struct SharedDeviceName {
+    std::string name;
+    std::vector<std::size_t> rows;  ///< their places among the rows given, from 0, in order
+};
+
+/// Each device name that two or more of `rows` give (exactly as written; an
+/// empty one gives the conversion's ZORVAN, DeviceNameOf), in the order of
+/// its first row.
+std::vector<SharedDeviceName> SharedDeviceNames(const std::vector<DeviceRow>& rows);
+
+/// The warning for `shared`, naming the rows by `rowNames` (for each row
+/// given, "line 3" or "row 2"): `lines 2 and 5 name their devices "rio8-export":
+/// give each device a name of its own`.
+std::string SharedDeviceNameWarning(const SharedDeviceName& shared, const std::vector<std::string>& rowNames);
+
+/// `name` when none of `rows` has it, else the first of "name (2)", "name (3)", … that none has.
+std::string FreeDeviceName(const std::vector<DeviceRow>& rows, const std::string& name);
 
 }  // namespace zorvan

@@ -56,9 +56,12 @@ std::vector<TagCorrection> ParseCorrections(std::string_view text) {
     std::vector<CsvRecord> records;
     try {
         records = ReadCsvRecords(text);
-    } catch (const DeviceListError& failure) {
-        throw CorrectionsError(failure.what());
+    } catch (const CsvSyntaxError& failure) {
+        FailAt(failure.line(), failure.what());
     }
+    std::erase_if(records, [](const CsvRecord& record) {
+        return std::all_of(record.fields.begin(), record.fields.end(), [](const std::string& f) { return f.empty(); });
+    });
     if (records.empty()) FailAt(1, "no header row");
     const std::vector<std::string> header(kHeader.begin(), kHeader.end());
     if (records.front().fields != header) {

@@ -45,6 +45,13 @@ std::string ReadRegularFile(const std::string& path);
 /// the folder afterwards fails, the std::system_error has FolderFlushCategory.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+/// Removes the temporary files that writes of `path` by WriteFileAtomically
+/// left behind when the program was killed during the write (".NAME.ID.tmp"
+/// beside it), those older than `olderThan` seconds, so that a write still
+/// under way in another program keeps its own. Files it cannot remove are
+/// left; it never throws. Gives how many it removed.
+std::size_t RemoveLeftoverTemporaries(const std::string& path, int olderThan = 60);
+
 /// The category of the system errors that these functions report: the C
 /// library's errno values on POSIX, Windows error codes (with the system's
 /// texts from FormatMessageW) on Windows.

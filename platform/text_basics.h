@@ -1,8 +1,12 @@
 // Small text rules every layer shares: the byte-order mark, ASCII case, CSV fields and path parts.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvan {
 
@@ -48,6 +52,38 @@ inline void AppendCsvField(std::string& out, std::string_view text) {
     }
     out += '"';
 }
+
+/// A CSV text that cannot be read: what() says why, line() where.
+class CsvSyntaxError : public std::runtime_error {
+public:
+    CsvSyntaxError(std::size_t line, const std::string& why) : std::runtime_error(why), line_(line) {}
+    /// The line of the fault, from 1.
+    std::size_t line() const { return line_; }
+
+private:
+    std::size_t line_;
+};
+
+/// One record of a CSV text.
+struct CsvRecord {
+    std::size_t line = 0;  ///< the line it begins on, from 1
+    std::vector<std::string> fields;
+};
+
+/// The records of `text`, the reader beside AppendCsvField: RFC 4180 with
+/// `separator` between fields, as spreadsheets write it. A leading UTF-8
+/// byte-order mark is skipped. A record ends at CR LF, LF or a lone CR, each
+/// one line; a line with nothing on it is no record. A field that begins with
+/// a double quote is quoted: "" stands for a quote, and separators and line
+/// breaks inside are kept as they are. An unquoted field is taken exactly as it
+/// stands, spaces and quotes included. Throws CsvSyntaxError when a quoted
+/// field is not closed (at its first line) or text follows its closing quote.
+std::vector<CsvRecord> ReadCsvRecords(std::string_view text, char separator = ',');
+
+/// The separator of a CSV text whose header may use either: the first comma
+/// or semicolon of its first record outside quotes (after a byte-order
+/// mark); nullopt when that record has neither.
+std::optional<char> CsvSeparatorOf(std::string_view text);
 
 /// The folder part of `path`: everything up to and including its last byte
 /// found in `separators`; with `driveLetters`, the "X:" of a path like "X:name"

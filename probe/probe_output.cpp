@@ -32,12 +32,12 @@ void AppendJsonOrNull(std::string& out, const std::optional<std::string>& text) 
     }
 }
 
-bool IsJsonNumber(const std::string& value) { return value != "NaN" && value != "Infinity" && value != "-Infinity"; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-/// A value for a spreadsheet cell: a number as it stands, "-Infinity" and the like as text.
-std::string ValueCell(const std::optional<std::string>& value) {
-    if (!value) return {};
-    return IsJsonNumber(*value) ? *value : SpreadsheetText(*value);
+/// The end of the digits of `text` from `at`.
+std::size_t DigitsEnd(std::string_view text, std::size_t at) {
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    return at;
 }
 
 }  // namespace
@@ -63,10 +63,32 @@ std::string StatusText(const TagReading& reading) {
 }
 
 std::string SpreadsheetText(std::string_view text) {
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    if (!text.empty() && std::string_view("'=+-@\t\r").find(text.front()) != std::string_view::npos) {
         return "'" + std::string(text);
     }
     return std::string(text);
+}
+
+bool IsNumberCell(std::string_view text) {
+    std::size_t at = !text.empty() && text.front() == '-' ? 1 : 0;
+    std::size_t end = DigitsEnd(text, at);
+    if (end == at) return false;
+    if (end < text.size() && text[end] == '.') {
+        at = end + 1;
+        end = DigitsEnd(text, at);
+        if (end == at) return false;
+    }
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        at = end + 1;
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        end = DigitsEnd(text, at);
+        if (end == at) return false;
+    }
+    return end == text.size();
+}
+
+std::string ValueCell(std::string_view value) {
+    return IsNumberCell(value) ? std::string(value) : SpreadsheetText(value);
 }
 
 std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
@@ -96,7 +118,7 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
         line += std::to_string(reading.words[i]);
     }
     line += "], \"value\": ";
-    line += reading.value && IsJsonNumber(*reading.value) ? *reading.value : "null";
+    line += reading.value && IsNumberCell(*reading.value) ? *reading.value : "null";
     line += ", \"note\": ";
     AppendJsonOrNull(line, reading.note);
     line += ", \"error\": ";
@@ -144,7 +166,7 @@ std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
                                   SpreadsheetText(tag.type.value_or("")),
                                   SpreadsheetText(TagRegisterLabel(tag)),
                                   WordsText(tag, reading),
-                                  ValueCell(reading.value),
+                                  ValueCell(reading.value.value_or("")),
                                   SpreadsheetText(StatusText(reading)),
                                   SpreadsheetText(reading.note.value_or(""))};
     std::string row;

@@ -51,8 +51,19 @@ std::string WordsText(const ScadaTag& tag, const TagReading& reading);
 
 /// `text` for a cell of a spreadsheet that shows it as text: with a
 /// leading apostrophe when it begins with "=", "+", "-", "@", a tab or a
-/// carriage return, which a spreadsheet would take for a formula.
+/// carriage return, which a spreadsheet would take for a formula, or with
+/// an apostrophe, which a spreadsheet would drop.
 std::string SpreadsheetText(std::string_view text);
+
+/// Whether a cell's `text` is a number as the SCADA writes one and a
+/// spreadsheet reads one: an optional "-", digits, an optional fraction
+/// and an optional exponent ("-1.5e-3"); "NaN", "Infinity", "" and "1." are not.
+/// The one rule for the probe's CSV and JSON, the record and the window.
+bool IsNumberCell(std::string_view text);
+
+/// A value for a spreadsheet cell: a number (IsNumberCell) as it stands,
+/// anything else as SpreadsheetText.
+std::string ValueCell(std::string_view value);
 
 /// "ok" for a tag read, the reason for one that failed, "stopped", or
 /// nothing for one not tried yet.

@@ -390,6 +390,39 @@ TEST_F(Plant, SeveralDroppedFilesBecomeRowsAndOneStaysTheExport) {
     EXPECT_TRUE(harness.dialogs.shown.empty());
 }
 
+TEST_F(Plant, TwoExportsOfOneNameGetTwoNamesAndATypedTwinIsWarnedOf) {
+    std::filesystem::create_directories(folder.Path() / "north");
+    std::filesystem::create_directories(folder.Path() / "south");
+    const std::string north = folder.Write("north/rio8-export.json", kExample);
+    const std::string south = folder.Write("south/rio8-export.json", kExample);
+    AddExports({north, south, north});
+    ASSERT_EQ(Rows().rowCount(), 3);
+    EXPECT_EQ(Cell(0, PlantModel::kName), "rio8-export");
+    EXPECT_EQ(Cell(1, PlantModel::kName), "rio8-export (2)");
+    EXPECT_EQ(Cell(2, PlantModel::kName), "rio8-export (3)");
+    EXPECT_FALSE(Rows().data(Rows().index(0, PlantModel::kName), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(Status().contains("Warning")) << Status().toStdString();
+
+    // Named alike by hand: both rows are warned of, in the cell and for a screen reader.
+    TypeInto(2, PlantModel::kName, "rio8-export");
+    const QString warning = "rows 1 and 3 name their devices \"rio8-export\": give each device a name of its own";
+    for (const int row : {0, 2}) {
+        EXPECT_TRUE(Rows().data(Rows().index(row, PlantModel::kName), Qt::DecorationRole).isValid()) << row;
+        EXPECT_TRUE(Cell(row, PlantModel::kExport, Qt::ToolTipRole).endsWith("Warning: " + warning))
+            << Cell(row, PlantModel::kExport, Qt::ToolTipRole).toStdString();
+        EXPECT_TRUE(Cell(row, PlantModel::kExport, Qt::AccessibleDescriptionRole).contains(warning)) << row;
+    }
+    EXPECT_FALSE(Rows().data(Rows().index(1, PlantModel::kName), Qt::DecorationRole).isValid());
+
+    // A list with the twins says so when it opens.
+    const std::string list = folder.Write("plant.csv",
+                                          "export,ip,name\nnorth/rio8-export.json,127.0.0.1,RIO\n"
+                                          "south/rio8-export.json,127.0.0.2,RIO\n");
+    harness.dialogs.openAnswers.push_back(Q(list));
+    Click("OpenListButton");
+    EXPECT_TRUE(Status().contains("Warning: rows 1 and 2 name their devices \"RIO\"")) << Status().toStdString();
+}
+
 TEST_F(Plant, EmptyPlantAndCancelledDialogsWriteNothing) {
     Click("ConvertPlantButton");
     EXPECT_EQ(Status(), QStringLiteral("Nothing written: the plant has no devices; add exports first."));

@@ -280,7 +280,8 @@ TEST_F(ReadDevice, ReadingsSayWhatTheyWereReadFromOnceTheBoxesNameAnotherAndARef
     harness.Edit(2).setText("127.0.0.1:1");
     const QString from = QStringLiteral("Read from %1, rio8-export.json, ").arg(test::Q(server.Address()));
     EXPECT_TRUE(Status().startsWith(from)) << Status().toStdString();
-    EXPECT_TRUE(Status().contains("the boxes now name another export or address")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("the boxes now name another export, address or device name"))
+        << Status().toStdString();
     EXPECT_EQ(Table().model()->rowCount(), 3) << "the rows stay, marked";
     // A read that is refused leaves no old row looking current.
     Read(exportPath, "");
@@ -491,7 +492,7 @@ TEST_F(ReadDevice, ASavedRecordOpensInAnotherWindowAndSavesToTheSameBytesNamingT
     std::vector<RecordRow> rows = ParseRecordCsv(saved);
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_TRUE(rows[1].checked);
-    EXPECT_EQ(rows[2].note, "-flow, \"reversed\"");
+    EXPECT_EQ(rows[2].remark, "-flow, \"reversed\"");
     rows.push_back(rows[1]);
     rows.back().tag = "OldPump";
     const std::string withGone = temp.Write("with-gone.csv", RecordCsv(rows));
@@ -548,6 +549,88 @@ TEST_F(ReadDevice, TheSavedRecordIsTheOneTheCommandLineWritesForTheSameRead) {
         window[r].lastGoodAt = cli[r].lastGoodAt;
         EXPECT_EQ(window[r], cli[r]) << r;
     }
+}
+
+TEST_F(ReadDevice, TheRecordsTwoFilesStayApartNeverReplaceAnInputAndSayWhatWasSaved) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportText = testing::ReadBytes(kWorkedExample);
+    const std::string exportPath = temp.Write("rio8-export.json", exportText);
+    Read(exportPath, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    auto& initials = harness.Control<QLineEdit>("CheckedByBox");
+    initials.setText("JS");
+    Table().setFocus();
+    Table().selectionModel()->setCurrentIndex(Table().model()->index(1, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(&Table(), Qt::Key_Space);
+    ASSERT_TRUE(harness.window.Readings().Checked(1));
+
+    // A name ending in .html is the page's; the CSV goes beside it.
+    harness.dialogs.saveAnswers.push_back(test::Q((temp.Path() / "sheet.html").string()));
+    harness.window.SaveRecordClick();
+    EXPECT_TRUE(Status().contains("Saved sheet.csv and sheet.html.")) << Status().toStdString();
+    const std::vector<RecordRow> rows = ParseRecordCsv(testing::ReadBytes((temp.Path() / "sheet.csv").string()));
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[1].checkedBy, "JS");
+    EXPECT_EQ(rows[1].valueChecked, "1234");
+    const std::string page = testing::ReadBytes((temp.Path() / "sheet.html").string());
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0U);
+    EXPECT_NE(page.find("<td>JS</td>"), std::string::npos);
+
+    // Neither file may be the export or the earlier import the window names.
+    const std::string earlier = temp.Write("earlier.csv", "kept");
+    harness.Control<QLineEdit>("KeepIdsFrom").setText(test::Q((temp.Path() / "earlier.html").string()));
+    const std::string earlierPage = temp.Write("earlier.html", "kept too");
+    const struct {
+        std::string chosen;
+        const char* said;
+    } kRefused[] = {
+        {exportPath, "Record not saved: rio8-export.json: the record file is the export itself."},
+        {earlier, "Record not saved: earlier.html: the record file is the earlier import itself."},
+    };
+    for (const auto& refused : kRefused) {
+        harness.dialogs.saveAnswers.push_back(test::Q(refused.chosen));
+        harness.window.SaveRecordClick();
+        EXPECT_TRUE(Status().contains(refused.said)) << Status().toStdString();
+        EXPECT_FALSE(Status().contains("Saved")) << Status().toStdString();
+    }
+    EXPECT_EQ(testing::ReadBytes(exportPath), exportText);
+    EXPECT_EQ(testing::ReadBytes(earlier), "kept");
+    EXPECT_EQ(testing::ReadBytes(earlierPage), "kept too");
+
+    // A folder that is not there: nothing saved, and the line says so.
+    harness.dialogs.saveAnswers.push_back(test::Q((temp.Path() / "absent" / "r.csv").string()));
+    harness.window.SaveRecordClick();
+    EXPECT_TRUE(Status().contains("Record not saved: r.csv: ")) << Status().toStdString();
+    EXPECT_FALSE(Status().contains("Saved")) << Status().toStdString();
+}
+
+TEST_F(ReadDevice, ATickWithoutInitialsAsksOnceAndARenamedDeviceTakesItsTicksOver) {
+    ModbusTestServer server(Unit5());
+    FillWorkedExample(server);
+    server.Start();
+    const std::string exportPath = temp.Write("rio8-export.json", testing::ReadBytes(kWorkedExample));
+    harness.Edit(3).setText("RIO-A");
+    Read(exportPath, test::Q(server.Address()));
+    ASSERT_EQ(Table().model()->rowCount(), 3);
+    Table().model()->setData(Table().model()->index(0, 7), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(Status().contains("Who checks? Type your initials in Checked by")) << Status().toStdString();
+    Table().model()->setData(Table().model()->index(2, 8), "lamp on", Qt::EditRole);
+    EXPECT_EQ(Cell(0, 7).size(), 5) << "the time of the tick, with no initials";
+
+    harness.Edit(3).setText("RIO-B");
+    EXPECT_TRUE(Status().contains(
+        QStringLiteral("The ticks belong to the tags of \"RIO-A\" at %1").arg(test::Q(server.Address()))))
+        << Status().toStdString();
+    Read(exportPath, test::Q(server.Address()));
+    EXPECT_TRUE(Status().contains("The ticks and remarks of 2 tags of \"RIO-A\" go with the device, now \"RIO-B\"."))
+        << Status().toStdString();
+    EXPECT_TRUE(harness.window.Readings().Checked(0));
+    EXPECT_EQ(Cell(2, 8), "lamp on");
+    EXPECT_TRUE(Status().contains("1 of 3 tags checked")) << Status().toStdString();
+    EXPECT_FALSE(Status().contains("Who checks?")) << "asked once, and said once";
 }
 
 }  // namespace

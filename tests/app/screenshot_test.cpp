@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -221,11 +222,12 @@ TEST(Screenshot, ThePrintableRecordOfAReadIsDrawnAndSavedAsPicture) {
     RepeatedRead read;
     ASSERT_TRUE(read.Begin());
     auto* table = read.Window().findChild<QTableView*>(QStringLiteral("ReadingsTable"));
+    auto* page = read.Window().findChild<zorvan::ReadingsPage*>(QStringLiteral("ReadingsPage"));
+    page->SetCheckedBy(QStringLiteral("JS"));
     table->model()->setData(table->model()->index(0, 7), Qt::Checked, Qt::CheckStateRole);
     table->model()->setData(table->model()->index(0, 8), QStringLiteral("lamp on at the panel"), Qt::EditRole);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    auto* page = read.Window().findChild<zorvan::ReadingsPage*>(QStringLiteral("ReadingsPage"));
     page->SaveRecord(folder.filePath(QStringLiteral("record.csv")));
     QFile html(folder.filePath(QStringLiteral("record.html")));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << "the status line says: " << read.Status().toStdString();
@@ -239,7 +241,13 @@ TEST(Screenshot, ThePrintableRecordOfAReadIsDrawnAndSavedAsPicture) {
     painter.end();
     QDir().mkpath(QFileInfo(g_recordShotPath).path());
     EXPECT_TRUE(picture.save(g_recordShotPath, "PNG")) << g_recordShotPath.toStdString();
-    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("lamp on at the panel")));
+    const QString text = document.toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("lamp on at the panel")));
+    EXPECT_TRUE(text.contains(QStringLiteral("JS"))) << "the checked by column";
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("\\d+ tags, 1 checked, \\d+ failed, 0 changed since checked"))))
+        << "the device's counts";
+    EXPECT_TRUE(text.contains(QStringLiteral("Commissioning engineer"))) << "the sign-off block";
 }
 
 TEST(Screenshot, ReadingsOfADeviceThatStoppedAnsweringAreShownAndSavedAsPicture) {

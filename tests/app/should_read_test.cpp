@@ -118,11 +118,11 @@ TEST(ShouldRead, TheCandidatesFollowThePassesAndThePickedOneIsWhatConvertWrites)
     EXPECT_EQ(recorded[0].address, "22");
     EXPECT_EQ(recorded[0].valueSeen, "21.5");
 
-    // The commissioning record carries it in its note and its correction column.
+    // The commissioning record carries it in its remark and its correction column.
     const auto record = harness.window.findChild<ReadingsPage*>("ReadingsPage")->Readings().Record(std::nullopt);
     ASSERT_EQ(record.size(), 3u);
     EXPECT_EQ(record[2].correction, "Float32MLE at 300022 (the field showed 21.5)");
-    EXPECT_EQ(record[2].note, "corrected on the bench: Float32MLE at 300022 (the field showed 21.5)");
+    EXPECT_EQ(record[2].remark, "corrected on the bench: Float32MLE at 300022 (the field showed 21.5)");
 
     QTest::mouseClick(&harness.Control<QPushButton>("StopButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !harness.window.IsReading(); }));

@@ -115,6 +115,7 @@ TEST_F(WriteFromWindow, TheAllowanceIsAskedWithAWarningWhoseDefaultIsNo) {
 
 TEST_F(WriteFromWindow, WriteValueShowsTheRequestWritesReadsBackAndRestores) {
     harness.dialogs.dangerAnswer = true;
+    QTest::keyClicks(harness.window.findChild<QLineEdit*>("CheckedByBox"), QStringLiteral("JS"));
     SelectRow(0);
     Action("AllowWritesAction").trigger();
     harness.dialogs.writeAnswers.push_back(QStringLiteral("12.3"));
@@ -151,6 +152,7 @@ TEST_F(WriteFromWindow, WriteValueShowsTheRequestWritesReadsBackAndRestores) {
     EXPECT_EQ(record[0].forced, "12.3");
     EXPECT_EQ(record[0].readBack, "12.300000190734863");
     EXPECT_FALSE(record[0].forcedAt.empty());
+    EXPECT_EQ(record[0].forcedBy, "JS") << "who wrote: the initials in Checked by";
     EXPECT_EQ(record[1].forced, "") << "only the tag written";
 
     QAction& restore = Action("RestoreAction");

@@ -619,6 +619,52 @@ TEST(ProbeCommand, SaysWhenTheRecordCannotBeWritten) {
     EXPECT_EQ(result.standardOutput, "");
 }
 
+TEST(ProbeCommand, TheRecordNeverReplacesAFileTheReadTakesIn) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string exportText = ReadBytes(kWorkedExample);
+    const std::string exportPath = temp.Write("mine.json", exportText);
+    const std::string listText = "export,ip,name\nmine.json," + server->Address() + ",South\n";
+    const std::string list = temp.Write("list.csv", listText);
+    const struct {
+        Arguments arguments;
+        std::string named;
+        const char* what;
+    } kRuns[] = {
+        {{"--probe", exportPath, "--ip", server->Address(), "--record", exportPath}, exportPath, "the export"},
+        {{"--devices", list, "--probe", "--record", list}, list, "the device list"},
+        {{"--devices", list, "--probe", "--record", temp.Path().string() + "/./mine.json"},
+         temp.Path().string() + "/./mine.json",
+         "an export of the list"},
+    };
+    for (const auto& run : kRuns) {
+        const auto result = RunZorvanConvert(run.arguments);
+        EXPECT_EQ(result.exitCode, 1) << run.what;
+        EXPECT_EQ(result.standardError,
+                  "--record: not writing " + run.named + ": the record file is " + run.what + " itself\n");
+        EXPECT_EQ(result.standardOutput, "") << "nothing read";
+    }
+    EXPECT_EQ(ReadBytes(exportPath), exportText);
+    EXPECT_EQ(ReadBytes(list), listText);
+    EXPECT_EQ(FileCount(temp.Path()), 2u) << "and nothing left beside them";
+}
+
+TEST(DevicesCommand, WarnsOfTwoDevicesOfOneName) {
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    temp.Write("rio8.json", ReadBytes(kWorkedExample));
+    const std::string list = temp.Write(
+        "plant.csv", "export,ip,name\nrio8.json,127.0.0.1:1,rio8\nrio8.json," + server->Address() + ",rio8\n");
+    const std::string warning = "warning: " + list +
+                                ": lines 2 and 3 name their devices \"rio8\": give each device a "
+                                "name of its own";
+    const auto converted = RunZorvanConvert({"--devices", list, "-o", temp.File("out.JSON")});
+    EXPECT_EQ(converted.exitCode, 0) << "a warning, not an error";
+    EXPECT_EQ(converted.ErrorLines().at(0), warning);
+    const auto probed = RunZorvanConvert({"--devices", list, "--probe", "--timeout", "300"});
+    EXPECT_EQ(probed.ErrorLines().at(0), warning);
+}
+
 TEST(ProbeCommand, RejectsOptionsThatDoNotGoWithIt) {
     TempFolder temp;
     const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));

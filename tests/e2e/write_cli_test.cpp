@@ -63,7 +63,8 @@ TEST(WriteCommand, WithYesSendsTheRequestAndReadsEachTagBack) {
     const std::string path = temp.Write("plant.json", testing::OutputsImport(server.Address()));
     const std::string record = temp.Path().string() + "/record.csv";
     const auto result = RunZorvanConvert(
-        {"--probe", path, "--write", "Setpoint=12.3", "--write", "Valve=on", "--yes", "--record", record});
+        {"--probe", path, "--write", "Setpoint=12.3", "--write", "Valve=on", "--yes", "--checked-by", "JS", "--record",
+         record});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardOutput,
               "\"PLC-1\" \"Setpoint\": FC16 to 400021\xE2\x80\x93"
@@ -82,8 +83,19 @@ TEST(WriteCommand, WithYesSendsTheRequestAndReadsEachTagBack) {
     EXPECT_EQ(rows[0].forced, "12.3");
     EXPECT_EQ(rows[0].readBack, "12.300000190734863");
     EXPECT_FALSE(rows[0].forcedAt.empty());
+    EXPECT_EQ(rows[0].forcedBy, "JS");
     EXPECT_EQ(rows[1].forced, "on");
     EXPECT_EQ(rows[1].readBack, "1");
+
+    // A record named as the export is refused before anything is sent.
+    const std::string exportBytes = ReadBytes(path);
+    const auto overExport = RunZorvanConvert({"--probe", path, "--write", "Setpoint=12.3", "--yes", "--record", path});
+    EXPECT_EQ(overExport.exitCode, 1);
+    EXPECT_NE(overExport.standardError.find("--record: not writing " + path + ": the record file is the export itself"),
+              std::string::npos)
+        << overExport.standardError;
+    EXPECT_EQ(ReadBytes(path), exportBytes);
+    EXPECT_EQ(server.WriteLog().size(), 2u) << "nothing more written";
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST(ZorvanConvertHelp, GroupsTheOptionsByCommandEachWithAnExampleThatRuns) {
         {"Several devices", {"--devices"}, true},
         {"Probe",
          {"--probe", "--timeout", "--repeat", "--changes", "--unit", "--tags", "--csv", "--verbose", "--record",
-          "--expect", "--write", "--yes"},
+          "--expect", "--write", "--yes", "--checked-by"},
          false},
     };
     const auto help = Convert({"--help"});

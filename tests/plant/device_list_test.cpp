@@ -236,3 +236,43 @@ TEST(DeviceList, ANameWithAColonOrBackslashKeepsTheListsFolder) {
 
 }  // namespace
 }  // namespace zorvan
+
+namespace zorvan {
+namespace {
+
+DeviceRow Named(const std::string& name) {
+    DeviceRow row;
+    row.exportPath = "a.json";
+    row.deviceName = name;
+    return row;
+}
+
+TEST(SharedDeviceNames, EachNameTwoRowsGiveIsWarnedOfOnce) {
+    const std::vector<DeviceRow> rows{Named("rio8-export"), Named("Pump"), Named(""),
+                                      Named("rio8-export"), Named(""),     Named("pump"),
+                                      Named("rio8-export")};
+    const auto shared = SharedDeviceNames(rows);
+    ASSERT_EQ(shared.size(), 2u) << "letter case tells names apart";
+    EXPECT_EQ(shared[0].name, "rio8-export");
+    EXPECT_EQ(shared[0].rows, (std::vector<std::size_t>{0, 3, 6}));
+    EXPECT_EQ(shared[1].name, "ZORVAN") << "two empty names both convert to the default";
+    EXPECT_EQ(shared[1].rows, (std::vector<std::size_t>{2, 4}));
+    const std::vector<std::string> lines{"line 2", "line 3", "line 4", "line 5", "line 6", "line 7", "line 8"};
+    EXPECT_EQ(SharedDeviceNameWarning(shared[0], lines),
+              "lines 2, 5 and 8 name their devices \"rio8-export\": give each device a name of its own");
+    const std::vector<std::string> rowNames{"row 1", "row 2"};
+    EXPECT_EQ(SharedDeviceNameWarning({"A", {0, 1}}, rowNames),
+              "rows 1 and 2 name their devices \"A\": give each device a name of its own");
+    EXPECT_TRUE(SharedDeviceNames({Named("A"), Named("B")}).empty());
+}
+
+TEST(FreeDeviceName, TheNameOrTheFirstNumberedOneNoRowHas) {
+    EXPECT_EQ(FreeDeviceName({Named("Pump")}, "rio8-export"), "rio8-export");
+    EXPECT_EQ(FreeDeviceName({Named("rio8-export")}, "rio8-export"), "rio8-export (2)");
+    EXPECT_EQ(FreeDeviceName({Named("rio8-export"), Named("rio8-export (2)"), Named("rio8-export (4)")}, "rio8-export"),
+              "rio8-export (3)");
+    EXPECT_EQ(FreeDeviceName({}, ""), "");
+}
+
+}  // namespace
+}  // namespace zorvan

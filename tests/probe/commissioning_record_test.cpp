@@ -1,9 +1,15 @@
 // The commissioning record as CSV and as a printable page.
 #include "probe/commissioning_record.h"
 
+#include "platform/file_system.h"
+#include "probe/probe_output.h"
+#include "tests/probe/record_row_cases.h"
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,8 +29,8 @@ const std::string kHeaderCorrectionBeforeWrites =
     "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
     "correction\r\n";
 const std::string kHeader =
-    "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note,"
-    "forced,time forced,read back,restored,correction\r\n";
+    "device,address,unit id,tag,register,type,value,value checked,changed since checked,words,status,last good read,"
+    "checked,time checked,checked by,note,remark,forced,time forced,forced by,read back,restored,correction\r\n";
 
 RecordRow Row(std::string tag, std::string value) {
     RecordRow row;
@@ -48,48 +54,82 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
         const char* line;
     } kCases[] = {
         {"plain", Row("Level", "1234"),
-         "Pump station,127.0.0.1:1502,5,Level,400011,Int16,1234,04D2,ok,2026-12-17 14:02:11,no,,"},
+         "Pump station,127.0.0.1:1502,5,Level,400011,Int16,1234,,,04D2,ok,2026-12-17 14:02:11,no,,,,"},
         {"negative and exponent numbers stay numbers", Row("-Level", "-1.5e-3"),
-         "Pump station,127.0.0.1:1502,5,'-Level,400011,Int16,-1.5e-3,04D2,ok,2026-12-17 14:02:11,no,,"},
+         "Pump station,127.0.0.1:1502,5,'-Level,400011,Int16,-1.5e-3,,,04D2,ok,2026-12-17 14:02:11,no,,,,"},
         {"a non-number value is text", Row("=SUM(A1)", "-Infinity"),
-         "Pump station,127.0.0.1:1502,5,'=SUM(A1),400011,Int16,'-Infinity,04D2,ok,2026-12-17 14:02:11,no,,"},
+         "Pump station,127.0.0.1:1502,5,'=SUM(A1),400011,Int16,'-Infinity,,,04D2,ok,2026-12-17 14:02:11,no,,,,"},
         {"+ and @ and an apostrophe of its own", Row("+1", "@x"),
-         "Pump station,127.0.0.1:1502,5,'+1,400011,Int16,'@x,04D2,ok,2026-12-17 14:02:11,no,,"},
+         "Pump station,127.0.0.1:1502,5,'+1,400011,Int16,'@x,,,04D2,ok,2026-12-17 14:02:11,no,,,,"},
         {"commas, quotes and line breaks are quoted", Row("a,b", "say \"hi\""),
-         "Pump station,127.0.0.1:1502,5,\"a,b\",400011,Int16,\"say \"\"hi\"\"\",04D2,ok,2026-12-17 14:02:11,no,,"},
+         "Pump station,127.0.0.1:1502,5,\"a,b\",400011,Int16,\"say \"\"hi\"\"\",,,04D2,ok,2026-12-17 14:02:11,no,,,,"},
     };
-    for (const auto& c : kCases) EXPECT_EQ(RecordCsv({c.row}), kHeader + c.line + ",,,,,\r\n") << c.what;
+    for (const auto& c : kCases) EXPECT_EQ(RecordCsv({c.row}), kHeader + c.line + ",,,,,,\r\n") << c.what;
 
     RecordRow checked = Row("'quoted", "1");
     checked.checked = true;
     checked.checkedAt = "2026-12-17 14:05:00";
-    checked.note = "line one\r\nline two\n-moved";
-    EXPECT_EQ(RecordCsv({checked}),
+    checked.valueChecked = "1";
+    checked.checkedBy = "JS";
+    checked.note = "the SCADA reads bit 8 of this register";
+    checked.remark = "line one\r\nline two\n-moved";
+    RecordRow stale = checked;
+    stale.value = "2";
+    EXPECT_EQ(RecordCsv({checked, stale}),
               kHeader +
-                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,04D2,ok,"
-                  "2026-12-17 14:02:11,yes,2026-12-17 14:05:00,\"line one\r\nline two\n-moved\",,,,,\r\n");
+                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,1,no,04D2,ok,2026-12-17 14:02:11,yes,"
+                  "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n"
+                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,2,1,yes,04D2,ok,2026-12-17 14:02:11,yes,"
+                  "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n");
     RecordRow corrected = Row("Flow", "21.5");
     corrected.correction = "Float32MLE at 300022, one above (the field showed 21,5)";
     EXPECT_EQ(RecordCsv({corrected}), kHeader +
-                                          "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,04D2,ok,"
-                                          "2026-12-17 14:02:11,no,,,,,,,\"Float32MLE at 300022, one above (the field "
+                                          "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,,,04D2,ok,"
+                                          "2026-12-17 14:02:11,no,,,,,,,,,,\"Float32MLE at 300022, one above (the field "
                                           "showed 21,5)\"\r\n");
     EXPECT_EQ(RecordCsv({}), kHeader);
+}
+
+TEST(RecordCsv, AValueOfFiftyThousandDigitsIsANumberAndNoOverflow) {
+    const std::string digits(50000, '7');
+    const std::string csv = RecordCsv({Row("Level", digits)});
+    EXPECT_NE(csv.find("," + digits + ","), std::string::npos);
+    EXPECT_EQ(ParseRecordCsv(csv).at(0).value, digits);
+    EXPECT_EQ(ValueCell(digits + "x"), digits + "x") << "text, and still no overflow";
+}
+
+TEST(ChangedSinceChecked, OnlyAnotherValueReadThanTheOneTicked) {
+    const struct {
+        const char* value;
+        const char* valueChecked;
+        bool changed;
+    } kCases[] = {{"2", "1", true}, {"1", "1", false}, {"", "1", false}, {"1", "", false}, {"", "", false}};
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ChangedSinceChecked(c.value, c.valueChecked), c.changed) << c.value << "|" << c.valueChecked;
+        RecordRow row = Row("Level", c.value);
+        row.valueChecked = c.valueChecked;
+        EXPECT_FALSE(RecordChangedSinceChecked(row)) << "not ticked";
+        row.checked = true;
+        EXPECT_EQ(RecordChangedSinceChecked(row), c.changed);
+    }
 }
 
 TEST(ParseRecordCsv, GivesBackTheRowsWritten) {
     std::vector<RecordRow> rows = {Row("Level", "1234"), Row("=cmd|' /C calc'!A0", "-Infinity"),
                                    Row("+1", "@x"),      Row("a,b\"c\"", "-12.5"),
                                    Row("'own", "'x"),    Row("Füllstand Ölpumpe 水位", "ÄÖÜ")};
-    rows[1].note = "line one\r\nline two\nthree";
+    rows[1].remark = "line one\r\nline two\nthree";
+    rows[1].note = "=the SCADA's own note";
     rows[1].checked = true;
     rows[1].checkedAt = "2026-12-17 14:05:00";
+    rows[1].valueChecked = "-Infinity";
+    rows[1].checkedBy = "@JS";
     rows[2].status = "timed out after 1000 ms";
     rows[2].value.clear();
     rows[2].words.clear();
     rows[2].lastGoodAt.clear();
     rows[3].device = "\tTab device";
-    rows[4].note = "-";
+    rows[4].remark = "-";
     rows[4].correction = "=Float32MLE at 300022";
     rows[5].unitId = "255";
     const std::string csv = RecordCsv(rows);
@@ -110,23 +150,25 @@ TEST(RecordCsv, KeepsEachWriteAndOpensARecordFromBeforeWrites) {
     wrote.status = TagWriteOutcome::Status::NotTaken;
     wrote.written = "1";
     wrote.readBack.value = "0";
-    RecordWrite(forced, wrote, false, std::time_t{0});
+    RecordWrite(forced, wrote, false, std::time_t{0}, "JS");
     EXPECT_EQ(forced.forced, "1");
     EXPECT_EQ(forced.readBack, "0");
     EXPECT_EQ(forced.forcedAt, RecordTimeText(0));
+    EXPECT_EQ(forced.forcedBy, "JS");
     TagWriteOutcome failed;
     failed.status = TagWriteOutcome::Status::Failed;
     failed.written = "0";
     failed.line = "write failed: exception 2 (illegal data address)";
-    RecordWrite(forced, failed, true, std::time_t{60});
+    RecordWrite(forced, failed, true, std::time_t{60}, "KL");
     EXPECT_EQ(forced.restored, "write failed: exception 2 (illegal data address)");
     EXPECT_EQ(forced.forcedAt, RecordTimeText(0)) << "a restore keeps the forcing's time";
+    EXPECT_EQ(forced.forcedBy, "JS") << "and who forced";
     RecordRow refused = Row("Valve", "0");
-    RecordWrite(refused, RefusedWrite("2", "the SCADA writes \"2\" to a Bool as false"), false, 0);
+    RecordWrite(refused, RefusedWrite("2", "the SCADA writes \"2\" to a Bool as false"), false, 0, "JS");
     EXPECT_EQ(refused, Row("Valve", "0")) << "nothing sent, nothing recorded";
 
     const std::string csv = RecordCsv({forced});
-    EXPECT_NE(csv.find(",1," + RecordTimeText(0) + ",0,write failed: exception 2 (illegal data address),\r\n"),
+    EXPECT_NE(csv.find(",1," + RecordTimeText(0) + ",JS,0,write failed: exception 2 (illegal data address),\r\n"),
               std::string::npos)
         << csv;
     EXPECT_EQ(ParseRecordCsv(csv), std::vector<RecordRow>{forced});
@@ -140,36 +182,57 @@ TEST(RecordCsv, KeepsEachWriteAndOpensARecordFromBeforeWrites) {
                                                        "2026-12-17 14:02:11,no,,,Float32MLE at 300022\r\n"),
         std::vector<RecordRow>{corrected})
         << "a record with corrections from before writes were recorded";
+    RecordRow forcedBeforeCorrection = forced;
+    forcedBeforeCorrection.forcedBy.clear();
     EXPECT_EQ(ParseRecordCsv(kHeaderBeforeCorrection +
                              "Pump station,127.0.0.1:1502,5,Valve,400011,Int16,0,04D2,ok,"
                              "2026-12-17 14:02:11,no,,,1," +
                              RecordTimeText(0) + ",0,write failed: exception 2 (illegal data address)\r\n"),
-              std::vector<RecordRow>{forced})
+              std::vector<RecordRow>{forcedBeforeCorrection})
         << "a record with writes from before the correction column";
 
     const std::string page = RecordHtml({}, {forced});
-    EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>read back</th><th>restored</th>"), std::string::npos);
+    EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>"), std::string::npos);
+}
+
+TEST(ParseRecordCsv, ARecordOfTheFormatBeforeReadsItsNewColumnsAsEmpty) {
+    // Written before value checked, checked by and remark had columns; the remark stood in "note".
+    const std::string old =
+        "device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n"
+        "Pump station,127.0.0.1:1502,5,Level,400011,Int16,12.5,04D2,ok,2026-12-17 14:02:11,yes,"
+        "2026-12-17 14:05:00,'=seen at the panel\r\n";
+    RecordRow expected = Row("Level", "12.5");
+    expected.checked = true;
+    expected.checkedAt = "2026-12-17 14:05:00";
+    expected.remark = "=seen at the panel";
+    EXPECT_EQ(ParseRecordCsv(old), std::vector<RecordRow>{expected});
+
+    // Columns are found by name, in any order; the derived one is not read back.
+    const std::string reordered =
+        "remark,device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,"
+        "note,changed since checked\r\n"
+        "r,Pump station,127.0.0.1:1502,5,Level,400011,Int16,12.5,04D2,ok,2026-12-17 14:02:11,no,,n,yes\r\n";
+    RecordRow unticked = Row("Level", "12.5");
+    unticked.remark = "r";
+    unticked.note = "n";
+    EXPECT_EQ(ParseRecordCsv(reordered), std::vector<RecordRow>{unticked});
 }
 
 TEST(ParseRecordCsv, NamesTheLineItCannotRead) {
-    const std::string good = "Pump station,127.0.0.1,5,Level,400011,Int16,1,04D2,ok,,no,,\r\n";
+    const std::string good = "Pump station,127.0.0.1,5,Level,400011,Int16,1,,,04D2,ok,,no,,,,,,,,,,\r\n";
     const struct {
         std::string text;
         const char* message;
     } kCases[] = {
         {"", "line 1: no header row"},
-        {"device,address\r\n", "line 1: the header is not"},
-        {",device,address,unit id,tag,register,type,value,words,status,last good read,checked,time checked,note\r\n",
-         "line 1: the header is not"},
-        {kHeaderBeforeWrites + good + "Pump,127.0.0.1,5,Level\r\n", "line 3: 4 fields, 13 expected"},
-        {kHeader + good, "line 2: 13 fields, 18 expected"},
-        {kHeaderBeforeCorrection + good, "line 2: 13 fields, 17 expected"},
-        {kHeaderBeforeWrites + good + good + "a,b,c,d,e,f,g,h,i,j,maybe,l,m\r\n",
+        {"device,address\r\n", "line 1: the header has no column \"unit id\""},
+        {"\r\n\r\ndevice,adress\r\n", "line 3: unknown column \"adress\""},
+        {"device,device\r\n", "line 1: the column \"device\" stands twice"},
+        {kHeader + good + "Pump,127.0.0.1,5,Level\r\n", "line 3: 4 fields, 23 expected"},
+        {kHeader + good + good + "a,b,c,d,e,f,g,,,h,i,j,maybe,l,,m,,,,,,,\r\n",
          "line 4: checked is \"maybe\", not yes or no"},
-        {kHeaderBeforeWrites + "a,b,c,\"multi\r\nline\",e,f,g,h,i,j,no,l,m\r\n" + "a,b\"c,d\r\n",
-         "line 4: a quote inside"},
-        {kHeaderBeforeWrites + good + "a,\"open,b,c\r\nd,e\r\n", "line 3: a quoted field is not closed"},
-        {kHeaderBeforeWrites + "a,\"b\"x,c\r\n", "line 2: text after a closing quote"},
+        {kHeader + good + "a,\"open,b,c\r\nd,e\r\n", "line 3: a quoted field is not closed"},
+        {kHeader + "a,\"b\"x,c\r\n", "line 2: text follows a closing quote"},
     };
     for (const auto& c : kCases) {
         try {
@@ -218,6 +281,138 @@ TEST(RecordHtml, OneEscapedTablePerDeviceWithFailedAndUncheckedMarked) {
     EXPECT_NE(page.find("<tr class=\"unchecked\"><td>Speed</td>"), std::string::npos);
 }
 
+TEST(RecordHtml, AStaleTickIsMarkedAndCountedAndEachDeviceEndsWithItsCounts) {
+    RecordRow stale = Row("Flow", "13");
+    stale.checked = true;
+    stale.valueChecked = "12.5";
+    RecordRow confirmed = Row("Level", "7");
+    confirmed.checked = true;
+    confirmed.valueChecked = "7";
+    confirmed.checkedBy = "JS";
+    RecordRow failed = Row("Speed", "");
+    failed.status = "timed out";
+    failed.checked = true;
+    failed.valueChecked = "3";
+    // Two devices of one name at two addresses: two tables, never one.
+    RecordRow twin = Row("Flow", "1");
+    twin.address = "127.0.0.1:1503";
+    const std::string page = RecordHtml({"plant.csv", "2026-12-17 14:02", "ZorvanConvert 1.0.0", "3 of 4 tags checked"},
+                                        {stale, confirmed, failed, twin});
+
+    EXPECT_NE(page.find("<tr class=\"changed\"><td>Flow</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td class=\"checked\">yes, changed since</td>"), std::string::npos);
+    EXPECT_NE(page.find("<p><b>Changed since checked:</b> 1 tag</p>"), std::string::npos);
+    EXPECT_NE(page.find("<tr class=\"failed\"><td>Speed</td>"), std::string::npos)
+        << "a failed tag is failed, not changed";
+    EXPECT_NE(page.find("<td>JS</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>(none given)</td>"), std::string::npos) << "a tick without initials says so";
+    EXPECT_NE(page.find("<th>value checked</th>"), std::string::npos);
+    EXPECT_NE(page.find("<th>checked by</th>"), std::string::npos);
+
+    const auto first = page.find("<p>127.0.0.1:1502, unit id 5</p>");
+    const auto second = page.find("<p>127.0.0.1:1503, unit id 5</p>");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    const auto firstCounts = page.find("3 tags, 3 checked, 1 failed, 1 changed since checked");
+    const auto secondCounts = page.find("1 tag, 0 checked, 0 failed, 0 changed since checked");
+    EXPECT_LT(first, firstCounts);
+    EXPECT_LT(firstCounts, second);
+    EXPECT_LT(second, secondCounts);
+
+    // Signed at the end, by the engineer and the witness.
+    const auto signOff = page.find("<table class=\"signoff\"");
+    ASSERT_NE(signOff, std::string::npos);
+    EXPECT_LT(secondCounts, signOff) << page;
+    for (const char* line : {"Commissioning engineer", "Witness", "<th>Name</th>", "<th>Role</th>",
+                             "<th>Signature</th>", "<th>Date</th>"}) {
+        EXPECT_NE(page.find(line, signOff), std::string::npos) << line;
+    }
+    // Printed: every page carries the header and its number of the whole.
+    EXPECT_NE(
+        page.find("@top-left{content:\"Commissioning record \xE2\x80\x94 plant.csv \xE2\x80\x94 2026-12-17 14:02\""),
+        std::string::npos);
+    EXPECT_NE(page.find("content:\"page \" counter(page) \" of \" counter(pages)"), std::string::npos);
+    EXPECT_NE(page.find("thead{display:table-header-group}"), std::string::npos);
+}
+
+TEST(RecordHtml, ASourceNameCannotEndTheStyleSheet) {
+    const std::string page = RecordHtml({"a\"}</style><script>x()</script>\\.csv", "", "", ""}, {Row("Level", "1")});
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("content:\"Commissioning record \xE2\x80\x94 a\\22 }\\3C /style\\3E \\3C script\\3E x()\\3C "
+                        "/script\\3E \\5C .csv\""),
+              std::string::npos)
+        << page;
+}
+
+TEST(RecordFilesOf, TheCsvAndThePageAreNeverOneFile) {
+    const struct {
+        const char* chosen;
+        const char* csv;
+        const char* html;
+    } kCases[] = {
+        {"/r/record.csv", "/r/record.csv", "/r/record.html"}, {"/r/record", "/r/record", "/r/record.html"},
+        {"/r/sheet.HTML", "/r/sheet.csv", "/r/sheet.HTML"},   {"/r/sheet.htm", "/r/sheet.csv", "/r/sheet.htm"},
+        {"/r.d/record", "/r.d/record", "/r.d/record.html"},   {"/r/.record", "/r/.record", "/r/.record.html"},
+        {"/r/a.csv.html", "/r/a.csv.csv", "/r/a.csv.html"}};
+    for (const auto& c : kCases) {
+        const RecordFiles files = RecordFilesOf(c.chosen);
+        EXPECT_EQ(files.csv, c.csv) << c.chosen;
+        EXPECT_EQ(files.html, c.html) << c.chosen;
+        EXPECT_NE(files.csv, files.html);
+    }
+}
+
+TEST(RecordReplacesInput, NamesTheInputTheRecordWouldReplace) {
+    testing::TempFolder temp;
+    const std::string exportPath = temp.Write("mine.json", "{}");
+    const std::string list = temp.Write("list.csv", "export,ip,name\n");
+    const std::vector<RecordInput> inputs{{exportPath, "the export"}, {list, "the device list"}};
+    EXPECT_EQ(RecordReplacesInput(exportPath, inputs), "the record file is the export itself");
+    EXPECT_EQ(RecordReplacesInput(temp.Path().string() + "/./list.csv", inputs),
+              "the record file is the device list itself");
+    EXPECT_EQ(RecordReplacesInput((temp.Path() / "record.csv").string(), inputs), std::nullopt)
+        << "a file that is not there yet";
+    EXPECT_EQ(RecordReplacesInput(exportPath, {}), std::nullopt);
+}
+
+TEST(WriteRecordFile, RemovesWhatAKilledWriteLeftBehindAndKeepsAWriteUnderWay) {
+    testing::TempFolder temp;
+    const std::string record = (temp.Path() / "record.csv").string();
+    namespace fs = std::filesystem;
+    const fs::path folder = temp.Path();
+    const auto leftover = [&](const std::string& name, bool old) {
+        const fs::path path = folder / name;
+        temp.Write(name, "half a record");
+        if (old) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        return path;
+    };
+    const fs::path killed = leftover(".record.csv.1f3a9c2e-77b04e1d.tmp", true);
+    const fs::path killedToo = leftover(".record.csv.00000000-aaaaaaaa.tmp", true);
+    const fs::path underWay = leftover(".record.csv.2f3a9c2e-77b04e1d.tmp", false);
+    const fs::path otherFile = leftover(".other.csv.1f3a9c2e-77b04e1d.tmp", true);
+    const fs::path notOurs = leftover(".record.csv.backup.tmp", true);
+
+    WriteRecordFile(record, "device\r\n");
+    EXPECT_EQ(ReadRegularFile(record), "device\r\n");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(killedToo));
+    EXPECT_TRUE(fs::exists(underWay)) << "another program's write of a moment ago";
+    EXPECT_TRUE(fs::exists(otherFile)) << "another file's";
+    EXPECT_TRUE(fs::exists(notOurs)) << "not a name our writes give";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 4u) << "the record and the three kept";
+}
+
+TEST(RecordRowOf, OneRowFromATagsReadingsForTheCommandLineAndTheWindow) {
+    for (const RecordRowCase& c : RecordRowCases()) {
+        const RecordRow row =
+            RecordRowOf(RecordRowDevice(), RecordRowTag(), c.settings,
+                        {c.current ? &*c.current : nullptr, c.before ? &*c.before : nullptr, c.lastGoodAt});
+        EXPECT_EQ(row, c.row) << c.what;
+    }
+}
+
 TEST(RecordFailed, OnlyATriedTagNotRead) {
     const struct {
         const char* status;
@@ -235,66 +430,27 @@ TEST(RecordKey, SameTagAcrossReadsAndNoMixUps) {
     RecordRow later = Row("Level", "2");
     later.status = "timed out";
     later.checked = true;
+    later.unitId = "7";
     EXPECT_EQ(RecordKey(a), RecordKey(later));
     const struct {
         const char* device;
+        const char* address;
         const char* tag;
         const char* reg;
-    } kDifferent[] = {{"Pump station", "Level", "400012"},
-                      {"Pump", "station,Level", "400011"},
-                      {"Pump station,Level", "", "400011"},
-                      {"Pump station", "Level\",\"400011", ""}};
+    } kDifferent[] = {{"Pump station", "127.0.0.1:1502", "Level", "400012"},
+                      {"Pump station", "127.0.0.1:1503", "Level", "400011"},
+                      {"Pump", "station,127.0.0.1:1502", "Level", "400011"},
+                      {"Pump station,127.0.0.1:1502", "", "Level", "400011"},
+                      {"Pump station", "127.0.0.1:1502", "Level\",\"400011", ""}};
     for (const auto& d : kDifferent) {
         RecordRow other = a;
         other.device = d.device;
+        other.address = d.address;
         other.tag = d.tag;
         other.reg = d.reg;
-        EXPECT_NE(RecordKey(other), RecordKey(a)) << d.device << "|" << d.tag << "|" << d.reg;
+        EXPECT_NE(RecordKey(other), RecordKey(a)) << d.device << "|" << d.address << "|" << d.tag << "|" << d.reg;
     }
-}
-
-TEST(ReadRecordRow, TakesTheAddressAndUnitIdAskedAndTheReadingAsTheProbePrintsIt) {
-    ScadaDevice device;
-    device.name = "PLC-1";
-    device.address = "10.0.0.5";
-    device.slaveId = "7";
-    ScadaTag tag;
-    tag.identity = {"Level", "10", "400000"};
-    tag.type = "UInt16";
-    TagReading read;
-    read.words = {1234};
-    read.value = "1234";
-    read.status = ReadingStatus::Read;
-    TagReading failed;
-    failed.error = "timeout";
-    failed.status = ReadingStatus::Failed;
-    ReadSettings given;
-    given.address = "127.0.0.1:1502";
-    given.unitId = 5;
-
-    const struct {
-        const char* what;
-        const TagReading& reading;
-        const ReadSettings& settings;
-        std::string lastGoodAt;
-        RecordRow row;
-    } kCases[] = {
-        {"the device's own address and slave id",
-         read,
-         ReadSettings{},
-         "2026-12-17 14:02:11",
-         {"PLC-1", "10.0.0.5", "7", "Level", "400010", "UInt16", "1234", "04D2", "ok", "2026-12-17 14:02:11", false, "",
-          "", "", "", "", "", ""}},
-        {"an address and unit id given",
-         failed,
-         given,
-         "",
-         {"PLC-1", "127.0.0.1:1502", "5", "Level", "400010", "UInt16", "", "", "timeout", "", false, "", "", "", "", "",
-          "", ""}},
-    };
-    for (const auto& c : kCases) {
-        EXPECT_EQ(ReadRecordRow(device, tag, c.reading, c.settings, c.lastGoodAt), c.row) << c.what;
-    }
+    EXPECT_EQ(RecordKey(a).rfind(RecordDeviceKey(a) + ",", 0), 0u) << "a tag's key begins with its device's";
 }
 
 TEST(RecordTimeText, LocalDateAndTimeToTheSecond) {
