@@ -274,9 +274,10 @@ private:
     std::vector<std::vector<std::string>> passNotes_;              ///< each device's lines of this pass
     std::vector<std::vector<std::string>> previousNotes_;          ///< each device's lines of the pass before
     std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not done printing
-    std::vector<std::vector<std::optional<TagReading>>> before_;   ///< each tag's last reading not cut short before this pass
-    std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
-    std::vector<DeviceStats> counted_;                             ///< each device's counts since the read began
+    std::vector<std::vector<std::optional<TagReading>>>
+        before_;                                        ///< each tag's last reading not cut short before this pass
+    std::vector<std::vector<std::string>> lastGoodAt_;  ///< each tag's last good read, RecordTimeText
+    std::vector<DeviceStats> counted_;                  ///< each device's counts since the read began
     bool recordFailed_ = false;
 };
 
