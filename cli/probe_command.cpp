@@ -169,11 +169,11 @@ public:
                   "-- pass " + std::to_string(pass) + " at " + TimeOfDay(now));
     }
 
-    void TagRead(std::size_t d, std::size_t t, const TagReading& reading) override {
+    void TagRead(std::size_t d, std::size_t t, TagReading reading) override {
         if (options_.recordPath && reading.status == ReadingStatus::Read) {
             lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
         }
-        current_[d][t] = reading;
+        current_[d][t] = std::move(reading);
         if (d == nextToPrint_) PrintReady();
     }
 
@@ -185,8 +185,8 @@ public:
         if (d == nextToPrint_) PrintReady();
     }
 
-    void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
-        for (std::size_t t = 0; t < readings.size(); ++t) current_[d][t] = readings[t];
+    void DeviceDone(std::size_t d, const ReadCounts& /*counts*/) override {
+        // Every tag of the device has its reading by now (TagRead).
         done_[d] = true;
         PrintReady();
     }
@@ -274,9 +274,10 @@ private:
     std::vector<std::vector<std::string>> passNotes_;              ///< each device's lines of this pass
     std::vector<std::vector<std::string>> previousNotes_;          ///< each device's lines of the pass before
     std::size_t nextToPrint_ = 0;                                  ///< the first device of this pass not done printing
-    std::vector<std::vector<std::optional<TagReading>>> before_;   ///< each tag's last reading not cut short before this pass
-    std::vector<std::vector<std::string>> lastGoodAt_;             ///< each tag's last good read, RecordTimeText
-    std::vector<DeviceStats> counted_;                             ///< each device's counts since the read began
+    std::vector<std::vector<std::optional<TagReading>>>
+        before_;                                        ///< each tag's last reading not cut short before this pass
+    std::vector<std::vector<std::string>> lastGoodAt_;  ///< each tag's last good read, RecordTimeText
+    std::vector<DeviceStats> counted_;                  ///< each device's counts since the read began
     bool recordFailed_ = false;
 };
 
