@@ -1,10 +1,20 @@
 // Reading devices off the window's thread with the read engine, each reading handed to the window.
 #include "device_read.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <iterator>
+
+#include <QScopeGuard>
 
 namespace zorvan {
+namespace {
+
+/// At most this many things are told in one queued call: a few milliseconds of the window's time.
+constexpr std::size_t kTellsPerCall = 2048;
+
+}  // namespace
 
 /// Hears the read engine on the threads that read the devices and queues
 /// what it says for the window's thread.
@@ -46,6 +56,8 @@ void DeviceRead::Start(std::shared_ptr<const std::vector<ScadaDevice>> devices, 
         const std::lock_guard lock(mutex_);
         pending_.clear();
     }
+    delivering_.clear();
+    delivered_ = 0;
     stop_ = false;
     running_ = true;
     worker_ = std::thread([this, devices = std::move(devices), readers = std::move(readers), repeatEvery,
@@ -99,11 +111,29 @@ void DeviceRead::Queue(Told told) {
 }
 
 void DeviceRead::Deliver() {
-    std::vector<Told> batch;
-    {
-        const std::lock_guard lock(mutex_);
-        batch.swap(pending_);
+    // A receiver that runs an event loop of its own must not hear later news before the rest of this slice.
+    if (telling_) {
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
+        return;
     }
+    if (delivered_ == delivering_.size()) {
+        delivering_.clear();
+        delivered_ = 0;
+        const std::lock_guard lock(mutex_);
+        delivering_.swap(pending_);
+    }
+    // A slice at a time, so that a large read leaves the window answering
+    // between slices; the rest follows in a call of its own.
+    const std::size_t end = std::min(delivering_.size(), delivered_ + kTellsPerCall);
+    std::vector<Told> batch(std::make_move_iterator(delivering_.begin() + static_cast<std::ptrdiff_t>(delivered_)),
+                            std::make_move_iterator(delivering_.begin() + static_cast<std::ptrdiff_t>(end)));
+    delivered_ = end;
+    if (delivered_ < delivering_.size())
+        QMetaObject::invokeMethod(
+            this, [this] { Deliver(); }, Qt::QueuedConnection);
+    telling_ = true;
+    const auto done = qScopeGuard([this] { telling_ = false; });
     for (Told& told : batch) {
         if (auto* reading = std::get_if<Reading>(&told)) {
             emit TagRead(reading->device, reading->tag, std::move(reading->reading));

@@ -118,6 +118,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<Told> pending_;  ///< what the window's thread is still to be told, in order
+    /// On the window's thread: what it took from `pending_` and is telling, from `delivered_` on.
+    std::vector<Told> delivering_;
+    std::size_t delivered_ = 0;
+    bool telling_ = false;  ///< Deliver is telling a slice
 };
 
 }  // namespace zorvan

@@ -14,24 +14,10 @@ runs=${ZORVAN_BENCH_RUNS:-3}
 work_dir=$(mktemp -d)
 trap 'rm -rf "$work_dir"' EXIT
 
-# Starts the first build's simulated device with the arguments given and
-# sets device_pid and device_input; the import file is the caller's.
-start_device() {
-  local device_in=$work_dir/device-in device_out=$work_dir/device-out
-  rm -f "$device_in" "$device_out"
-  mkfifo "$device_in"
-  "${bin_dirs[0]}/zorvan-bench-modbus-device" "$@" <"$device_in" >"$device_out" &
-  device_pid=$!
-  exec {device_input}>"$device_in"  # the device serves until this is closed
-  until [ -s "$device_out" ]; do
-    kill -0 "$device_pid" 2>/dev/null || { echo "zorvan-bench-modbus-device failed" >&2; exit 1; }
-    sleep 0.05
-  done
-}
-stop_device() {
-  exec {device_input}>&-
-  wait "$device_pid" || true
-}
+# The first build's simulated device serves every build.
+bin_dir=${bin_dirs[0]}
+# shellcheck source=bench/bench-device.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bench-device.sh"
 
 echo "| Tags | Devices | Build | Read device (s) | Longest pause (ms) | Rows |"
 echo "|---:|---:|---|---:|---:|---:|"
@@ -40,21 +26,21 @@ for setup in "holding 65536 1" "blocks 10000 10"; do
   read -r kind tags devices <<<"$setup"
   import_path=$work_dir/$kind.json
   if [ "$kind" = holding ]; then
-    start_device --holding "$tags" "$import_path"
+    start_bench_device --holding "$tags" "$import_path"
   else
-    start_device "$tags" 40 "$import_path" "$devices"
+    start_bench_device "$tags" 40 "$import_path" "$devices"
   fi
-  for bin_dir in "${bin_dirs[@]}"; do
+  for build in "${bin_dirs[@]}"; do
     best="" best_longest="" rows=""
     for ((run = 1; run <= runs; run++)); do
-      line=$(QT_QPA_PLATFORM=offscreen "$bin_dir/zorvan-bench-window" --read "$import_path")
+      line=$(QT_QPA_PLATFORM=offscreen "$build/zorvan-bench-window" --read "$import_path")
       read -r _ seconds _ longest _ rows _ _ <<<"$line"
       if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
         best=$seconds best_longest=$longest
       fi
     done
-    printf '| %s | %s | %s | %s | %s | %s |\n' "$tags" "$devices" "$bin_dir" "$best" \
+    printf '| %s | %s | %s | %s | %s | %s |\n' "$tags" "$devices" "$build" "$best" \
       "$(awk -v s="$best_longest" 'BEGIN { printf "%.0f", s * 1000 }')" "$rows"
   done
-  stop_device
+  stop_bench_device
 done
