@@ -1,6 +1,5 @@
-#pragma once
-
 // The texts of the window's message box and exception report.
+#pragma once
 
 #include <QString>
 

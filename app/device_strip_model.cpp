@@ -36,7 +36,7 @@ QString NoAnswerSinceText(const QDateTime& since, const QDateTime& now) {
 void DeviceStripModel::Begin(std::vector<std::pair<QString, QString>> devices) {
     beginResetModel();
     rows_.clear();
-    for (auto& [name, address] : devices) rows_.push_back(Row{std::move(name), std::move(address), {}, false});
+    for (auto& [name, address] : devices) rows_.push_back(Row{std::move(name), std::move(address), {}, false, false});
     endResetModel();
 }
 
@@ -44,6 +44,15 @@ void DeviceStripModel::Counted(std::size_t device, const DeviceStats& stats) {
     if (device >= rows_.size()) return;
     rows_[device].stats = stats;
     RowChanged(device);
+}
+
+void DeviceStripModel::SetWritesAllowed(const std::set<std::size_t>& allowed) {
+    for (std::size_t d = 0; d < rows_.size(); ++d) {
+        const bool now = allowed.contains(d);
+        if (rows_[d].writesAllowed == now) continue;
+        rows_[d].writesAllowed = now;
+        RowChanged(d);
+    }
 }
 
 void DeviceStripModel::Stopped() {
@@ -63,6 +72,11 @@ DeviceState DeviceStripModel::StateOf(std::size_t device) const {
 }
 
 QString DeviceStripModel::StateText(std::size_t device, const QDateTime& now) const {
+    const QString state = ReadStateText(device, now);
+    return rows_.at(device).writesAllowed ? state + tr("; writes allowed") : state;
+}
+
+QString DeviceStripModel::ReadStateText(std::size_t device, const QDateTime& now) const {
     const DeviceStats& stats = rows_.at(device).stats;
     switch (StateOf(device)) {
         case DeviceState::Connecting: return tr("connecting");

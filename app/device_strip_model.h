@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -51,6 +52,10 @@ public:
     /// Device `device` has ended a request; `stats` are its counts so far.
     void Counted(std::size_t device, const DeviceStats& stats);
 
+    /// Writes are allowed to the devices `allowed` (by their place in the
+    /// read) and to no other: their State cell says so after the state.
+    void SetWritesAllowed(const std::set<std::size_t>& allowed);
+
     /// The read was stopped: every device of it is Stopped, its counts kept.
     void Stopped();
 
@@ -59,7 +64,8 @@ public:
 
     /// The State cell of `device`: "answering", "no answer since 14:02:11"
     /// (with the date when it was not today), "never answered: connection
-    /// refused", ...; `now` is the wall clock's time to compare with.
+    /// refused", ..., then "; writes allowed" while they are; `now` is the
+    /// wall clock's time to compare with.
     QString StateText(std::size_t device, const QDateTime& now = QDateTime::currentDateTime()) const;
 
     /// The counts of `device`.
@@ -76,8 +82,11 @@ private:
         QString address;
         DeviceStats stats;
         bool stopped = false;
+        bool writesAllowed = false;
     };
     void RowChanged(std::size_t device);
+    /// The State cell without what is allowed.
+    QString ReadStateText(std::size_t device, const QDateTime& now) const;
 
     std::vector<Row> rows_;
 };

@@ -127,13 +127,16 @@ QVariant PlantModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole: return Text(row, column);
         case Qt::AccessibleTextRole:
             if (column != kFindings) return Text(row, column);
-            return row.failure.isEmpty() ? FindingsSaid(row)
-                                         : FindingsSaid(row) + QStringLiteral("; not converted: ") + row.failure;
+            if (!row.failure.isEmpty()) return FindingsSaid(row) + QStringLiteral("; not converted: ") + row.failure;
+            if (LacksIpAddress(row.device))
+                return FindingsSaid(row) + QStringLiteral("; ") + FromUtf8(std::string(kNoIpAddress));
+            return FindingsSaid(row);
         case Qt::ToolTipRole: return ToolTip(row);
         // Said once per row, with the export's cell, rather than with every cell.
         case Qt::AccessibleDescriptionRole: return column == kExport ? QVariant(ToolTip(row)) : QVariant();
         case Qt::DecorationRole:
             if (column == kExport && !row.failure.isEmpty()) return errorIcon_;
+            if (column == kAddress && LacksIpAddress(row.device)) return errorIcon_;
             if (column == kName && !NameWarningOf(index.row()).isEmpty()) return warningIcon_;
             if (column == kFindings) return FindingsIcon(row);
             return {};
@@ -155,8 +158,10 @@ QVariant PlantModel::Text(const Row& row, int column) const {
         case kFindings: {
             const QString count =
                 row.findings ? QString::number(row.findings->report.findings.size()) : QStringLiteral("Checking\u2026");
-            // Why the row was not converted stands in the row itself.
-            return row.failure.isEmpty() ? count : count + QStringLiteral("; not converted: ") + row.failure;
+            // Why the row was not converted stands in the row itself, and so does why it would not be.
+            if (!row.failure.isEmpty()) return count + QStringLiteral("; not converted: ") + row.failure;
+            if (LacksIpAddress(row.device)) return count + QStringLiteral("; ") + FromUtf8(std::string(kNoIpAddress));
+            return count;
         }
         default: return {};
     }
@@ -179,7 +184,10 @@ QString PlantModel::FindingsSaid(const Row& row) const {
 
 QString PlantModel::ToolTip(const Row& row) const {
     QString tip = QDir::toNativeSeparators(FromUtf8(row.device.exportPath));
-    if (!row.failure.isEmpty()) tip += QStringLiteral("\nNot converted: ") + row.failure;
+    if (!row.failure.isEmpty())
+        tip += QStringLiteral("\nNot converted: ") + row.failure;
+    else if (LacksIpAddress(row.device))
+        tip += QStringLiteral("\nNo IP address: Convert plant does not convert this row until it has one.");
     const QString warning = NameWarningOf(static_cast<int>(&row - rows_.data()));
     if (!warning.isEmpty()) tip += QStringLiteral("\nWarning: ") + warning;
     return tip;
@@ -221,6 +229,9 @@ bool PlantModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const std::string text = value.toString().toStdString();
     if (index.column() == kAddress) {
         row.device.ipAddress = text;
+        if (row.failure == FromUtf8(std::string(kNoIpAddress))) row.failure.clear();
+        // The row's finding of a missing address comes or goes with it.
+        emit dataChanged(this->index(index.row(), kExport), this->index(index.row(), kFindings));
     } else if (index.column() == kName) {
         row.device.deviceName = text;
         nameWarnings_.reset();

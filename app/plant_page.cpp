@@ -97,7 +97,8 @@ void PlantPage::AddExports(const QStringList& exportPaths, const Separators& sep
     plant_.Append(devices);
     CheckRowsFrom(first, separators);
     Say(CountOf(devices.size(), "export", "exports") +
-        QStringLiteral(" added; IP address and device name are edited in place.") + NameWarningsSaid());
+        QStringLiteral(" added; IP address and device name are edited in place.") + NameWarningsSaid() +
+        AddressesSaid());
 }
 
 bool PlantPage::OpenList(const std::string& listPath, const Separators& separators) {
@@ -116,7 +117,8 @@ bool PlantPage::OpenList(const std::string& listPath, const Separators& separato
     plant_.Append(devices);
     listPath_ = listPath;
     CheckRowsFrom(0, separators);
-    Say(QStringLiteral("Opened %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")) + NameWarningsSaid());
+    Say(QStringLiteral("Opened %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")) + NameWarningsSaid() +
+        AddressesSaid());
     return true;
 }
 
@@ -133,6 +135,18 @@ bool PlantPage::SaveList(const std::string& listPath) {
     listPath_ = listPath;
     Say(QStringLiteral("Saved %1: %2.").arg(name, CountOf(devices.size(), "device", "devices")));
     return true;
+}
+
+QString PlantPage::AddressesSaid() const {
+    QStringList rows;
+    const std::vector<DeviceRow> devices = plant_.Devices();
+    for (const DeviceRow& row : devices) {
+        if (LacksIpAddress(row)) rows << QString::number(row.line);
+    }
+    if (rows.isEmpty()) return {};
+    const QString which = rows.size() == 1 ? QStringLiteral("Row %1 has").arg(rows.front())
+                                           : QStringLiteral("Rows %1 have").arg(rows.join(QStringLiteral(", ")));
+    return QStringLiteral(" %1 no IP address: Convert plant converts nothing until each row has one.").arg(which);
 }
 
 QString PlantPage::NameWarningsSaid() const {
@@ -204,8 +218,8 @@ std::optional<PlantPage::Written> PlantPage::Convert(const std::string& outputPa
     for (const DeviceRow& row : rows) {
         const bool failed = std::any_of(set.failures.begin(), set.failures.end(),
                                         [&](const RowFailure& failure) { return failure.line == row.line; });
-        if (!failed && row.ipAddress.find_first_not_of(" \t") == std::string::npos)
-            set.failures.push_back({row.line, row.exportText, "no IP address"});
+        if (!failed && LacksIpAddress(row))
+            set.failures.push_back({row.line, row.exportText, std::string(kNoIpAddress)});
     }
     MarkFailures(set.failures);
     if (!set.failures.empty()) {

@@ -130,6 +130,8 @@ signals:
 private:
     /// " Warning: rows 1 and 3 name their devices …" for each name rows share; empty when none.
     QString NameWarningsSaid() const;
+    /// " Rows 2, 3 have no IP address: …" for the rows that LacksIpAddress; empty when none.
+    QString AddressesSaid() const;
     /// Checks the exports of the rows from `first` on.
     void CheckRowsFrom(int first, const Separators& separators);
     void TakeFindings(BackgroundChecks::Key key, ExportFindings& findings);

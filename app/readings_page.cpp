@@ -123,7 +123,10 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
     strip.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FitDeviceStrip();
 
-    connect(&writing_, &TagWriting::Changed, this, &ReadingsPage::ShowState);
+    connect(&writing_, &TagWriting::Changed, this, [this] {
+        devices_.SetWritesAllowed(writing_.Allowed());
+        ShowState();
+    });
 
     ui_->ReadingsTable->setModel(&shownReadings_);
     // File order until a column's header is clicked.

@@ -56,6 +56,9 @@ public:
     /// then what the last write came to; empty when there is neither.
     QString StatusText() const;
 
+    /// The devices writes are allowed to now, by their place in the read.
+    const std::set<std::size_t>& Allowed() const { return allowed_; }
+
     /// Whether a write is under way.
     bool IsWriting() const { return writing_; }
 

@@ -1,5 +1,5 @@
-#pragma once
 // Reading the counts the benchmark tools take on their command lines.
+#pragma once
 
 #include <charconv>
 #include <string_view>

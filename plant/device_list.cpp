@@ -95,6 +95,8 @@ std::vector<DeviceRow> ParseDeviceList(std::string_view text, std::string_view f
     return rows;
 }
 
+bool LacksIpAddress(const DeviceRow& row) { return row.ipAddress.find_first_not_of(" \t") == std::string::npos; }
+
 std::string DeviceListText(const std::vector<DeviceRow>& rows, std::string_view folder) {
     std::string text = "export,ip,name\r\n";
     for (const DeviceRow& row : rows) {

@@ -18,6 +18,14 @@ struct DeviceRow {
     std::string deviceName;
 };
 
+/// Whether `row` names no IP address (nothing but blanks): its device would be
+/// written with "address": "", which nothing can reach, so a plant's Convert
+/// does not convert it.
+bool LacksIpAddress(const DeviceRow& row);
+
+/// Why a row that LacksIpAddress is not converted: "no IP address".
+inline constexpr std::string_view kNoIpAddress = "no IP address";
+
 /// A device list that cannot be read or is malformed. what() is
 /// "line N: <why>" when a line is to blame.
 class DeviceListError : public std::runtime_error {

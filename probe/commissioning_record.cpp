@@ -202,9 +202,25 @@ std::string PageText(const Column& column, const RecordRow& row) {
     return row.*column.text;
 }
 
-std::size_t PageColumnCount() {
+bool IsWriteColumn(const Column& column) {
+    for (std::string RecordRow::*field :
+         {&RecordRow::forced, &RecordRow::forcedAt, &RecordRow::forcedBy, &RecordRow::readBack, &RecordRow::restored}) {
+        if (column.text == field) return true;
+    }
+    return false;
+}
+
+bool Written(const RecordRow& row) { return !row.forced.empty() || !row.restored.empty(); }
+
+/// Whether a device's table prints `column`: the write columns only when one of its tags was written,
+/// so that a sheet of inputs keeps its width for what was read.
+bool Printed(const Column& column, bool deviceWritten) {
+    return column.pageClass != nullptr && (deviceWritten || !IsWriteColumn(column));
+}
+
+std::size_t PageColumnCount(bool deviceWritten) {
     return static_cast<std::size_t>(std::count_if(std::begin(kColumns), std::end(kColumns),
-                                                  [](const Column& c) { return c.pageClass != nullptr; }));
+                                                  [&](const Column& c) { return Printed(c, deviceWritten); }));
 }
 
 void AppendSignOff(std::string& out) {
@@ -322,10 +338,12 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
     for (const auto& device : devices) {
         const auto inDevice = [&](const RecordRow& r) { return RecordDeviceKey(r) == device; };
         const auto first = std::find_if(rows.begin(), rows.end(), inDevice);
+        const bool written =
+            std::any_of(rows.begin(), rows.end(), [&](const RecordRow& r) { return inDevice(r) && Written(r); });
         out += "<h2>" + Escaped(first->device) + "</h2>\n<p>" + Escaped(first->address) + ", unit id " +
                Escaped(first->unitId) + "</p>\n<table>\n<thead><tr>";
         for (const Column& column : kColumns) {
-            if (column.pageClass == nullptr) continue;
+            if (!Printed(column, written)) continue;
             out += "<th>";
             out += column.name;
             out += "</th>";
@@ -346,14 +364,14 @@ std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>&
             for (const auto& cls : classes) joined += (joined.empty() ? "" : " ") + cls;
             out += joined.empty() ? "<tr>" : "<tr class=\"" + joined + "\">";
             for (const Column& column : kColumns) {
-                if (column.pageClass == nullptr) continue;
+                if (!Printed(column, written)) continue;
                 out += *column.pageClass ? std::string("<td class=\"") + column.pageClass + "\">" : "<td>";
                 out += Escaped(PageText(column, row)) + "</td>";
             }
             out += "</tr>\n";
         }
-        out += "<tr class=\"counts\"><td colspan=\"" + std::to_string(PageColumnCount()) + "\">" + CountsText(counts) +
-               "</td></tr>\n</tbody>\n</table>\n";
+        out += "<tr class=\"counts\"><td colspan=\"" + std::to_string(PageColumnCount(written)) + "\">" +
+               CountsText(counts) + "</td></tr>\n</tbody>\n</table>\n";
     }
     AppendSignOff(out);
     out += "</body>\n</html>\n";
@@ -366,8 +384,7 @@ std::string RecordKey(const RecordRow& row) {
     return RecordDeviceKey(row) + ',' + JsonString(row.tag) + ',' + JsonString(row.reg);
 }
 
-void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time,
-                 std::string_view by) {
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time, std::string_view by) {
     if (outcome.status == TagWriteOutcome::Status::Refused) return;  // nothing was sent
     const bool readBack =
         outcome.status == TagWriteOutcome::Status::Taken || outcome.status == TagWriteOutcome::Status::NotTaken;

@@ -80,8 +80,8 @@ std::vector<RecordRow> ParseRecordCsv(std::string_view text);
 /// A self-contained printable HTML page (UTF-8, inline CSS, no scripts): the header (repeated on
 /// each printed page, which is numbered "page 2 of 5"), one table per device (by RecordDeviceKey)
 /// in row order with failed, unchecked and changed-since-checked tags marked and the device's
-/// counts at its end, then a sign-off block for the commissioning engineer and the witness; every
-/// text HTML-escaped.
+/// counts at its end (the write columns in the table of a device with a tag written), then a sign-off block for the
+/// commissioning engineer and the witness; every text HTML-escaped.
 std::string RecordHtml(const RecordHeader& header, const std::vector<RecordRow>& rows);
 
 /// The device a row belongs to: its name and address.
@@ -94,8 +94,7 @@ std::string RecordKey(const RecordRow& row);
 /// back (the value, or the line that says why there is none) and who wrote it (`by`, the initials
 /// the record's ticks take); a Restore (`restore`) fills only `restored`: the value put back, or the
 /// line that says why it was not. A refused write is not recorded.
-void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time,
-                 std::string_view by);
+void RecordWrite(RecordRow& row, const TagWriteOutcome& outcome, bool restore, std::time_t time, std::string_view by);
 
 /// Whether the row's tag was tried and not read: a status neither "ok", empty (not tried) nor
 /// "stopped"; the one rule the page's marks and the counts share.

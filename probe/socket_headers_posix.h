@@ -1,5 +1,5 @@
+// The POSIX socket and name lookup headers.
 #pragma once
 
-// The POSIX socket and name lookup headers.
 #include <netdb.h>
 #include <sys/socket.h>

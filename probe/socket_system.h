@@ -1,10 +1,10 @@
-#pragma once
-
 // The system's socket headers and the calls that differ by platform; what
 // they share is written once in socket_connect.cpp, host_lookup.cpp and
 // modbus_tcp_reader.cpp.
 // The build names this platform's file of the pair socket_headers_posix.h
 // and socket_headers_windows.h.
+#pragma once
+
 #include ZORVAN_SOCKET_HEADERS
 
 #include <chrono>

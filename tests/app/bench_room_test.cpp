@@ -284,7 +284,17 @@ TEST_F(Bench, ConvertPlantAsksBeforeWritingOverAnotherFile) {
     auto& plant = harness.Control<PlantPage>("PlantPage");
     plant.AddExports({test::Q(exportPath)}, harness.window.NumberSeparators());
     ASSERT_TRUE(WaitFor([this] { return !harness.window.IsCheckingPlant(); }));
-    // A row without an IP address is not converted, and says why in the row.
+    // A row without an IP address says so before Convert, in the row and the line above it.
+    const QModelIndex findings = harness.window.Plant().index(0, PlantModel::kFindings);
+    EXPECT_EQ(findings.data().toString(), QStringLiteral("0; no IP address"));
+    EXPECT_EQ(findings.data(Qt::AccessibleTextRole).toString(), QStringLiteral("No findings; no IP address"));
+    EXPECT_FALSE(harness.window.Plant().index(0, PlantModel::kAddress).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(harness.Control<QLabel>("PlantStatus")
+                    .text()
+                    .endsWith(QStringLiteral("Row 1 has no IP address: Convert plant converts nothing until each row "
+                                             "has one.")))
+        << harness.Control<QLabel>("PlantStatus").text().toStdString();
+    // It is not converted, and says why in the row.
     const std::string output = temp.File("plant.JSON");
     harness.window.ConvertPlantTo(output);
     EXPECT_FALSE(std::filesystem::exists(output));
@@ -292,6 +302,7 @@ TEST_F(Bench, ConvertPlantAsksBeforeWritingOverAnotherFile) {
               QStringLiteral("0; not converted: no IP address"));
     const_cast<PlantModel&>(harness.window.Plant())
         .setData(harness.window.Plant().index(0, PlantModel::kAddress), QStringLiteral("127.0.0.1"), Qt::EditRole);
+    EXPECT_EQ(findings.data().toString(), QStringLiteral("0")) << "an address given ends the finding";
     temp.Write("plant.JSON", "not an import");
     harness.dialogs.confirmAnswer = false;
     harness.window.ConvertPlantTo(output);

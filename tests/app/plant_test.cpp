@@ -272,7 +272,8 @@ TEST_F(Plant, AListThatDoesNotParseNamesItsLineAndChangesNothing) {
         Click("OpenListButton");
         EXPECT_EQ(Status(), c.said);
         ASSERT_EQ(Rows().rowCount(), 1);
-        EXPECT_EQ(Cell(0, PlantModel::kExport, Qt::ToolTipRole), QDir::toNativeSeparators(Q(exportPath)));
+        EXPECT_EQ(Cell(0, PlantModel::kExport, Qt::ToolTipRole).section(QLatin1Char('\n'), 0, 0),
+                  QDir::toNativeSeparators(Q(exportPath)));
     }
     // Nor is the list taken as the plant's: Convert plant writes beside the export, not beside a bad list.
     std::filesystem::create_directories(folder.Path() / "lists");
@@ -375,8 +376,8 @@ TEST_F(Plant, SeveralDroppedFilesBecomeRowsAndOneStaysTheExport) {
     };
     EXPECT_TRUE(dropped(*harness.Memo().viewport(), {a, b}));
     ASSERT_EQ(Rows().rowCount(), 2);
-    EXPECT_EQ(Cell(0, PlantModel::kExport, Qt::ToolTipRole), a);
-    EXPECT_EQ(Cell(1, PlantModel::kExport, Qt::ToolTipRole), b);
+    EXPECT_EQ(Cell(0, PlantModel::kExport, Qt::ToolTipRole).section(QLatin1Char('\n'), 0, 0), a);
+    EXPECT_EQ(Cell(1, PlantModel::kExport, Qt::ToolTipRole).section(QLatin1Char('\n'), 0, 0), b);
     EXPECT_EQ(Tabs().currentWidget(), &harness.Control<QWidget>("PlantPage")) << "the rows are shown";
     EXPECT_EQ(harness.Edit(1).text(), QStringLiteral("before.json"));
 

@@ -1,7 +1,6 @@
-#pragma once
-
 // A main window whose boxes and open-file dialog are replaced by a recorder
 // that answers at once, for tests that drive the window through its buttons.
+#pragma once
 
 #include <deque>
 #include <optional>

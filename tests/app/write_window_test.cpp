@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/device_strip_model.h"
+
 #include "app/qt_window_dialogs.h"
 #include "app/write_value_dialog.h"
 #include "tests/app/window_harness.h"
@@ -61,6 +63,11 @@ protected:
     }
     QTableView& Table() { return harness.Control<QTableView>("ReadingsTable"); }
     QString Status() { return harness.Control<QLabel>("ReadingsStatus").text(); }
+    /// The device strip's State cell of the one device, as the screen reader reads it.
+    QString StripState() {
+        const QAbstractItemModel& strip = *harness.Control<QTableView>("DeviceStrip").model();
+        return strip.data(strip.index(0, DeviceStripModel::kState), Qt::AccessibleTextRole).toString();
+    }
     QAction& Action(const char* name) { return *harness.window.findChild<QAction*>(QLatin1String(name)); }
     void SelectRow(int row) {
         Table().setFocus();
@@ -99,6 +106,7 @@ TEST_F(WriteFromWindow, TheAllowanceIsAskedWithAWarningWhoseDefaultIsNo) {
     EXPECT_TRUE(allow.isChecked());
     EXPECT_TRUE(Action("WriteValueAction").isEnabled());
     EXPECT_TRUE(Status().contains(QStringLiteral("Writes allowed to ") + Device() + QStringLiteral(".")));
+    EXPECT_TRUE(StripState().endsWith(QStringLiteral("; writes allowed"))) << StripState().toStdString();
     const std::size_t asked = harness.dialogs.shown.size();
     SelectRow(1);
     SelectRow(0);
@@ -110,6 +118,7 @@ TEST_F(WriteFromWindow, TheAllowanceIsAskedWithAWarningWhoseDefaultIsNo) {
     SelectRow(0);
     EXPECT_FALSE(allow.isChecked());
     EXPECT_FALSE(Status().contains(QStringLiteral("Writes allowed")));
+    EXPECT_FALSE(StripState().contains(QStringLiteral("writes allowed"))) << StripState().toStdString();
     EXPECT_TRUE(server.WriteLog().empty());
 }
 

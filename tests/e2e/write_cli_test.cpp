@@ -62,9 +62,8 @@ TEST(WriteCommand, WithYesSendsTheRequestAndReadsEachTagBack) {
     TempFolder temp;
     const std::string path = temp.Write("plant.json", testing::OutputsImport(server.Address()));
     const std::string record = temp.Path().string() + "/record.csv";
-    const auto result = RunZorvanConvert(
-        {"--probe", path, "--write", "Setpoint=12.3", "--write", "Valve=on", "--yes", "--checked-by", "JS", "--record",
-         record});
+    const auto result = RunZorvanConvert({"--probe", path, "--write", "Setpoint=12.3", "--write", "Valve=on", "--yes",
+                                          "--checked-by", "JS", "--record", record});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardOutput,
               "\"PLC-1\" \"Setpoint\": FC16 to 400021\xE2\x80\x93"

@@ -75,18 +75,20 @@ TEST(RecordCsv, WritesEachCellAsASpreadsheetReadsIt) {
     checked.remark = "line one\r\nline two\n-moved";
     RecordRow stale = checked;
     stale.value = "2";
-    EXPECT_EQ(RecordCsv({checked, stale}),
-              kHeader +
-                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,1,no,04D2,ok,2026-12-17 14:02:11,yes,"
-                  "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n"
-                  "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,2,1,yes,04D2,ok,2026-12-17 14:02:11,yes,"
-                  "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n");
+    EXPECT_EQ(
+        RecordCsv({checked, stale}),
+        kHeader +
+            "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,1,1,no,04D2,ok,2026-12-17 14:02:11,yes,"
+            "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n"
+            "Pump station,127.0.0.1:1502,5,''quoted,400011,Int16,2,1,yes,04D2,ok,2026-12-17 14:02:11,yes,"
+            "2026-12-17 14:05:00,JS,the SCADA reads bit 8 of this register,\"line one\r\nline two\n-moved\",,,,,,\r\n");
     RecordRow corrected = Row("Flow", "21.5");
     corrected.correction = "Float32MLE at 300022, one above (the field showed 21,5)";
-    EXPECT_EQ(RecordCsv({corrected}), kHeader +
-                                          "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,,,04D2,ok,"
-                                          "2026-12-17 14:02:11,no,,,,,,,,,,\"Float32MLE at 300022, one above (the field "
-                                          "showed 21,5)\"\r\n");
+    EXPECT_EQ(RecordCsv({corrected}),
+              kHeader +
+                  "Pump station,127.0.0.1:1502,5,Flow,400011,Int16,21.5,,,04D2,ok,"
+                  "2026-12-17 14:02:11,no,,,,,,,,,,\"Float32MLE at 300022, one above (the field "
+                  "showed 21,5)\"\r\n");
     EXPECT_EQ(RecordCsv({}), kHeader);
 }
 
@@ -191,8 +193,19 @@ TEST(RecordCsv, KeepsEachWriteAndOpensARecordFromBeforeWrites) {
               std::vector<RecordRow>{forcedBeforeCorrection})
         << "a record with writes from before the correction column";
 
-    const std::string page = RecordHtml({}, {forced});
-    EXPECT_NE(page.find("<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>"), std::string::npos);
+    // The write columns print in the table of a device with a tag written, and only there.
+    RecordRow readOnly = Row("Level", "1234");
+    readOnly.device = "Tank farm";
+    const std::string page = RecordHtml({}, {forced, readOnly});
+    const std::size_t written = page.find("<h2>Pump station</h2>");
+    const std::size_t notWritten = page.find("<h2>Tank farm</h2>");
+    ASSERT_NE(written, std::string::npos);
+    ASSERT_NE(notWritten, std::string::npos);
+    const std::string writeHeads =
+        "<th>forced</th><th>time forced</th><th>forced by</th><th>read back</th><th>restored</th>";
+    EXPECT_LT(page.find(writeHeads, written), notWritten);
+    EXPECT_EQ(page.find(writeHeads, notWritten), std::string::npos);
+    EXPECT_EQ(page.find("<th>forced</th>", notWritten), std::string::npos);
 }
 
 TEST(ParseRecordCsv, ARecordOfTheFormatBeforeReadsItsNewColumnsAsEmpty) {

@@ -1,8 +1,8 @@
-#pragma once
 // The built programs a test program runs, at the paths its build gives them:
 // zorvan_runs_programs(target PROGRAMS ...) in tests/unit_tests.cmake defines
 // ZORVAN_PROGRAM_<name> for each program the target declares. A program
 // it does not declare has no function here, so that its use fails to compile.
+#pragma once
 
 #include <string>
 #include <vector>

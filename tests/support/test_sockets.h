@@ -1,6 +1,6 @@
+// The few socket calls and codes of the probe's tests that differ by platform.
 #pragma once
 
-// The few socket calls and codes of the probe's tests that differ by platform.
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
