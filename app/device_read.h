@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <QObject>
@@ -25,7 +26,9 @@ namespace zorvan {
 /// Reads every tag of some devices off the window's thread with the read
 /// engine that `zorvan-convert --probe` drives, once or pass after pass, and tells the
 /// window what it read through signals on the window's thread: each reading
-/// as it is made, in batches that never flood the event loop.
+/// as it is made, in batches that never flood the event loop. The thread
+/// that reads a device queues its readings for the window's thread itself,
+/// and each reading is made once and shared with whoever keeps it.
 class DeviceRead : public QObject {
     Q_OBJECT
 public:
@@ -58,8 +61,8 @@ public:
 signals:
     /// Pass `pass` (from 1) begins.
     void PassStarted(int pass);
-    /// Tag `tag` of device `device` has its reading.
-    void TagRead(std::size_t device, std::size_t tag, const zorvan::TagReading& reading);
+    /// Tag `tag` of device `device` has its reading, never null; receivers share it.
+    void TagRead(std::size_t device, std::size_t tag, std::shared_ptr<const zorvan::TagReading> reading);
     /// A line about device `device` as a whole in this pass (ReadObserver::DeviceNote).
     void DeviceNote(std::size_t device, const std::string& line);
     /// Pass `pass` has read every tag, or was stopped, with what it came to.
@@ -73,22 +76,37 @@ signals:
     void Finished();
 
 private:
-    struct Pending {
+    /// What the window's thread is to be told, in the order the read said it.
+    struct Reading {
         std::size_t device = 0;
         std::size_t tag = 0;
-        TagReading reading;
+        std::shared_ptr<const TagReading> reading;
     };
+    struct Note {
+        std::size_t device = 0;
+        std::string line;
+    };
+    struct Counted {
+        std::size_t device = 0;
+        DeviceStats stats;
+    };
+    struct Pass {
+        int pass = 0;
+        std::optional<ReadCounts> finished;  ///< the pass's end when set, else its start
+    };
+    struct Failure {
+        QString reason;
+    };
+    struct End {};
+    using Told = std::variant<Reading, Note, Counted, Pass, Failure, End>;
     class Listener;
 
     /// The worker: the read engine's passes over the devices.
     void Work(std::shared_ptr<const std::vector<ScadaDevice>> devices, ReaderFactory readers,
               std::optional<std::chrono::milliseconds> repeatEvery, std::optional<std::uint8_t> unitId);
-    /// From the worker: queues `tell` to run on the window's thread, in order.
-    void Queue(std::function<void()> tell);
-    void Post(Pending reading);
-    /// A pass's start, or its end with `finished` counts.
-    void PostPass(int pass, std::optional<ReadCounts> finished);
-    /// On the window's thread: hands on what the worker has read.
+    /// From any of the read's threads: queues `told` for the window's thread, in order.
+    void Queue(Told told);
+    /// On the window's thread: hands on what the read has said.
     void Deliver();
     /// Waits until `until` or Stop; false when stopped.
     bool WaitUntil(std::chrono::steady_clock::time_point until);
@@ -99,7 +117,11 @@ private:
     bool running_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<std::function<void()>> pending_;  ///< what the window's thread is still to be told, in order
+    std::vector<Told> pending_;  ///< what the window's thread is still to be told, in order
+    /// On the window's thread: what it took from `pending_` and is telling, from `delivered_` on.
+    std::vector<Told> delivering_;
+    std::size_t delivered_ = 0;
+    bool telling_ = false;  ///< Deliver is telling a slice
 };
 
 }  // namespace zorvan

@@ -1,11 +1,13 @@
 // Start-up of ZorvanConvert: the application object, its icon, the main
 // window built from its stored layout (with the export named on the command
-// line, if any, picked), and the event loop.
+// line, if any, picked), the event loop, and at its end the background
+// threads stopped or waited for.
 
 #include <QApplication>
 #include <QIcon>
 
 #include "file_drop.h"
+#include "platform/background_thread.h"
 #include "qt_window_dialogs.h"
 #include "unit1.h"
 #include "window_resources.h"
@@ -15,6 +17,9 @@ int main(int argc, char* argv[]) {
     // factors (125 %, 150 %) as they are so the layout grows by exactly that.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
+    // Made before the window and ended after it (which abandons its loads),
+    // so that its threads are stopped or waited for before main returns.
+    zorvan::BackgroundThreads backgroundThreads;
     zorvan::LoadWindowResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/mainicon.ico")));
 

@@ -29,7 +29,9 @@ struct LoadedProbeSource {
 /// stands, or an export converted in memory) off the window's thread, so
 /// that the window answers while a large export loads. Only the last load
 /// asked for reports, on the window's thread; one abandoned, or still going
-/// when this object goes, reports nothing and does not hold it up.
+/// when this object goes, reports nothing, does not hold it up and stops at
+/// its next step. The load's thread is the innermost BackgroundThreads'
+/// (the one main holds); without one the load reports why it cannot start.
 class ProbeSourceLoad final : public QObject {
     Q_OBJECT
 public:
@@ -58,10 +60,14 @@ signals:
     void Loaded(zorvan::LoadedProbeSource& loaded);
 
 private:
-    /// Runs `load` off the window's thread; Loaded reports what it gives.
-    void Run(std::function<LoadedProbeSource()> load);
-
     struct State;
+    /// Runs `load` off the window's thread, filling `loaded` and stopping
+    /// where its check says so; Loaded reports what it gives.
+    void Run(LoadedProbeSource loaded, std::function<void(LoadedProbeSource&, const LoadStopCheck&)> load);
+    /// Has Loaded tell `loaded` on the window's thread, unless the load of
+    /// `state` has been abandoned by then.
+    static void Report(const std::shared_ptr<State>& state, LoadedProbeSource loaded);
+
     std::shared_ptr<State> state_;
 };
 

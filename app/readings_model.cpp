@@ -69,22 +69,26 @@ void ReadingsModel::BeginPass() {
     if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-void ReadingsModel::SetReading(std::size_t device, std::size_t tag, const TagReading& reading) {
-    if (device >= firstRowOfDevice_.size()) return;
+void ReadingsModel::SetReading(std::size_t device, std::size_t tag, TagReading reading) {
+    SetReading(device, tag, std::make_shared<const TagReading>(std::move(reading)));
+}
+
+void ReadingsModel::SetReading(std::size_t device, std::size_t tag, std::shared_ptr<const TagReading> reading) {
+    if (!reading || device >= firstRowOfDevice_.size()) return;
     const std::size_t at = firstRowOfDevice_[device] + tag;
     if (at >= rows_.size() || rows_[at].device != device) return;
     Readings& readings = rows_[at].Make();
     const int row = static_cast<int>(at);
-    if (reading.status == ReadingStatus::Stopped) {
+    if (reading->status == ReadingStatus::Stopped) {
         // Stop leaves a tag with its last reading; only a tag never read shows the stop ("not read").
         if (!readings.reading && readings.previous) readings.reading = readings.previous;
-        if (!readings.reading) readings.reading = reading;
+        if (!readings.reading) readings.reading = std::move(reading);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         return;
     }
-    readings.reading = reading;
-    if (reading.status == ReadingStatus::Read) {
-        readings.lastGood = reading;
+    if (reading->status == ReadingStatus::Read) readings.lastGood = reading;
+    readings.reading = std::move(reading);
+    if (readings.reading->status == ReadingStatus::Read) {
         readings.lastGoodOn = QString::fromStdString(RecordTimeText(std::time(nullptr)));
         readings.lastGoodAt = readings.lastGoodOn.mid(11);
     }
@@ -120,7 +124,7 @@ bool ReadingsModel::Changed(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
     // Only two values read can differ: a failed, stopped or untried reading has changed nothing.
-    const auto valueOf = [](const std::optional<TagReading>& reading) {
+    const auto valueOf = [](const std::shared_ptr<const TagReading>& reading) {
         return reading && reading->status == ReadingStatus::Read ? reading->value : std::nullopt;
     };
     const auto now = valueOf(shown.Get().reading);
@@ -204,8 +208,7 @@ std::vector<RecordRow> ReadingsModel::Record(std::optional<std::uint8_t> unitId)
     for (const Row& row : rows_) {
         const Readings& readings = row.Get();
         RecordRow out = RecordRowOf((*devices_)[row.device], TagOf(row), settings,
-                                    {readings.reading ? &*readings.reading : nullptr,
-                                     readings.previous ? &*readings.previous : nullptr, Utf8(readings.lastGoodOn)});
+                                    {readings.reading.get(), readings.previous.get(), Utf8(readings.lastGoodOn)});
         if (const Confirmation* confirmed = ConfirmationOf(row)) {
             out.checked = confirmed->checked;
             out.checkedAt = Utf8(confirmed->checkedAt);
@@ -312,7 +315,11 @@ QString ReadingsModel::RegisterText(int row) const {
 }
 
 bool ReadingsModel::ShowsLastGood(const Row& row) {
-    return row.Get().reading && row.Get().reading->status == ReadingStatus::Failed && row.Get().lastGood.has_value();
+    return row.Get().reading && row.Get().reading->status == ReadingStatus::Failed && row.Get().lastGood;
+}
+
+const TagReading* ReadingsModel::Shown(const Row& row) {
+    return ShowsLastGood(row) ? row.Get().lastGood.get() : row.Get().reading.get();
 }
 
 QString ReadingsModel::DeviceName(std::size_t device) const {
@@ -386,21 +393,15 @@ QString ReadingsModel::Text(const Row& row, Column column) const {
         case Column::Name: return FromUtf8(TagOf(row).identity.name);
         case Column::Register: return QString::fromStdString(TagRegisterLabel(TagOf(row)));
         case Column::Type: return FromUtf8(TagOf(row).type);
-        case Column::Value:
-            if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->value);
-            return row.Get().reading ? FromUtf8(row.Get().reading->value) : QString();
-        case Column::Words:
-            if (ShowsLastGood(row)) return QString::fromStdString(WordsText(TagOf(row), *row.Get().lastGood));
-            return row.Get().reading ? QString::fromStdString(WordsText(TagOf(row), *row.Get().reading)) : QString();
+        case Column::Value: return Shown(row) ? FromUtf8(Shown(row)->value) : QString();
+        case Column::Words: return Shown(row) ? QString::fromStdString(WordsText(TagOf(row), *Shown(row))) : QString();
         case Column::Status:
             if (ShowsLastGood(row)) {
                 return tr("%1 (last read at %2)").arg(FromUtf8(StatusText(*row.Get().reading)), row.Get().lastGoodAt);
             }
             if (row.Get().reading && row.Get().reading->status == ReadingStatus::Stopped) return tr("not read");
             return row.Get().reading ? FromUtf8(StatusText(*row.Get().reading)) : QString();
-        case Column::Note:
-            if (ShowsLastGood(row)) return FromUtf8(row.Get().lastGood->note);
-            return row.Get().reading ? FromUtf8(row.Get().reading->note) : QString();
+        case Column::Note: return Shown(row) ? FromUtf8(Shown(row)->note) : QString();
         case Column::Checked: {
             // The time of the tick, as the clock showed it, and who ticked.
             const Confirmation* confirmed = ConfirmationOf(row);
@@ -454,11 +455,9 @@ QVariant ReadingsModel::data(const QModelIndex& index, int role) const {
                 return bold;
             }
             return {};
-        case kSortRole: {
-            const QString text = Text(row, column);
-            if (column != Column::Value || !IsNumberCell(Utf8(text))) return text;
-            return text.toDouble();
-        }
+        case kSortRole:
+            if (column == Column::Value && Shown(row) && Shown(row)->number) return *Shown(row)->number;
+            return Text(row, column);
         case Qt::AccessibleDescriptionRole:
             if (column == Column::Checked && ChangedSinceChecked(index.row())) return ChangedSinceCheckedText(row);
             if (column == Column::Checked && Checked(index.row())) return CheckedText(*ConfirmationOf(row));
@@ -505,8 +504,13 @@ QString ReadingsModel::RowsText(const QModelIndexList& indexes) const {
             // A tab or line break inside a cell would split it; they become
             // spaces. Text never reaches a spreadsheet as a formula.
             const Column column = ColumnAt(c);
-            QString cell = Text(rows_[static_cast<std::size_t>(r)], column);
-            cell = column == Column::Value ? FromUtf8(ValueCell(Utf8(cell))) : FromUtf8(SpreadsheetText(Utf8(cell)));
+            const Row& row = rows_[static_cast<std::size_t>(r)];
+            QString cell;
+            if (column == Column::Value) {
+                if (const TagReading* shown = Shown(row)) cell = FromUtf8(ReadingValueCell(*shown));
+            } else {
+                cell = FromUtf8(SpreadsheetText(Utf8(Text(row, column))));
+            }
             cell.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
             cells << cell;
         }

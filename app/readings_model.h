@@ -50,8 +50,11 @@ public:
     /// A new pass begins: the readings shown become the ones the next are compared with.
     void BeginPass();
 
-    /// Tag `tag` of device `device` has `reading`.
-    void SetReading(std::size_t device, std::size_t tag, const TagReading& reading);
+    /// Tag `tag` of device `device` has `reading` (not null), which the table
+    /// shares rather than copies: a read's readings come in by the thousand.
+    void SetReading(std::size_t device, std::size_t tag, std::shared_ptr<const TagReading> reading);
+    /// SetReading of a reading made on its own, e.g. a write's read back.
+    void SetReading(std::size_t device, std::size_t tag, TagReading reading);
 
     /// For each device whose every reading of this pass failed after an
     /// earlier pass read it: the device's name and when it last answered.
@@ -135,8 +138,9 @@ public:
     /// How many tags of the device of `device` (its name and address) are ticked or have a remark.
     std::size_t ConfirmedOf(const RecordRow& device) const;
 
-    /// The role whose data orders a column: a value that is a number as that
-    /// number (a double), every other cell as its text.
+    /// The role whose data orders a column: a value that is a number as the
+    /// number the SCADA holds (TagReading::number, a double), every other
+    /// cell as its text.
     static constexpr int kSortRole = Qt::UserRole + 1;
 
     /// The rows of `indexes` (any column, of this model), in file order, as tab-separated
@@ -174,11 +178,11 @@ private:
         QString correction;  ///< the setting picked on the bench
     };
     struct Readings {
-        std::optional<TagReading> reading;
-        std::optional<TagReading> previous;  ///< the reading of the pass before
-        std::optional<TagReading> lastGood;  ///< the last reading that read a value, in any pass
-        QString lastGoodAt;                  ///< when that was, as the clock showed it
-        QString lastGoodOn;                  ///< the same with its date, for the record
+        std::shared_ptr<const TagReading> reading;
+        std::shared_ptr<const TagReading> previous;  ///< the reading of the pass before
+        std::shared_ptr<const TagReading> lastGood;  ///< the last reading that read a value, in any pass
+        QString lastGoodAt;                          ///< when that was, as the clock showed it
+        QString lastGoodOn;                          ///< the same with its date, for the record
     };
     struct Row {
         std::size_t device = 0;
@@ -197,6 +201,8 @@ private:
 
     /// Whether `row` shows the last good value in place of a reading that failed.
     static bool ShowsLastGood(const Row& row);
+    /// The reading whose value, words and note `row` shows; null before any.
+    static const TagReading* Shown(const Row& row);
 
     QString Text(const Row& row, Column column) const;
     const ScadaTag& TagOf(const Row& row) const { return (*devices_)[row.device].tags[row.tag]; }

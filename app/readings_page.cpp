@@ -79,12 +79,13 @@ ReadingsPage::ReadingsPage(QWidget* parent) : QWidget(parent), ui_(std::make_uni
         deviceNotes_ << QStringLiteral("\"%1\": %2.").arg(readings_.DeviceName(device), QString::fromStdString(line));
         if (!statusTimer_.isActive()) statusTimer_.start();
     });
-    connect(&read_, &DeviceRead::TagRead, this, [this](std::size_t device, std::size_t tag, const TagReading& reading) {
-        readings_.SetReading(device, tag, reading);
-        emit TagReadInPass(device, tag, pass_, reading);
-        ++tagsDone_;
-        if (!statusTimer_.isActive()) statusTimer_.start();
-    });
+    connect(&read_, &DeviceRead::TagRead, this,
+            [this](std::size_t device, std::size_t tag, const std::shared_ptr<const TagReading>& reading) {
+                readings_.SetReading(device, tag, reading);
+                emit TagReadInPass(device, tag, pass_, *reading);
+                ++tagsDone_;
+                if (!statusTimer_.isActive()) statusTimer_.start();
+            });
     connect(&read_, &DeviceRead::PassFinished, this, [this](int pass, const ReadCounts& counts) {
         // The columns fit what the first pass read, and keep their width after.
         if (pass == 1) FitColumns();

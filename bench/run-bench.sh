@@ -354,26 +354,9 @@ fi
 
 # ---- Probe: requests and time grow with the blocks, not the tags ----
 
-# Starts zorvan-bench-modbus-device with the arguments given; sets port and
-# blocks once it answers. stop_bench_device ends it and sets requests.
-start_bench_device() {
-  device_in=$work_dir/device-in device_out=$work_dir/device-out
-  rm -f "$device_in" "$device_out"
-  mkfifo "$device_in"
-  "$bin_dir/zorvan-bench-modbus-device" "$@" <"$device_in" >"$device_out" &
-  device_pid=$!
-  exec {device_input}>"$device_in"  # the device serves until this is closed
-  until [ -s "$device_out" ]; do
-    kill -0 "$device_pid" 2>/dev/null || { echo "zorvan-bench-modbus-device failed" >&2; exit 1; }
-    sleep 0.05
-  done
-  read -r port blocks <"$device_out"
-}
-stop_bench_device() {
-  exec {device_input}>&-
-  wait "$device_pid"
-  requests=$(sed -n 2p "$device_out")
-}
+# start_bench_device and stop_bench_device, on the build's own device.
+# shellcheck source=bench/bench-device.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bench-device.sh"
 # The requests per poll of every device of an import file, as --check counts them.
 scada_requests_of() {
   "$bin_dir/zorvan-convert" --check "$1" 2>/dev/null |

@@ -17,6 +17,7 @@
 #include "convert_command.h"
 #include "devices_command.h"
 #include "exit_codes.h"
+#include "platform/background_thread.h"
 #include "probe_command.h"
 #include "write_command.h"
 
@@ -85,6 +86,8 @@ int CheckedOutput(int status) {
 }  // namespace
 
 int Run(int argc, const char* const* argv) {
+    // Ends last: the name lookups a read left going are waited for before main returns.
+    BackgroundThreads backgroundThreads;
     CLI::App app{"zorvan-convert"};
     const auto help = std::make_shared<CommandHelp>();
     app.formatter(help);

@@ -8,7 +8,8 @@ namespace zorvan::cli {
 /// name first), runs the command it names and returns the exit status
 /// (exit_codes.h). Prints --help, --version and usage errors as CLI11 says
 /// them, usage errors with status 2, and fails a run whose output did not
-/// reach standard output.
+/// reach standard output. Before it returns, the threads the run started
+/// are stopped or waited for a while (BackgroundThreads).
 int Run(int argc, const char* const* argv);
 
 }  // namespace zorvan::cli

@@ -169,11 +169,11 @@ public:
                   "-- pass " + std::to_string(pass) + " at " + TimeOfDay(now));
     }
 
-    void TagRead(std::size_t d, std::size_t t, const TagReading& reading) override {
+    void TagRead(std::size_t d, std::size_t t, TagReading reading) override {
         if (options_.recordPath && reading.status == ReadingStatus::Read) {
             lastGoodAt_[d][t] = RecordTimeText(std::time(nullptr));
         }
-        current_[d][t] = reading;
+        current_[d][t] = std::move(reading);
         if (d == nextToPrint_) PrintReady();
     }
 
@@ -185,8 +185,8 @@ public:
         if (d == nextToPrint_) PrintReady();
     }
 
-    void DeviceDone(std::size_t d, const std::vector<TagReading>& readings) override {
-        for (std::size_t t = 0; t < readings.size(); ++t) current_[d][t] = readings[t];
+    void DeviceDone(std::size_t d, const ReadCounts& /*counts*/) override {
+        // Every tag of the device has its reading by now (TagRead).
         done_[d] = true;
         PrintReady();
     }

@@ -150,5 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text is stable: the number it names is written the same way again.
     if (std::isfinite(value) && value != 0 && zorvan::ScadaNumberText(value) != reading->value) std::abort();
     if (options == 0 && !SameNumber(value, number)) std::abort();
+    // The number beside the text is the one the text names, exactly when that is finite.
+    if (reading->number.has_value() != std::isfinite(value)) std::abort();
+    if (reading->number && *reading->number != value) std::abort();
     return 0;
 }

@@ -2,11 +2,12 @@
 #include "host_lookup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 #include "device_address.h"
 #include "platform/background_thread.h"
@@ -78,9 +79,10 @@ HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLoo
     const auto deadline = Clock::now() + timeout;
     auto pending = std::make_shared<PendingLookup>();
     try {
-        // A lookup cannot be cut short: its thread ends when it does, and is
-        // joined at the program's end at the latest.
-        StartBackgroundThread([pending, lookup = lookup ? lookup : NameLookup(SystemLookup), host, port] {
+        // A lookup cannot be cut short: its thread ends when it does, and the
+        // program's end waits for it a while (BackgroundThreads::Finish).
+        StartBackgroundThread([pending, lookup = lookup ? lookup : NameLookup(SystemLookup), host,
+                               port](const std::atomic<bool>& /*stopAsked*/) {
             LookupAnswer answer;
             try {
                 answer = lookup(host, port);
@@ -91,7 +93,8 @@ HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLoo
             pending->answer = std::move(answer);
             pending->done.notify_all();
         });
-    } catch (const std::system_error& failure) {
+    } catch (const std::exception& failure) {
+        // No thread to look up on: no thread left, or the program is ending.
         return {{}, OutcomeOf(Status::LookupFailed, failure.what())};
     }
     std::unique_lock lock(pending->mutex);

@@ -38,7 +38,9 @@ struct HostLookup {
 /// once; a name longer than a host name can be is refused unread; any other
 /// name goes to `lookup` (SystemLookup when empty) on a thread of its own,
 /// which is waited for until `timeout` and while `stop` (when set) says no,
-/// so that a name server that never answers cannot hold the probe.
+/// so that a name server that never answers cannot hold the probe. That
+/// thread is the innermost BackgroundThreads' (the one main holds), whose
+/// end waits for it a while; without one the lookup fails.
 HostLookup LookUpHost(const std::string& host, std::uint16_t port, const NameLookup& lookup,
                       std::chrono::milliseconds timeout, const StopCheck& stop);
 

@@ -19,7 +19,7 @@ std::string RowFailureReason(const ProbeSourceError& failure, const std::string&
 }  // namespace
 
 PlantSource LoadPlantSource(const std::vector<DeviceRow>& rows, const std::string& listName,
-                            const Separators& separators) {
+                            const Separators& separators, const LoadStopCheck& stop) {
     PlantSource plant;
     for (const DeviceRow& row : rows) {
         const std::string where = listName + ": line " + std::to_string(row.line) + " (" + row.exportText + "): ";
@@ -28,7 +28,8 @@ PlantSource LoadPlantSource(const std::vector<DeviceRow>& rows, const std::strin
         const ConversionMessages messages{[&](std::string_view text) { lastMessage = text; },
                                           [&](std::string_view text) { detail = text; }};
         try {
-            ProbeSource source = LoadProbeSource(row.exportPath, row.ipAddress, row.deviceName, separators, messages);
+            ProbeSource source =
+                LoadProbeSource(row.exportPath, row.ipAddress, row.deviceName, separators, messages, stop);
             if (source.importFile) throw ProbeSourceError("a device-import file, not an export");
             for (const auto& unconverted : source.unconvertedVariables) plant.lines.push_back(where + unconverted);
             plant.someFailed = plant.someFailed || !source.unconvertedVariables.empty();

@@ -6,6 +6,7 @@
 
 #include "conversion/separators.h"
 #include "plant/device_list.h"
+#include "probe_source.h"
 #include "scada/scada_tag.h"
 
 namespace zorvan {
@@ -24,8 +25,9 @@ struct PlantSource {
 /// device name, as LoadProbeSource converts one export, writing nothing.
 /// A row whose file is a device-import file, or gives nothing to read, is
 /// named in `lines` and the others are still taken; `listName` leads each
-/// row's line.
+/// row's line. Throws ProbeSourceStopped when `stop` (when set) says yes
+/// between rows, or within one row as LoadProbeSource does.
 PlantSource LoadPlantSource(const std::vector<DeviceRow>& rows, const std::string& listName,
-                            const Separators& separators);
+                            const Separators& separators, const LoadStopCheck& stop = {});
 
 }  // namespace zorvan

@@ -91,6 +91,11 @@ std::string ValueCell(std::string_view value) {
     return IsNumberCell(value) ? std::string(value) : SpreadsheetText(value);
 }
 
+std::string ReadingValueCell(const TagReading& reading) {
+    if (!reading.value) return {};
+    return reading.number ? *reading.value : SpreadsheetText(*reading.value);
+}
+
 std::string ProbeLine(const ScadaDevice& device, const ScadaTag& tag, const TagReading& reading) {
     std::string line = JsonString(device.name.value_or("")) + ' ' + JsonString(tag.identity.name.value_or(""));
     line += ' ';
@@ -118,7 +123,7 @@ std::string ProbeJsonLine(const ScadaDevice& device, const ScadaTag& tag, const 
         line += std::to_string(reading.words[i]);
     }
     line += "], \"value\": ";
-    line += reading.value && IsNumberCell(*reading.value) ? *reading.value : "null";
+    line += reading.value && reading.number ? *reading.value : "null";
     line += ", \"note\": ";
     AppendJsonOrNull(line, reading.note);
     line += ", \"error\": ";
@@ -166,7 +171,7 @@ std::string ProbeCsvRow(const ScadaDevice& device, const ScadaTag& tag, const Ta
                                   SpreadsheetText(tag.type.value_or("")),
                                   SpreadsheetText(TagRegisterLabel(tag)),
                                   WordsText(tag, reading),
-                                  ValueCell(reading.value.value_or("")),
+                                  ReadingValueCell(reading),
                                   SpreadsheetText(StatusText(reading)),
                                   SpreadsheetText(reading.note.value_or(""))};
     std::string row;

@@ -65,6 +65,10 @@ bool IsNumberCell(std::string_view text);
 /// anything else as SpreadsheetText.
 std::string ValueCell(std::string_view value);
 
+/// A reading's value for a spreadsheet cell: a value that is a number
+/// (TagReading::number) as the SCADA writes it, anything else as SpreadsheetText.
+std::string ReadingValueCell(const TagReading& reading);
+
 /// "ok" for a tag read, the reason for one that failed, "stopped", or
 /// nothing for one not tried yet.
 std::string StatusText(const TagReading& reading);

@@ -31,7 +31,12 @@ private:
 }  // namespace
 
 ProbeSource LoadProbeSource(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
-                            const Separators& separators, const ConversionMessages& messages) {
+                            const Separators& separators, const ConversionMessages& messages,
+                            const LoadStopCheck& stop) {
+    const auto stopIfAsked = [&] {
+        if (stop && stop()) throw ProbeSourceStopped();
+    };
+    stopIfAsked();
     if (!IsExistingFile(path)) throw ProbeSourceError("no file at " + path);
     std::string bytes;
     try {
@@ -39,17 +44,20 @@ ProbeSource LoadProbeSource(const std::string& path, const std::string& ipAddres
     } catch (const std::system_error& e) {
         throw ProbeSourceError("cannot read \"" + path + "\": " + e.code().message());
     }
+    stopIfAsked();
     try {
         if (auto devices = ImportFileDevicesIfAny(bytes)) return {std::move(*devices), true, {}};
     } catch (const ImportFileError& failure) {
         throw ProbeSourceError(path + " " + failure.what());
     }
+    stopIfAsked();
     InMemoryReport report(messages);
     RandomIdSource ids;
     SystemClock clock;
     const ConversionEnvironment env{ids, clock, separators};
     InMemoryConversion converted = ConvertExportLeavingOutFailures({path, ipAddress, deviceName, {}}, env, report);
     if (!converted.device) throw ProbeSourceError("nothing to probe: " + path + " does not convert", true);
+    stopIfAsked();
     return {{DeviceOfTree(*converted.device)}, false, std::move(converted.leftOut)};
 }
 

@@ -24,6 +24,15 @@ private:
     bool conversionSaidWhy_;
 };
 
+/// A load stopped because its caller asked it to; what() says so.
+class ProbeSourceStopped : public std::runtime_error {
+public:
+    ProbeSourceStopped() : std::runtime_error("stopped before the file was loaded") {}
+};
+
+/// Whether the caller of a load asks it to stop; checked between its steps.
+using LoadStopCheck = std::function<bool()>;
+
 /// The devices a probe reads.
 struct ProbeSource {
     std::vector<ScadaDevice> devices;  ///< in file order
@@ -48,8 +57,11 @@ struct ConversionMessages {
 /// `unconvertedVariables`, where a conversion would write nothing at all.
 /// The conversion's messages go to `messages`. Throws ProbeSourceError when
 /// there is no file, it cannot be read, the export does not load or makes
-/// no device, or the import file is not one.
+/// no device, or the import file is not one; throws ProbeSourceStopped when
+/// `stop` (when set) says yes between the steps of reading, recognising and
+/// converting the file (a step itself runs to its end).
 ProbeSource LoadProbeSource(const std::string& path, const std::string& ipAddress, const std::string& deviceName,
-                            const Separators& separators, const ConversionMessages& messages);
+                            const Separators& separators, const ConversionMessages& messages,
+                            const LoadStopCheck& stop = {});
 
 }  // namespace zorvan

@@ -59,7 +59,7 @@ ReaderFactory Counted(ReaderFactory readers, DeviceStats& stats, std::size_t dev
     };
 }
 
-/// Hears one device's probe and hands each reading on with its device.
+/// Hears one device's probe and tells the observer each reading with its device.
 class DeviceListener final : public ProbeListener {
 public:
     DeviceListener(ReadObserver& observer, const ReadSettings& settings, const ScadaDevice& device, std::size_t index)
@@ -104,48 +104,66 @@ ReaderFactory KeptReader(ReaderFactory readers) {
     };
 }
 
-/// Hears one device's probe, keeping what it has told, and hands each
-/// reading on.
-class KeepingListener final : public ProbeListener {
+/// Hears one device's probe, noting the status each tag was last told
+/// with, and hands each reading on.
+class TellingListener final : public ProbeListener {
 public:
-    KeepingListener(ProbeListener& next, std::size_t tags) : next_(next), told_(tags) {}
+    TellingListener(ProbeListener& next, std::size_t tags) : next_(next), told_(tags, ReadingStatus::NotTried) {}
     void TagDone(std::size_t index, const TagReading& reading) override {
-        told_[index] = reading;
+        if (index < told_.size()) told_[index] = reading.status;
         next_.TagDone(index, reading);
     }
     bool ShouldStop() override { return next_.ShouldStop(); }
     void DeviceNote(const std::string& line) override { next_.DeviceNote(line); }
     void Requesting(const RegisterSpan& span, bool scada) override { next_.Requesting(span, scada); }
-    std::vector<TagReading>& Told() { return told_; }
+
+    bool WasTold(std::size_t index) const { return told_[index] != ReadingStatus::NotTried; }
+    /// What the tags' last readings came to.
+    ReadCounts Counts() const {
+        ReadCounts counts;
+        for (const ReadingStatus status : told_) {
+            TagReading reading;
+            reading.status = status;
+            counts.Add(reading);
+        }
+        return counts;
+    }
 
 private:
     ProbeListener& next_;
-    std::vector<TagReading> told_;
+    std::vector<ReadingStatus> told_;
 };
 
 /// ProbeDevice of `device`, as the read asks it, with the readers the read
-/// keeps for it. A failure inside the probe (an exception) is the device's
-/// read's: the tags it had not told yet fail with its reason, and the
-/// read goes on.
-std::vector<TagReading> ProbeAsked(const ScadaDevice& device, const ReadSettings& settings,
-                                   const ReaderFactory& readers, ProbeListener& listener, ProbeMemory& memory) {
-    KeepingListener keeping(listener, device.tags.size());
+/// keeps for it, telling `listener` every tag; returns what the readings
+/// came to. A failure inside the probe (an exception) is the device's
+/// read's: the tags it had not told yet fail with its reason, and the read
+/// goes on.
+ReadCounts ProbeAsked(const ScadaDevice& device, const ReadSettings& settings, const ReaderFactory& readers,
+                      ProbeListener& listener, ProbeMemory& memory) {
+    TellingListener telling(listener, device.tags.size());
     std::string reason;
     try {
-        return ProbeDevice(device, AddressAsked(device, settings), readers, settings.unitId, &keeping, &memory);
+        const std::vector<TagReading> readings =
+            ProbeDevice(device, AddressAsked(device, settings), readers, settings.unitId, &telling, &memory);
+        // The probe tells each tag as it is read; this only makes sure none is left out.
+        for (std::size_t t = 0; t < readings.size(); ++t) {
+            if (!telling.WasTold(t)) telling.TagDone(t, readings[t]);
+        }
+        return telling.Counts();
     } catch (const std::exception& failure) {
         reason = std::string("failed inside the read: ") + failure.what();
     } catch (...) {
         reason = "failed inside the read";
     }
-    std::vector<TagReading>& readings = keeping.Told();
-    for (std::size_t t = 0; t < readings.size(); ++t) {
-        if (readings[t].status != ReadingStatus::NotTried) continue;
-        readings[t].error = reason;
-        readings[t].status = ReadingStatus::Failed;
-        listener.TagDone(t, readings[t]);
+    for (std::size_t t = 0; t < device.tags.size(); ++t) {
+        if (telling.WasTold(t)) continue;
+        TagReading failed;
+        failed.error = reason;
+        failed.status = ReadingStatus::Failed;
+        telling.TagDone(t, failed);
     }
-    return readings;
+    return telling.Counts();
 }
 
 /// Reads the devices of `devices` as ProbeDevice reads one and returns the
@@ -156,33 +174,54 @@ ReadCounts ReadOneAfterTheOther(const std::vector<ScadaDevice>& devices, const R
     ReadCounts counts;
     for (std::size_t d = 0; d < devices.size(); ++d) {
         DeviceListener listener(observer, settings, devices[d], d);
-        const std::vector<TagReading> readings = ProbeAsked(devices[d], settings, readers[d], listener, memories[d]);
-        for (const auto& reading : readings) counts.Add(reading);
-        observer.DeviceDone(d, readings);
+        const ReadCounts device = ProbeAsked(devices[d], settings, readers[d], listener, memories[d]);
+        counts += device;
+        observer.DeviceDone(d, device);
     }
     return counts;
 }
 
 /// One pass over several devices: workers read up to kDevicesReadAtOnce
-/// of them at once and queue what they read; the caller's thread tells the
-/// observer, in the order it arrived, and asks it whether to stop, so that
-/// the observer is only ever called from that thread.
+/// of them at once. With an observer that TakesAnyThread, each worker tells
+/// it what it reads, and the caller's thread is one of the workers.
+/// Otherwise the workers queue what they read, and the caller's thread
+/// tells the observer, in the order it arrived, and asks it whether to
+/// stop, so that the observer is only ever called from that thread.
 class SideBySidePass {
 public:
     SideBySidePass(const std::vector<ScadaDevice>& devices, const ReadSettings& settings,
                    const std::vector<ReaderFactory>& readers, ReadObserver& observer,
                    std::vector<ProbeMemory>& memories)
-        : devices_(devices), settings_(settings), readers_(readers), observer_(observer), memories_(memories) {}
+        : devices_(devices),
+          settings_(settings),
+          readers_(readers),
+          observer_(observer),
+          memories_(memories),
+          direct_(observer.TakesAnyThread()) {}
 
     /// From a worker: device `device`'s counts after a request, for the observer.
-    void Counted(std::size_t device, const DeviceStats& stats) { Queue({device, 0, {}, {}, false, stats, std::nullopt}); }
+    void Counted(std::size_t device, const DeviceStats& stats) {
+        if (direct_) {
+            observer_.DeviceCounted(device, stats);
+        } else {
+            Queue({device, 0, {}, false, {}, stats, std::nullopt});
+        }
+    }
 
     ReadCounts Run() {
         const std::size_t workers = std::min(kDevicesReadAtOnce, devices_.size());
         try {
-            for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-            const ReadCounts counts = Deliver();
-            JoinWorkers();
+            for (std::size_t i = direct_ ? 1 : 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+            ReadCounts counts;
+            if (direct_) {
+                Work();
+                JoinWorkers();
+                if (failure_) std::rethrow_exception(failure_);
+                counts = counts_;
+            } else {
+                counts = Deliver();
+                JoinWorkers();
+            }
             return counts;
         } catch (...) {
             stop_ = true;  // the observer or a worker threw: the others end at once
@@ -193,14 +232,13 @@ public:
 
 private:
     /// A reading of one tag, a device's counts after a request, a line about
-    /// the device (`note`), or (`done`)
-    /// every reading of one device.
+    /// the device (`note`), or (`done`) the end of one device's readings.
     struct Arrival {
         std::size_t device = 0;
         std::size_t tag = 0;
         TagReading reading;
-        std::vector<TagReading> readings;
         bool done = false;
+        ReadCounts deviceCounts;
         std::optional<DeviceStats> counted;
         std::optional<std::string> note;
     };
@@ -210,10 +248,20 @@ private:
     public:
         Listener(SideBySidePass& pass, std::size_t device) : pass_(pass), device_(device) {}
         void TagDone(std::size_t index, const TagReading& reading) override {
-            pass_.Queue({device_, index, reading, {}, false, std::nullopt, std::nullopt});
+            if (pass_.direct_) {
+                pass_.observer_.TagRead(device_, index, reading);
+            } else {
+                pass_.Queue({device_, index, reading, false, {}, std::nullopt, std::nullopt});
+            }
         }
-        bool ShouldStop() override { return pass_.stop_; }
-        void DeviceNote(const std::string& line) override { pass_.Queue({device_, 0, {}, {}, false, std::nullopt, line}); }
+        bool ShouldStop() override { return pass_.stop_ || (pass_.direct_ && pass_.observer_.ShouldStop()); }
+        void DeviceNote(const std::string& line) override {
+            if (pass_.direct_) {
+                pass_.observer_.DeviceNote(device_, line);
+            } else {
+                pass_.Queue({device_, 0, {}, false, {}, std::nullopt, line});
+            }
+        }
         void Requesting(const RegisterSpan& span, bool scada) override {
             if (pass_.settings_.requesting) pass_.settings_.requesting(pass_.devices_[device_], span, scada);
         }
@@ -228,9 +276,14 @@ private:
         try {
             for (std::size_t d = next_++; d < devices_.size(); d = next_++) {
                 Listener listener(*this, d);
-                std::vector<TagReading> readings =
-                    ProbeAsked(devices_[d], settings_, readers_[d], listener, memories_[d]);
-                Queue({d, 0, {}, std::move(readings), true, std::nullopt, std::nullopt});
+                const ReadCounts counts = ProbeAsked(devices_[d], settings_, readers_[d], listener, memories_[d]);
+                if (direct_) {
+                    observer_.DeviceDone(d, counts);
+                    const std::lock_guard lock(mutex_);
+                    counts_ += counts;
+                } else {
+                    Queue({d, 0, {}, true, counts, std::nullopt, std::nullopt});
+                }
             }
         } catch (...) {
             stop_ = true;
@@ -258,7 +311,7 @@ private:
                 if (failure_) std::rethrow_exception(failure_);
                 batch.swap(arrivals_);
             }
-            for (const Arrival& arrival : batch) {
+            for (Arrival& arrival : batch) {
                 if (arrival.counted) {
                     observer_.DeviceCounted(arrival.device, *arrival.counted);
                     continue;
@@ -268,11 +321,11 @@ private:
                     continue;
                 }
                 if (!arrival.done) {
-                    observer_.TagRead(arrival.device, arrival.tag, arrival.reading);
+                    observer_.TagRead(arrival.device, arrival.tag, std::move(arrival.reading));
                     continue;
                 }
-                for (const auto& reading : arrival.readings) counts.Add(reading);
-                observer_.DeviceDone(arrival.device, arrival.readings);
+                counts += arrival.deviceCounts;
+                observer_.DeviceDone(arrival.device, arrival.deviceCounts);
                 --left;
             }
             batch.clear();
@@ -291,12 +344,14 @@ private:
     const std::vector<ReaderFactory>& readers_;
     ReadObserver& observer_;
     std::vector<ProbeMemory>& memories_;  ///< one per device, each used by one worker at a time
+    const bool direct_;                   ///< the workers tell the observer themselves
     std::vector<std::thread> threads_;
     std::atomic<std::size_t> next_{0};  ///< the next device for a worker to take
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Arrival> arrivals_;  ///< read, not yet told
+    ReadCounts counts_;              ///< what the devices came to, when the workers tell the observer
     std::exception_ptr failure_;     ///< what a worker threw
 };
 

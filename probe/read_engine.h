@@ -73,34 +73,42 @@ struct ReadSettings {
 ///
 /// Every call comes from the thread that called RunRead, one at a time,
 /// also while several devices are read side by side on threads of the
-/// read's own: an observer needs no lock for RunRead's sake. Readings are
-/// told as they arrive: the devices' readings interleave, each device's in
-/// the order its probe makes them (ProbeTags), and DeviceDone follows the
-/// device's last TagRead. PassStarted comes before a pass's first reading,
-/// PassFinished after its last DeviceDone.
+/// read's own: an observer needs no lock for RunRead's sake. An observer
+/// that TakesAnyThread is told instead from the thread that reads each
+/// device, several at once. Readings are told as they arrive: the devices'
+/// readings interleave, each device's in the order its probe makes them
+/// (ProbeTags), every tag of it told, and DeviceDone follows the device's
+/// last TagRead. PassStarted comes before a pass's first reading, PassFinished
+/// after its last DeviceDone.
 class ReadObserver {
 public:
     virtual ~ReadObserver() = default;
     /// Pass `pass` (from 1) begins.
     virtual void PassStarted(int /*pass*/) {}
-    /// Tag `tag` of device `device` has its reading of this pass.
-    virtual void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) = 0;
+    /// Tag `tag` of device `device` has its reading of this pass, the
+    /// observer's to keep: the read holds no other use for it.
+    virtual void TagRead(std::size_t device, std::size_t tag, TagReading reading) = 0;
     /// Device `device` has ended a request: its counts since the read began,
     /// over every pass. Comes before the TagReads the request gives.
     virtual void DeviceCounted(std::size_t /*device*/, const DeviceStats& /*stats*/) {}
     /// A line about device `device` as a whole in this pass (ProbeListener::DeviceNote), before its DeviceDone.
     virtual void DeviceNote(std::size_t /*device*/, const std::string& /*line*/) {}
-    /// Device `device` has every reading of this pass, in tag order.
-    virtual void DeviceDone(std::size_t /*device*/, const std::vector<TagReading>& /*readings*/) {}
+    /// Device `device` has told every reading of this pass, with what they came to.
+    virtual void DeviceDone(std::size_t /*device*/, const ReadCounts& /*counts*/) {}
     /// Pass `pass` has ended, read whole or stopped, with what it came to.
     virtual void PassFinished(int /*pass*/, const ReadCounts& /*counts*/) {}
     /// True ends the read; the tags not yet read are Stopped. Asked before
-    /// each request and while one waits when one device is read, and at
-    /// least every 50 ms while several are.
+    /// each request and while one waits when one device is read or the
+    /// observer TakesAnyThread, and at least every 50 ms otherwise.
     virtual bool ShouldStop() = 0;
     /// Waits until `until`, the start of the next pass; false when the read
     /// is to end instead. Polls ShouldStop unless overridden.
     virtual bool WaitUntil(std::chrono::steady_clock::time_point until);
+    /// Whether the observer may be told from any of the read's threads,
+    /// several at once, because it guards (or queues) what it hears itself.
+    /// The devices read side by side then tell it directly, and the caller's
+    /// thread reads devices too, rather than only handing on what they read.
+    virtual bool TakesAnyThread() const { return false; }
 };
 
 /// The shortest time between the starts of two passes, whatever is asked:
@@ -120,7 +128,8 @@ std::string AddressAsked(const ScadaDevice& device, const ReadSettings& settings
 /// Several devices are read side by side, up to kDevicesReadAtOnce at a
 /// time, each with its own reader on a thread of its own, so that a device
 /// that never answers holds none of the others; one device is read on the
-/// caller's thread. Tells `observer` each reading, each device's counts
+/// caller's thread, and so is one of several when the observer
+/// TakesAnyThread. Tells `observer` each reading, each device's counts
 /// after each of its requests, each device's end and each pass's counts. A
 /// failure inside a device's read (an exception of its reader or probe)
 /// fails that device's tags not read yet, with its reason, and the read goes

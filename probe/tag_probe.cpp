@@ -474,6 +474,7 @@ private:
         if (auto shown = ShowAsScada(tags_[index], tags_[owners_[index]], reading.words)) {
             reading.value = std::move(shown->value);
             reading.note = std::move(shown->note);
+            reading.number = shown->number;
         }
         Tell(index);
     }

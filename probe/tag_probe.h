@@ -31,6 +31,9 @@ struct TagReading {
     ReadingStatus status = ReadingStatus::NotTried;
     /// The SCADA's request that covers the tag; none for a tag it reads nothing for.
     std::optional<RegisterSpan> request;
+    /// The number `value` writes (ScadaReading::number), for sorting and spreadsheets; none when the value is
+    /// not finite or there is none.
+    std::optional<double> number;
     bool operator==(const TagReading&) const = default;
 };
 

@@ -1,6 +1,7 @@
 // What the SCADA shows for a tag's words, with the type it reads a shared register with.
 #include "scada_reading.h"
 
+#include <cmath>
 #include <unordered_map>
 #include <variant>
 
@@ -67,7 +68,8 @@ std::optional<ScadaReading> ShowAsScada(const ScadaTag& tag, const ScadaTag& own
     if (!options.applied.empty()) notes.push_back(Joined(options.applied, ", "));
     for (const auto& unapplied : options.unapplied) notes.push_back(unapplied);
 
-    ScadaReading reading{ScadaNumberText(options.value), std::nullopt};
+    ScadaReading reading{ScadaNumberText(options.value), std::nullopt, std::nullopt};
+    if (std::isfinite(options.value)) reading.number = options.value;
     if (!notes.empty()) reading.note = Joined(notes, "; ");
     return reading;
 }

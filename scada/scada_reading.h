@@ -26,6 +26,8 @@ ScadaTag ReadWithTypeOf(const ScadaTag& tag, const ScadaTag& owner);
 struct ScadaReading {
     std::string value;                ///< ScadaNumberText of the SCADA's number, options applied
     std::optional<std::string> note;  ///< why it differs from a plain decoding of the words; none when it does not
+    /// The number `value` writes, for sorting and spreadsheets; none when it is not finite.
+    std::optional<double> number;
 };
 
 /// What the SCADA shows for `tag` when the device holds `words`, the

@@ -76,6 +76,7 @@
 #include "app/memo.h"
 #include "app/unit1.h"
 #include "app/window_dialogs.h"
+#include "platform/background_thread.h"
 
 namespace {
 
@@ -358,6 +359,7 @@ int TimeEnter(zorvan::TForm1& window, const QString& exportPath, const QString& 
 int main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
+    zorvan::BackgroundThreads backgroundThreads;
     const std::string_view mode = argc > 1 ? argv[1] : "";
     const int wanted = mode == "--abandon" ? 5 : mode == "--close" || mode == "--enter" ? 4 : 3;
     if (argc != wanted) {

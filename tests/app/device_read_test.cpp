@@ -2,9 +2,15 @@
 // against the probe tests' Modbus server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <QBrush>
 #include <QColor>
@@ -15,7 +21,9 @@
 #include <QTimer>
 
 #include "app/device_read.h"
+#include "app/readings_filter.h"
 #include "app/readings_model.h"
+#include "scada/scada_value.h"
 #include "tests/support/modbus_test_server.h"
 
 namespace zorvan {
@@ -50,7 +58,9 @@ struct Bench {
 
     explicit Bench(const std::vector<ScadaDevice>& devices) {
         model.ShowTags(devices);
-        QObject::connect(&read, &DeviceRead::TagRead, &model, &ReadingsModel::SetReading);
+        QObject::connect(
+            &read, &DeviceRead::TagRead, &model,
+            qOverload<std::size_t, std::size_t, std::shared_ptr<const TagReading>>(&ReadingsModel::SetReading));
         QObject::connect(&read, &DeviceRead::PassStarted, &model, [this](int pass) {
             if (pass > 1) model.BeginPass();
         });
@@ -191,10 +201,10 @@ TEST(ReadingsModel, AFailedOrStoppedReadingAfterAGoodOneIsNoChange) {
     ReadingsModel model;
     model.ShowTags({Device("A", "x", 3)});
     using enum ReadingStatus;
-    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt, Read, std::nullopt};
-    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt, Failed, std::nullopt},
-                                 {{}, std::nullopt, "stopped", std::nullopt, Stopped, std::nullopt},
-                                 {{0x0008}, "8", std::nullopt, std::nullopt, Read, std::nullopt}};
+    const TagReading good{{0x0007}, "7", std::nullopt, std::nullopt, Read, std::nullopt, 7.0};
+    const TagReading kLater[] = {{{}, std::nullopt, "timeout", std::nullopt, Failed, std::nullopt, std::nullopt},
+                                 {{}, std::nullopt, "stopped", std::nullopt, Stopped, std::nullopt, std::nullopt},
+                                 {{0x0008}, "8", std::nullopt, std::nullopt, Read, std::nullopt, 8.0}};
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, good);
     model.BeginPass();
     for (std::size_t tag = 0; tag < 3; ++tag) model.SetReading(0, tag, kLater[tag]);
@@ -239,9 +249,10 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
     devices[1].tags[0].identity.name = "With\ttab";
     devices[0].tags[0].identity.name = "=1+1";
     model.ShowTags(devices);
-    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note", ReadingStatus::Read, std::nullopt});
-    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt, ReadingStatus::Read, std::nullopt});
-    model.SetReading(1, 0, {{}, std::nullopt, "timeout", std::nullopt, ReadingStatus::Failed, std::nullopt});
+    model.SetReading(0, 0, {{0xFFFF}, "-1", std::nullopt, "-note", ReadingStatus::Read, std::nullopt, -1.0});
+    model.SetReading(0, 1, {{0x0102}, "258", std::nullopt, std::nullopt, ReadingStatus::Read, std::nullopt, 258.0});
+    model.SetReading(1, 0,
+                     {{}, std::nullopt, "timeout", std::nullopt, ReadingStatus::Failed, std::nullopt, std::nullopt});
     const QModelIndexList picked = {model.index(2, 3), model.index(1, 0), model.index(1, 5), model.index(0, 0)};
     // Text never reaches a spreadsheet as a formula; a number stays a number.
     EXPECT_EQ(model.RowsText(picked),
@@ -249,6 +260,180 @@ TEST(ReadingsModel, CopiesRowsAsTabSeparatedTextWithAHeader) {
               "A\t'=1+1\t400001\tUInt16\t-1\tFFFF\tok\t'-note\t\t\r\n"
               "A\tTag1\t400051\tUInt16\t258\t0102\tok\t\t\t\r\n"
               "B\tWith tab\t400001\tUInt16\t\t\ttimeout\t\t\t\r\n");
+    // A value the SCADA holds no finite number for is text, however it reads.
+    model.SetReading(
+        0, 0, {{0xFF80, 0}, "-Infinity", std::nullopt, std::nullopt, ReadingStatus::Read, std::nullopt, std::nullopt});
+    EXPECT_TRUE(model.RowsText({model.index(0, 0)}).contains("\t'-Infinity\t"));
+}
+
+/// `tags` tags of `type` on holding registers side by side from 0 (each
+/// `type`'s registers apart), every third with a divisor of 8, so that the
+/// SCADA asks for many tags in each request.
+ScadaDevice Packed(const std::string& name, const std::string& address, int tags) {
+    ScadaDevice device;
+    device.name = name;
+    device.address = address;
+    device.slaveId = "1";
+    for (int i = 0; i < tags; ++i) {
+        ScadaTag tag{
+            "t_" + std::to_string(i), {"T" + std::to_string(i), std::to_string(i + 1), "400000"}, "UInt16", {}};
+        if (i % 3 == 0) tag.options.divisor = "8";
+        device.tags.push_back(std::move(tag));
+    }
+    return device;
+}
+
+/// What a device's register `r` holds in the plant read below, different for each device.
+std::uint16_t Held(std::size_t device, std::size_t r) {
+    return static_cast<std::uint16_t>((r * 37 + device * 1001) % 60000);
+}
+
+TEST(DeviceRead, EveryReadingOfAPlantArrivesOncePerPassInOrderWithItsNumber) {
+    // Three devices read side by side, two passes: each tag's reading must
+    // reach the window exactly once a pass, in its device's tag order,
+    // between its pass's start and end, with the value and its number.
+    constexpr std::size_t kDevices = 3;
+    constexpr int kTags = 1500;
+    std::vector<std::unique_ptr<ModbusTestServer>> servers;
+    std::vector<ScadaDevice> devices;
+    for (std::size_t d = 0; d < kDevices; ++d) {
+        servers.push_back(std::make_unique<ModbusTestServer>());
+        for (int r = 0; r < kTags; ++r) servers.back()->SetRegister(3, r, Held(d, static_cast<std::size_t>(r)));
+        servers.back()->Start();
+        devices.push_back(Packed("D" + std::to_string(d), servers.back()->Address(), kTags));
+    }
+    Bench bench(devices);
+    struct Arrival {
+        int pass;
+        std::size_t device, tag;
+        std::shared_ptr<const TagReading> reading;
+    };
+    std::vector<Arrival> arrivals;
+    std::vector<std::pair<int, ReadCounts>> finished;
+    int pass = 0;
+    bool open = false;
+    QObject::connect(&bench.read, &DeviceRead::PassStarted, [&](int started) {
+        EXPECT_FALSE(open) << "pass " << started << " began before the one before ended";
+        EXPECT_EQ(started, pass + 1);
+        pass = started;
+        open = true;
+    });
+    QObject::connect(&bench.read, &DeviceRead::TagRead,
+                     [&](std::size_t device, std::size_t tag, const std::shared_ptr<const TagReading>& reading) {
+                         EXPECT_TRUE(open) << "a reading outside a pass";
+                         ASSERT_NE(reading, nullptr);
+                         arrivals.push_back({pass, device, tag, reading});
+                     });
+    QObject::connect(&bench.read, &DeviceRead::PassFinished, [&](int ended, const ReadCounts& counts) {
+        EXPECT_TRUE(open);
+        EXPECT_EQ(ended, pass);
+        open = false;
+        finished.emplace_back(ended, counts);
+        if (ended == 2) bench.read.Stop();
+    });
+    bench.read.Start(devices, ModbusTcpReaders(milliseconds(2000)), milliseconds(1));
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(60000)));
+    ASSERT_GE(finished.size(), 2u);
+    for (std::size_t p = 0; p < 2; ++p) {
+        EXPECT_EQ(finished[p].second, (ReadCounts{kDevices * kTags, 0, 0})) << "pass " << p + 1;
+    }
+    // Each device's readings of a pass come in its tag order, each tag once.
+    std::map<std::pair<int, std::size_t>, std::size_t> nextTag;
+    for (const Arrival& arrival : arrivals) {
+        std::size_t& next = nextTag[{arrival.pass, arrival.device}];
+        ASSERT_EQ(arrival.tag, next) << "pass " << arrival.pass << " device " << arrival.device;
+        ++next;
+        if (arrival.pass > 2) continue;  // a pass the stop may have cut short
+        const TagReading& reading = *arrival.reading;
+        const double held = Held(arrival.device, arrival.tag);
+        const double number = arrival.tag % 3 == 0 ? held / 8 : held;
+        ASSERT_EQ(reading.status, ReadingStatus::Read) << arrival.device << "/" << arrival.tag;
+        EXPECT_EQ(reading.words, std::vector<std::uint16_t>{Held(arrival.device, arrival.tag)});
+        EXPECT_EQ(reading.number, number) << arrival.device << "/" << arrival.tag;
+        EXPECT_EQ(reading.value, ScadaNumberText(number)) << arrival.device << "/" << arrival.tag;
+    }
+    for (int p = 1; p <= 2; ++p) {
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            EXPECT_EQ((nextTag[{p, d}]), static_cast<std::size_t>(kTags)) << "pass " << p << " device " << d;
+        }
+    }
+    // The table shows the last pass's reading of each tag.
+    EXPECT_EQ(bench.model.rowCount(), static_cast<int>(kDevices * kTags));
+    EXPECT_EQ(bench.Cell(1, 4), QString::fromStdString(ScadaNumberText(Held(0, 1))));
+    EXPECT_EQ(bench.Cell(kTags + 3, 4), QString::fromStdString(ScadaNumberText(Held(1, 3) / 8.0)));
+}
+
+/// The two words of a Float32 holding `number`, high word first.
+std::pair<std::uint16_t, std::uint16_t> FloatWords(float number) {
+    const auto bits = std::bit_cast<std::uint32_t>(number);
+    return {static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF)};
+}
+
+TEST(ReadingsFilter, SortsValuesByTheNumberTheScadaHoldsNotByTheirText) {
+    // Values whose text orders otherwise: a minus sign, more digits, an
+    // exponent, a divisor's fraction; and one the SCADA shows as text.
+    struct Case {
+        const char* type;
+        std::vector<std::uint16_t> words;
+        const char* divisor;
+    };
+    const auto [tinyHigh, tinyLow] = FloatWords(1e-7F);
+    const auto [hugeHigh, hugeLow] = FloatWords(2.5e21F);
+    const auto [infHigh, infLow] = FloatWords(-std::numeric_limits<float>::infinity());
+    const Case kCases[] = {{"Int16", {9}, nullptr},
+                           {"Int16", {10}, nullptr},
+                           {"Int16", {0xFFFE}, nullptr},
+                           {"Float32", {tinyHigh, tinyLow}, nullptr},
+                           {"Float32", {hugeHigh, hugeLow}, nullptr},
+                           {"UInt16", {300}, "1000"},
+                           {"Float32", {infHigh, infLow}, nullptr},
+                           {"Int16", {0}, nullptr}};
+    ModbusTestServer server;
+    ScadaDevice device;
+    device.name = "PLC";
+    device.slaveId = "1";
+    int next = 0;
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        ScadaTag tag{
+            "t_" + std::to_string(i), {"V" + std::to_string(i), std::to_string(next + 1), "400000"}, c.type, {}};
+        if (c.divisor != nullptr) tag.options.divisor = c.divisor;
+        for (std::uint16_t word : c.words) server.SetRegister(3, next++, word);
+        device.tags.push_back(std::move(tag));
+    }
+    server.Start();
+    device.address = server.Address();
+    const std::vector<ScadaDevice> devices = {device};
+    Bench bench(devices);
+    bench.read.Start(devices, ModbusTcpReaders(milliseconds(2000)));
+    ASSERT_TRUE(bench.WaitForEnd(milliseconds(10000)));
+    ReadingsFilter sorted(bench.model);
+    const int value = bench.model.SectionOf(ReadingsModel::Column::Value);
+    sorted.sort(value, Qt::AscendingOrder);
+    // The rows' numbers from their own readings, in the order the filter shows them.
+    std::vector<double> numbers;
+    for (int row = 0; row < sorted.rowCount(); ++row) {
+        const QVariant key = sorted.index(row, value).data(ReadingsModel::kSortRole);
+        if (key.typeId() != QMetaType::Double) {
+            EXPECT_EQ(row, sorted.rowCount() - 1) << "a value without a number sorts after the numbers";
+            EXPECT_EQ(sorted.index(row, value).data().toString(), "-Infinity");
+            continue;
+        }
+        numbers.push_back(key.toDouble());
+    }
+    ASSERT_EQ(numbers.size(), std::size(kCases) - 1);
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_EQ(numbers.front(), -2.0);
+    EXPECT_EQ(numbers.back(), static_cast<double>(2.5e21F));
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 0.3), numbers.end());
+    // The number each row sorts by is the one read beside the text shown.
+    for (int row = 0; row < bench.model.rowCount(); ++row) {
+        const QString text = bench.Cell(row, value);
+        const QVariant key = bench.model.index(row, value).data(ReadingsModel::kSortRole);
+        if (key.typeId() == QMetaType::Double) {
+            EXPECT_EQ(text.toStdString(), ScadaNumberText(key.toDouble())) << row;
+        }
+    }
 }
 
 }  // namespace

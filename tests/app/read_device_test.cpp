@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "platform/background_thread.h"
 #include "probe/commissioning_record.h"
 #include "tests/app/window_harness.h"
 #include "tests/support/built_programs.h"
@@ -281,14 +282,19 @@ TEST_F(ReadDevice, ReadingsSayWhatTheyWereReadFromOnceTheBoxesNameAnotherAndARef
     EXPECT_EQ(Status(), "Type the device's IP address (ip or ip:port) first.");
 }
 
-TEST_F(ReadDevice, LoadsTheExportOffTheWindowsThreadAndStopAbandonsTheLoad) {
+/// An export large enough that loading it takes a while.
+std::string LargeExport() {
     std::string text = R"({"modbusSlave": "1", "variables": [)";
     for (int i = 0; i < 200000; ++i) {
         text += (i ? "," : "") + std::string(R"({"variable": "V)") + std::to_string(i) +
                 R"(", "dataType": "uint16", "modbusAddress": ")" + std::to_string(i % 60000) +
                 R"(", "modbusRegType": "holding_register"})";
     }
-    const std::string exportPath = temp.Write("large.json", text + "]}");
+    return text + "]}";
+}
+
+TEST_F(ReadDevice, LoadsTheExportOffTheWindowsThreadAndStopAbandonsTheLoad) {
+    const std::string exportPath = temp.Write("large.json", LargeExport());
     harness.Edit(1).setText(test::Q(exportPath));
     harness.Edit(2).setText("127.0.0.1:1");
     QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
@@ -301,6 +307,25 @@ TEST_F(ReadDevice, LoadsTheExportOffTheWindowsThreadAndStopAbandonsTheLoad) {
     QTest::qWait(100);
     EXPECT_EQ(Table().model()->rowCount(), 0) << "an abandoned load shows nothing";
     EXPECT_TRUE(harness.Control<QPushButton>("ReadButton").isEnabled());
+}
+
+TEST(ReadDeviceAtTheEnd, AWindowClosedDuringALoadLeavesNoThreadWhenTheProgramEnds) {
+    TempFolder temp;
+    const std::string exportPath = temp.Write("large.json", LargeExport());
+    // As main holds one; generous, so that only a load that never ends is let go.
+    BackgroundThreads programEnd(std::chrono::seconds(60));
+    {
+        test::WindowHarness harness;
+        ASSERT_TRUE(harness.ShowActive());
+        harness.Edit(1).setText(test::Q(exportPath));
+        harness.Edit(2).setText("127.0.0.1:1");
+        QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
+        ASSERT_TRUE(harness.window.IsReading());
+        EXPECT_EQ(programEnd.Running(), 1u) << "the load runs on a thread of the program's owner";
+        harness.window.close();
+    }  // the window goes, as when main's event loop has ended
+    EXPECT_EQ(programEnd.Finish(), 0u) << "the abandoned load ended: no thread let go";
+    EXPECT_EQ(programEnd.Running(), 0u);
 }
 
 TEST_F(ReadDevice, SaysWhyItCannotReadInTheStatusLineAndChangesNothingElse) {

@@ -42,6 +42,7 @@
 #include "app/qt_window_dialogs.h"
 #include "app/readings_page.h"
 #include "app/unit1.h"
+#include "platform/background_thread.h"
 #include "tests/support/modbus_test_server.h"
 
 namespace {
@@ -347,6 +348,7 @@ int main(int argc, char* argv[]) {
     zorvan::test::RestoreQtVariablesPassedThroughWine();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
+    zorvan::BackgroundThreads backgroundThreads;
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) g_screenshotPath = QString::fromLocal8Bit(argv[1]);
     if (argc > 2) g_findingsShotPath = QString::fromLocal8Bit(argv[2]);

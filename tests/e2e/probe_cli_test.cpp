@@ -100,6 +100,17 @@ TEST(ProbeCommand, ReadsEveryTagOfAnExportAndWritesNothing) {
     EXPECT_EQ(FileCount(temp.Path()), 1u);
 }
 
+TEST(ProbeCommand, ReadsADeviceNamedByItsHostAndEndsWithTheLookupsThread) {
+    // The name is looked up on a thread of its own, which the program's end waits for before main returns.
+    const auto server = WorkedExampleDevice();
+    TempFolder temp;
+    const std::string exportPath = temp.Write("export.json", ReadBytes(kWorkedExample));
+    const auto result =
+        RunZorvanConvert({"--probe", exportPath, "--ip", "localhost:" + std::to_string(server->Port())});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, "3 tags read, 0 failed\n");
+}
+
 TEST(ProbeCommand, ProbesTheModbusDevicesOfAnImportFileAsTheyStand) {
     const auto server = WorkedExampleDevice();
     TempFolder temp;

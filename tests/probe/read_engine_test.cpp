@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -108,31 +109,42 @@ std::function<ReaderFactory(const ScadaDevice&)> FakeReaders(std::map<std::strin
 }
 
 /// Records what the engine says, checks that each device's end follows its
-/// readings, and stops once `stopAfterTags` readings have come in.
+/// readings, and stops once `stopAfterTags` readings have come in. With
+/// `anyThread` it is told from the threads that read the devices, and locks.
 class Recorder final : public ReadObserver {
 public:
-    explicit Recorder(std::size_t stopAfterTags) : stopAfterTags_(stopAfterTags) {}
+    explicit Recorder(std::size_t stopAfterTags, bool anyThread = false)
+        : stopAfterTags_(stopAfterTags), anyThread_(anyThread) {}
     void PassStarted(int pass) override {
+        const std::lock_guard lock(mutex_);
         events.push_back("start " + std::to_string(pass));
         tagsOfPass_.clear();
     }
-    void TagRead(std::size_t device, std::size_t tag, const TagReading& reading) override {
+    void TagRead(std::size_t device, std::size_t tag, TagReading reading) override {
+        const std::lock_guard lock(mutex_);
         ++tags;
         arrivals.emplace_back(device, tag);
         statuses[device].push_back(reading.status);
         reasons[device].push_back(reading.error.value_or(""));
         ++tagsOfPass_[device];
     }
-    void DeviceDone(std::size_t device, const std::vector<TagReading>& readings) override {
-        EXPECT_EQ(tagsOfPass_[device], readings.size()) << "device " << device << " ended before its readings";
-        events.push_back("device " + std::to_string(device) + " " + std::to_string(readings.size()));
+    void DeviceDone(std::size_t device, const ReadCounts& counts) override {
+        const std::lock_guard lock(mutex_);
+        const std::size_t told = counts.read + counts.failed + counts.stopped;
+        EXPECT_EQ(tagsOfPass_[device], told) << "device " << device << " ended before its readings";
+        events.push_back("device " + std::to_string(device) + " " + std::to_string(told));
         ended.push_back(device);
     }
     void PassFinished(int pass, const ReadCounts& counts) override {
+        const std::lock_guard lock(mutex_);
         events.push_back("end " + std::to_string(pass) + ": " + ReadCountsLine(counts));
     }
-    bool ShouldStop() override { return tags >= stopAfterTags_ || (stopWhen && stopWhen()); }
+    bool ShouldStop() override {
+        const std::lock_guard lock(mutex_);
+        return tags >= stopAfterTags_ || (stopWhen && stopWhen());
+    }
     bool WaitUntil(std::chrono::steady_clock::time_point /*until*/) override { return !ShouldStop(); }
+    bool TakesAnyThread() const override { return anyThread_; }
 
     std::vector<std::string> events;
     std::vector<std::pair<std::size_t, std::size_t>> arrivals;  ///< (device, tag) of each reading, in order
@@ -140,10 +152,12 @@ public:
     std::map<std::size_t, std::vector<Status>> statuses;        ///< of each device
     std::map<std::size_t, std::vector<std::string>> reasons;    ///< of each device, "" when read
     std::size_t tags = 0;
-    std::function<bool()> stopWhen;  ///< stops too when it says so
+    std::function<bool()> stopWhen;  ///< stops too when it says so (asked under the lock)
 
 private:
     std::size_t stopAfterTags_;
+    bool anyThread_;
+    std::mutex mutex_;
     std::map<std::size_t, std::size_t> tagsOfPass_;
 };
 
@@ -163,7 +177,7 @@ std::vector<std::string> InDeviceOrder(std::vector<std::string> events) {
 /// Keeps the last counts the engine told of each device, and checks they only grow.
 class CountsRecorder final : public ReadObserver {
 public:
-    void TagRead(std::size_t /*device*/, std::size_t /*tag*/, const TagReading& /*reading*/) override {}
+    void TagRead(std::size_t /*device*/, std::size_t /*tag*/, TagReading /*reading*/) override {}
     void DeviceCounted(std::size_t device, const DeviceStats& stats) override {
         if (const auto before = last.find(device); before != last.end()) {
             EXPECT_GE(stats.requests + stats.errors, before->second.requests + before->second.errors) << device;
@@ -218,33 +232,37 @@ TEST(RunRead, CountsEachDevicesRequestsOverEveryPassAlsoSideBySide) {
 }
 
 TEST(RunRead, ReadsPassAfterPassAndCountsEachStatusApart) {
-    const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "10.0.0.1", 3),
-                                              Device("B", "ModbusTCP", "10.0.0.2", 2)};
-    // A answers two passes and the first tag of the third; B never answers.
-    // In the third pass both then wait for the stop.
-    std::map<std::string, FakeDevice> fakes;
-    fakes["A"].answer = [](std::size_t request) { return request <= 7 ? Answer::Words : Answer::UntilStopped; };
-    fakes["B"].answer = [](std::size_t request) { return request <= 4 ? Answer::Timeout : Answer::UntilStopped; };
-    ReadSettings settings;
-    settings.readers = FakeReaders(fakes);
-    settings.repeatEvery = std::chrono::milliseconds(1);
-    // Two whole passes, then a stop after the first tag of the third.
-    Recorder recorder(11);
-    const ReadCounts total = RunRead(devices, settings, recorder);
-    EXPECT_EQ(
-        InDeviceOrder(recorder.events),
-        (std::vector<std::string>{"start 1", "device 0 3", "device 1 2", "end 1: 3 tags read, 2 failed", "start 2",
-                                  "device 0 3", "device 1 2", "end 2: 3 tags read, 2 failed", "start 3", "device 0 3",
-                                  "device 1 2", "end 3: 1 tags read, 0 failed, 4 stopped"}));
-    EXPECT_EQ(total, (ReadCounts{7, 4, 4}));
-    EXPECT_EQ(recorder.statuses[0].front(), Status::Read);
-    EXPECT_EQ(recorder.statuses[1].front(), Status::Failed);
-    EXPECT_EQ(recorder.statuses[0].back(), Status::Stopped);
-    EXPECT_EQ(recorder.statuses[1].back(), Status::Stopped);
-    EXPECT_EQ(ReadCountsLine(total), "7 tags read, 4 failed, 4 stopped");
-    // A reader holding no connection is made afresh for each pass: each looks its host up again.
-    EXPECT_EQ(fakes["A"].readers.load(), 3u);
-    EXPECT_EQ(fakes["B"].readers.load(), 3u);
+    // Told on the caller's thread, and from the threads that read the devices.
+    for (const bool anyThread : {false, true}) {
+        SCOPED_TRACE(anyThread);
+        const std::vector<ScadaDevice> devices = {Device("A", "ModbusTCP", "10.0.0.1", 3),
+                                                  Device("B", "ModbusTCP", "10.0.0.2", 2)};
+        // A answers two passes and the first tag of the third; B never answers.
+        // In the third pass both then wait for the stop.
+        std::map<std::string, FakeDevice> fakes;
+        fakes["A"].answer = [](std::size_t request) { return request <= 7 ? Answer::Words : Answer::UntilStopped; };
+        fakes["B"].answer = [](std::size_t request) { return request <= 4 ? Answer::Timeout : Answer::UntilStopped; };
+        ReadSettings settings;
+        settings.readers = FakeReaders(fakes);
+        settings.repeatEvery = std::chrono::milliseconds(1);
+        // Two whole passes, then a stop after the first tag of the third.
+        Recorder recorder(11, anyThread);
+        const ReadCounts total = RunRead(devices, settings, recorder);
+        EXPECT_EQ(
+            InDeviceOrder(recorder.events),
+            (std::vector<std::string>{"start 1", "device 0 3", "device 1 2", "end 1: 3 tags read, 2 failed", "start 2",
+                                      "device 0 3", "device 1 2", "end 2: 3 tags read, 2 failed", "start 3",
+                                      "device 0 3", "device 1 2", "end 3: 1 tags read, 0 failed, 4 stopped"}));
+        EXPECT_EQ(total, (ReadCounts{7, 4, 4}));
+        EXPECT_EQ(recorder.statuses[0].front(), Status::Read);
+        EXPECT_EQ(recorder.statuses[1].front(), Status::Failed);
+        EXPECT_EQ(recorder.statuses[0].back(), Status::Stopped);
+        EXPECT_EQ(recorder.statuses[1].back(), Status::Stopped);
+        EXPECT_EQ(ReadCountsLine(total), "7 tags read, 4 failed, 4 stopped");
+        // A reader holding no connection is made afresh for each pass: each looks its host up again.
+        EXPECT_EQ(fakes["A"].readers.load(), 3u);
+        EXPECT_EQ(fakes["B"].readers.load(), 3u);
+    }
 }
 
 TEST(RunRead, AGivenAddressAndUnitStandForTheDevicesOwn) {
@@ -305,72 +323,86 @@ private:
 };
 
 TEST(RunRead, ReadsUpToEightDevicesAtOnceEachWithAReaderOfItsOwn) {
-    ASSERT_EQ(kDevicesReadAtOnce, 8u);
-    std::vector<ScadaDevice> devices;
-    for (int d = 0; d < 10; ++d) devices.push_back(Device("D" + std::to_string(d), "ModbusTCP", "10.0.0.1", 2));
-    Crowd crowd;
-    ReadSettings settings;
-    settings.readers = [&crowd](const ScadaDevice&) -> ReaderFactory {
-        return [&crowd](const DeviceAddress&, std::uint8_t) { return std::make_unique<CrowdReader>(crowd); };
-    };
-    Recorder recorder(1000);
-    EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{20, 0, 0}));
-    EXPECT_EQ(crowd.made.load(), 10u);
-    EXPECT_EQ(crowd.most.load(), kDevicesReadAtOnce);
-    EXPECT_EQ(crowd.alive.load(), 0u);
-    EXPECT_EQ(recorder.ended.size(), 10u);
+    // Told on the caller's thread, and from the threads that read the devices.
+    for (const bool anyThread : {false, true}) {
+        SCOPED_TRACE(anyThread);
+        ASSERT_EQ(kDevicesReadAtOnce, 8u);
+        std::vector<ScadaDevice> devices;
+        for (int d = 0; d < 10; ++d) devices.push_back(Device("D" + std::to_string(d), "ModbusTCP", "10.0.0.1", 2));
+        Crowd crowd;
+        ReadSettings settings;
+        settings.readers = [&crowd](const ScadaDevice&) -> ReaderFactory {
+            return [&crowd](const DeviceAddress&, std::uint8_t) { return std::make_unique<CrowdReader>(crowd); };
+        };
+        Recorder recorder(1000, anyThread);
+        EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{20, 0, 0}));
+        EXPECT_EQ(crowd.made.load(), 10u);
+        EXPECT_EQ(crowd.most.load(), kDevicesReadAtOnce);
+        EXPECT_EQ(crowd.alive.load(), 0u);
+        EXPECT_EQ(recorder.ended.size(), 10u);
+    }
 }
 
 TEST(RunRead, ASilentDeviceHoldsNoneOfTheOthers) {
-    ModbusTestServer::Options silentOptions;
-    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer silent(silentOptions);
-    silent.Start();
-    std::vector<std::unique_ptr<ModbusTestServer>> answering;
-    std::vector<ScadaDevice> devices = {Device("Silent", "ModbusTCP", silent.Address(), 3)};
-    for (int d = 1; d <= 3; ++d) {
-        answering.push_back(std::make_unique<ModbusTestServer>());
-        answering.back()->Start();
-        devices.push_back(Device("Answering" + std::to_string(d), "ModbusTCP", answering.back()->Address(), 4));
+    // Told on the caller's thread, and from the threads that read the devices.
+    for (const bool anyThread : {false, true}) {
+        SCOPED_TRACE(anyThread);
+        ModbusTestServer::Options silentOptions;
+        silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+        ModbusTestServer silent(silentOptions);
+        silent.Start();
+        std::vector<std::unique_ptr<ModbusTestServer>> answering;
+        std::vector<ScadaDevice> devices = {Device("Silent", "ModbusTCP", silent.Address(), 3)};
+        for (int d = 1; d <= 3; ++d) {
+            answering.push_back(std::make_unique<ModbusTestServer>());
+            answering.back()->Start();
+            devices.push_back(Device("Answering" + std::to_string(d), "ModbusTCP", answering.back()->Address(), 4));
+        }
+        ReadSettings settings;
+        settings.readers = [](const ScadaDevice&) { return ModbusTcpReaders(std::chrono::milliseconds(1500)); };
+        Recorder recorder(1000, anyThread);
+        EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{12, 3, 0}));
+        // Every answering device's readings came while the silent one still
+        // waited for its first answer, and it ended last.
+        ASSERT_EQ(recorder.arrivals.size(), 15u);
+        const auto firstSilent = std::find_if(recorder.arrivals.begin(), recorder.arrivals.end(),
+                                              [](const auto& arrival) { return arrival.first == 0; });
+        EXPECT_EQ(firstSilent - recorder.arrivals.begin(), 12);
+        ASSERT_EQ(recorder.ended.size(), 4u);
+        EXPECT_EQ(recorder.ended.back(), 0u);
+        EXPECT_EQ(recorder.statuses[0], std::vector<Status>(3, Status::Failed));
     }
-    ReadSettings settings;
-    settings.readers = [](const ScadaDevice&) { return ModbusTcpReaders(std::chrono::milliseconds(1500)); };
-    Recorder recorder(1000);
-    EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{12, 3, 0}));
-    // Every answering device's readings came while the silent one still
-    // waited for its first answer, and it ended last.
-    ASSERT_EQ(recorder.arrivals.size(), 15u);
-    const auto firstSilent = std::find_if(recorder.arrivals.begin(), recorder.arrivals.end(),
-                                          [](const auto& arrival) { return arrival.first == 0; });
-    EXPECT_EQ(firstSilent - recorder.arrivals.begin(), 12);
-    ASSERT_EQ(recorder.ended.size(), 4u);
-    EXPECT_EQ(recorder.ended.back(), 0u);
-    EXPECT_EQ(recorder.statuses[0], std::vector<Status>(3, Status::Failed));
 }
 
 TEST(RunRead, AStopEndsEveryDeviceReadSideBySideAtOnce) {
-    ModbusTestServer::Options silentOptions;
-    silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
-    ModbusTestServer silent(silentOptions);
-    silent.Start();
-    ModbusTestServer answering;
-    answering.Start();
-    const std::vector<ScadaDevice> devices = {
-        Device("Silent1", "ModbusTCP", silent.Address(), 4), Device("Silent2", "ModbusTCP", silent.Address(), 4),
-        Device("Answering", "ModbusTCP", answering.Address(), 2), Device("Silent3", "ModbusTCP", silent.Address(), 4)};
-    const auto timeout = std::chrono::seconds(20);
-    ReadSettings settings;
-    settings.readers = [timeout](const ScadaDevice&) { return ModbusTcpReaders(timeout); };
-    settings.repeatEvery = std::chrono::milliseconds(1);
-    // Stop, as Stop or Ctrl+C does, once the answering device is done.
-    Recorder recorder(1000);
-    recorder.stopWhen = [&recorder] { return !recorder.ended.empty(); };
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{2, 0, 12}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, timeout / 4);  // not a timeout's wait
-    EXPECT_EQ(recorder.ended.front(), 2u);
-    EXPECT_EQ(recorder.events.back(), "end 1: 2 tags read, 0 failed, 12 stopped");
-    for (std::size_t d : {0u, 1u, 3u}) EXPECT_EQ(recorder.statuses[d], std::vector<Status>(4, Status::Stopped)) << d;
+    // Told on the caller's thread, and from the threads that read the devices.
+    for (const bool anyThread : {false, true}) {
+        SCOPED_TRACE(anyThread);
+        ModbusTestServer::Options silentOptions;
+        silentOptions.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
+        ModbusTestServer silent(silentOptions);
+        silent.Start();
+        ModbusTestServer answering;
+        answering.Start();
+        const std::vector<ScadaDevice> devices = {Device("Silent1", "ModbusTCP", silent.Address(), 4),
+                                                  Device("Silent2", "ModbusTCP", silent.Address(), 4),
+                                                  Device("Answering", "ModbusTCP", answering.Address(), 2),
+                                                  Device("Silent3", "ModbusTCP", silent.Address(), 4)};
+        const auto timeout = std::chrono::seconds(20);
+        ReadSettings settings;
+        settings.readers = [timeout](const ScadaDevice&) { return ModbusTcpReaders(timeout); };
+        settings.repeatEvery = std::chrono::milliseconds(1);
+        // Stop, as Stop or Ctrl+C does, once the answering device is done.
+        Recorder recorder(1000, anyThread);
+        recorder.stopWhen = [&recorder] { return !recorder.ended.empty(); };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunRead(devices, settings, recorder), (ReadCounts{2, 0, 12}));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, timeout / 4);  // not a timeout's wait
+        EXPECT_EQ(recorder.ended.front(), 2u);
+        EXPECT_EQ(recorder.events.back(), "end 1: 2 tags read, 0 failed, 12 stopped");
+        for (std::size_t d : {0u, 1u, 3u})
+            EXPECT_EQ(recorder.statuses[d], std::vector<Status>(4, Status::Stopped)) << d;
+    }
 }
 
 TEST(RunRead, AFailureInsideADevicesReadFailsItsTagsWithTheReason) {
@@ -384,7 +416,7 @@ TEST(RunRead, AFailureInsideADevicesReadFailsItsTagsWithTheReason) {
         fakes["Fine"].answer = [](std::size_t) { return Answer::Words; };
         ReadSettings settings;
         settings.readers = FakeReaders(fakes);
-        Recorder recorder(1000);
+        Recorder recorder(1000, several);
         const ReadCounts counts = RunRead(devices, settings, recorder);
         EXPECT_EQ(counts, (ReadCounts{several ? 3u : 1u, 2, 0})) << several;
         EXPECT_EQ(recorder.statuses[0], (std::vector<Status>{Status::Read, Status::Failed, Status::Failed}));
@@ -408,7 +440,7 @@ TEST(RunRead, PassesKeepTheirConnectionAndStartAtLeastAFifthOfASecondApart) {
     struct Passes final : ReadObserver {
         std::vector<std::chrono::steady_clock::time_point> starts;
         void PassStarted(int /*pass*/) override { starts.push_back(std::chrono::steady_clock::now()); }
-        void TagRead(std::size_t, std::size_t, const TagReading&) override {}
+        void TagRead(std::size_t, std::size_t, TagReading) override {}
         bool ShouldStop() override { return starts.size() >= 3; }
     } passes;
     EXPECT_EQ(RunRead(devices, settings, passes), (ReadCounts{4, 0, 2}));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "platform/background_thread.h"
 #include "probe/device_probe.h"
 #include "probe/socket_connect.h"
 #include "probe/tag_probe.h"
@@ -80,6 +81,7 @@ TEST(ConnectTcp, ARefusedPortEndsAtOnceAndSaysSo) {
 }
 
 TEST(ConnectTcp, FindsLocalhostByName) {
+    BackgroundThreads threads;  // the name is looked up on a thread of its own, as main holds one
     testing::ModbusTestServer server;
     server.SetRegister(3, 0, 77);
     server.Start();

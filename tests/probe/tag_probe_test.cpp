@@ -12,6 +12,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "platform/background_thread.h"
 #include "probe/device_probe.h"
 #include "probe/modbus_tcp_reader.h"
 #include "probe/tag_probe.h"
@@ -667,7 +668,8 @@ struct HeldLookup {
         int calls = 0;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
-    ~HeldLookup() {
+    ~HeldLookup() { Release(); }
+    void Release() {
         {
             const std::lock_guard lock(state->mutex);
             state->open = true;
@@ -707,7 +709,13 @@ std::vector<TagReading> ProbeNamed(const std::string& address, const NameLookup&
     return ProbeDevice(device, address, ModbusTcpReaders(timeout, {}, lookup), std::nullopt, listener);
 }
 
-TEST(HostLookup, GivesUpANameServerThatNeverAnswersAfterOneTimeoutOrAtAStop) {
+/// A lookup's thread belongs to an owner, as main holds one.
+class HostLookup : public ::testing::Test {
+protected:
+    BackgroundThreads threads;
+};
+
+TEST_F(HostLookup, GivesUpANameServerThatNeverAnswersAfterOneTimeoutOrAtAStop) {
     {
         HeldLookup silent;
         const auto started = Clock::now();
@@ -726,7 +734,7 @@ TEST(HostLookup, GivesUpANameServerThatNeverAnswersAfterOneTimeoutOrAtAStop) {
     }
 }
 
-TEST(HostLookup, LooksUpOncePerPassAndNamesWhatItFound) {
+TEST_F(HostLookup, LooksUpOncePerPassAndNamesWhatItFound) {
     ModbusTestServer::Options silent;
     silent.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
     ModbusTestServer server(silent);
@@ -753,6 +761,39 @@ TEST(HostLookup, LooksUpOncePerPassAndNamesWhatItFound) {
     EXPECT_EQ(server.Requests(), 2u);  // the address found was connected to twice
 }
 
+TEST_F(HostLookup, ALookupGivenUpOnIsLeftToTheProgramsEndWhichWaitsForItOrLetsItGo) {
+    const struct {
+        bool answersBeforeTheEnd;
+        milliseconds waitAtEnd;
+        std::size_t letGo;
+    } kCases[] = {{true, std::chrono::seconds(30), 0}, {false, milliseconds(50), 1}};
+    for (const auto& c : kCases) {
+        HeldLookup silent;
+        std::size_t letGo = 0;
+        {
+            BackgroundThreads programEnd(c.waitAtEnd);
+            const auto readings = ProbeNamed("plc.example:502", silent.Lookup(), milliseconds(100));
+            for (const auto& reading : readings) EXPECT_EQ(reading.error, "host lookup timed out");
+            EXPECT_EQ(programEnd.Running(), 1u) << "the read has ended; its lookup still waits";
+            if (c.answersBeforeTheEnd) silent.Release();
+            letGo = programEnd.Finish();
+            EXPECT_EQ(programEnd.Running(), c.letGo) << c.answersBeforeTheEnd;
+        }
+        EXPECT_EQ(letGo, c.letGo) << c.answersBeforeTheEnd;
+        EXPECT_EQ(threads.Running(), 0u) << "the lookups went to the innermost owner";
+    }
+}
+
+TEST(HostLookupWithoutOwner, IsTheReadsFailureWithItsReason) {
+    HeldLookup never;
+    const auto readings = ProbeNamed("plc.example:502", never.Lookup(), milliseconds(100));
+    ASSERT_FALSE(readings.empty());
+    for (const auto& reading : readings) {
+        EXPECT_EQ(reading.error, "host lookup failed: no owner of background threads: the program holds none");
+    }
+    EXPECT_EQ(never.Calls(), 0);
+}
+
 TEST(ProbeAgainstServer, StopsARequestThatWaitsForItsAnswer) {
     ModbusTestServer::Options options;
     options.behaviour = ModbusTestServer::Behaviour::NeverAnswer;
@@ -770,7 +811,7 @@ TEST(ProbeAgainstServer, StopsARequestThatWaitsForItsAnswer) {
     EXPECT_EQ(server.Requests(), 1u);
 }
 
-TEST(HostLookup, RefusesANameLongerThanAnyUnread) {
+TEST_F(HostLookup, RefusesANameLongerThanAnyUnread) {
     HeldLookup never;
     const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
                                 std::string(61, 'd');  // 253 characters

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scada/scada_reading.h"
@@ -132,6 +133,14 @@ TEST(ShowAsScada, GivesWhatTheScadaShowsAndSaysWhyWhereItIsNotThePlainDecoding) 
         EXPECT_EQ(reading->value, shown.value) << shown.type;
         EXPECT_EQ(reading->note, shown.note ? std::optional<std::string>(shown.note) : std::nullopt)
             << shown.type << " " << shown.value;
+        // Beside the text, the number it writes: none for a value that is not finite.
+        const std::string_view text = shown.value;
+        if (text == "NaN" || text.ends_with("Infinity")) {
+            EXPECT_FALSE(reading->number.has_value()) << shown.type << " " << shown.value;
+        } else {
+            ASSERT_TRUE(reading->number.has_value()) << shown.type << " " << shown.value;
+            EXPECT_EQ(ScadaNumberText(*reading->number), text) << shown.type;
+        }
     }
 }
 
