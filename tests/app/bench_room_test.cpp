@@ -388,7 +388,7 @@ TEST_F(Bench, CtrlReturnPressesTheConvertOfThePageInFrontAndCtrlTTakesTheFocusTo
     QSignalSpy plant(&harness.Control<QPushButton>("ConvertPlantButton"), &QPushButton::clicked);
     QSignalSpy single(&harness.ConvertButton(), &QPushButton::clicked);
     QTest::keyClick(&harness.window, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(plant.count() > 0 || plant.wait(2000));
+    EXPECT_TRUE(test::WaitForSignal(plant, 2000));
     EXPECT_EQ(single.count(), 0);
     QTest::keyClick(&harness.window, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(Tabs().currentWidget(), &Readings());

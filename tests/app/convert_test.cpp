@@ -120,7 +120,7 @@ TEST_F(Convert, CtrlReturnPressesConvertFromAnyControl) {
     harness.Edit(3).setFocus();
     QSignalSpy clicked(&harness.ConvertButton(), &QPushButton::clicked);
     QTest::keyClick(&harness.Edit(3), Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << "Ctrl+Return presses Convert";
+    ASSERT_TRUE(test::WaitForSignal(clicked, 2000)) << "Ctrl+Return presses Convert";
     EXPECT_TRUE(std::filesystem::exists(folder.File("out.JSON")));
 }
 

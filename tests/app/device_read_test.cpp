@@ -24,6 +24,7 @@
 #include "app/readings_filter.h"
 #include "app/readings_model.h"
 #include "scada/scada_value.h"
+#include "tests/app/window_harness.h"
 #include "tests/support/modbus_test_server.h"
 
 namespace zorvan {
@@ -74,7 +75,7 @@ struct Bench {
     /// Runs the event loop until the read has finished; false after `limit`.
     bool WaitForEnd(milliseconds limit) {
         QSignalSpy finished(&read, &DeviceRead::Finished);
-        return !read.IsRunning() || finished.wait(static_cast<int>(limit.count()));
+        return !read.IsRunning() || test::WaitForSignal(finished, static_cast<int>(limit.count()));
     }
 
     QString Cell(int row, int column) const { return model.data(model.index(row, column), Qt::DisplayRole).toString(); }

@@ -59,7 +59,7 @@ protected:
         // A mnemonic clicks its button as a mouse would, a moment later.
         QSignalSpy clicked(&harness.Control<QPushButton>("ReadButton"), &QPushButton::clicked);
         QTest::keyClick(&harness.window, Qt::Key_R, Qt::AltModifier);
-        ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000)) << "Alt+R presses Read device";
+        ASSERT_TRUE(test::WaitForSignal(clicked, 2000)) << "Alt+R presses Read device";
         WaitForEnd(limitMs);
     }
     void WaitForEnd(int limitMs) {

@@ -96,7 +96,7 @@ QString RecordingDialogs::MemoText(QWidget* parent) const {
 void WaitUntilFilled(zorvan::Memo& memo) {
     QSignalSpy finished(&memo, &zorvan::Memo::FillingFinished);
     if (memo.IsFilling()) {
-        ASSERT_TRUE(finished.wait(60000)) << "the memo did not finish filling";
+        ASSERT_TRUE(WaitForSignal(finished, 60000)) << "the memo did not finish filling";
     }
     ASSERT_FALSE(memo.IsFilling());
 }

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QString>
 #include <QTest>
 
@@ -77,6 +79,16 @@ private:
 
 /// A UTF-8 text as a Qt text.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+/// Runs the event loop until `spy` has heard its signal, for up to `ms`;
+/// whether it has. It polls rather than waiting in a loop of its own for a
+/// timer to end it, as QSignalSpy::wait does, which under Wine can wait on.
+inline bool WaitForSignal(const QSignalSpy& spy, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (spy.count() == 0 && waited.elapsed() < ms) QTest::qWait(10);
+    return spy.count() > 0;
+}
 
 /// The device-pixel ratio this run was started with (CTest sets
 /// ZORVAN_EXPECTED_PIXEL_RATIO next to QT_SCALE_FACTOR); 1 otherwise.

@@ -48,9 +48,7 @@ protected:
     }
     void Read() {
         harness.Edit(1).setText(test::Q(path));
-        QSignalSpy clicked(&harness.Control<QPushButton>("ReadButton"), &QPushButton::clicked);
-        QTest::keyClick(&harness.window, Qt::Key_R, Qt::AltModifier);
-        ASSERT_TRUE(clicked.count() > 0 || clicked.wait(2000));
+        QTest::mouseClick(&harness.Control<QPushButton>("ReadButton"), Qt::LeftButton);
         WaitFor([this] { return !harness.window.IsReading(); });
     }
     /// Runs the event loop until `done`, for up to 10 s.
